@@ -1,0 +1,5 @@
+#include "shell/clock.h"
+
+QTime SystemClock::timeOfDay() const {
+    return QTime::currentTime();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QTime>
+
+// The time of day, injected so that tests can replay a long drill or midnight.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QTime timeOfDay() const = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+    QTime timeOfDay() const override;
+};

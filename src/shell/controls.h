@@ -1,0 +1,112 @@
+#pragma once
+
+#include "shell/colours.h"
+#include "shell/fonts.h"
+#include "shell/twips.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <optional>
+
+// Controls built from layout tables. Each remembers its designed twip rectangle, so that a window
+// can rescale from the design rather than from rounded pixels.
+namespace ui {
+
+QColor toColor(Bgr c);
+
+// Places a control at a twip rectangle and remembers it.
+void place(QWidget* w, const twips::Rect& r);
+twips::Rect placeOf(const QWidget* w);
+
+struct LabelStyle {
+    fonts::Spec font{};
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+    std::optional<Bgr> back;  // none: transparent
+    std::optional<Bgr> text;  // none: the system's window-text colour
+    bool border = false;      // single line border
+};
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const twips::Rect& r,
+                  const QString& caption, const LabelStyle& style);
+
+// Gives an opaque label its background colour.
+void setBack(QLabel* label, Bgr colour);
+
+// A push button whose face shows its back colour on every widget style.
+class GraphicalButton : public QPushButton {
+    Q_OBJECT
+public:
+    GraphicalButton(QWidget* parent, const QString& name, const twips::Rect& r,
+                    const QString& caption, Bgr back, const fonts::Spec& font);
+    void setBackColour(Bgr colour);
+    Bgr backColour() const { return back_; }
+    // Shows a picture as the whole face; an empty picture leaves the fallback text instead.
+    void setPicture(const QPixmap& picture, const QString& fallback);
+
+private:
+    Bgr back_ = 0;
+};
+
+// A picture box that takes clicks. Unstretched it takes the size of its picture; stretched the
+// picture fills the box.
+class ImageBox : public QLabel {
+    Q_OBJECT
+public:
+    ImageBox(QWidget* parent, const QString& name, const twips::Rect& r, bool stretch);
+    // A picture that could not be read leaves the box at its design size, showing the fallback
+    // text, so that a clickable icon still tells what it does.
+    void setPicture(const QPixmap& picture, const QString& fallback = {});
+    bool stretched() const { return stretch_; }
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    bool stretch_;
+};
+
+// A drawn rectangle or rounded rectangle that lies behind the controls it frames.
+class Shape : public QWidget {
+    Q_OBJECT
+public:
+    enum class Fill { None, Solid, HorizontalLines };
+    struct Style {
+        bool rounded = false;
+        std::optional<Bgr> border;  // none: no border
+        Fill fill = Fill::None;
+        Bgr fillColour = 0;
+    };
+    Shape(QWidget* parent, const QString& name, const twips::Rect& r, const Style& style);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    Style style_;
+};
+
+// The multi-line answer box. It keeps the input method off, so that a child's Japanese input
+// mode cannot turn typed digits full-width; text that arrives full-width all the same is kept
+// as it is.
+class AnswerBox : public QTextEdit {
+    Q_OBJECT
+public:
+    AnswerBox(QWidget* parent, const QString& name, const twips::Rect& r, const fonts::Spec& font);
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void setBack(Bgr colour);
+    QString text() const { return toPlainText(); }
+
+signals:
+    // Enter on either keyboard, before the box takes its line break.
+    void enterPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+}  // namespace ui

@@ -1,0 +1,47 @@
+#include "shell/fonts.h"
+
+#include "shell/twips.h"
+
+#include <QFontDatabase>
+
+namespace fonts {
+
+namespace {
+struct Substitute {
+    const char* named;
+    const char* replacement;
+};
+constexpr Substitute substitutes[] = {
+    {mincho, "IPAMincho"},
+    {pMincho, "IPAPMincho"},
+    {gothic, "IPAGothic"},
+};
+}  // namespace
+
+void installSubstitutes() {
+    for (const auto& s : substitutes) {
+        if (!QFontDatabase::hasFamily(QString::fromUtf8(s.named)))
+            QFont::insertSubstitution(QString::fromUtf8(s.named), QString::fromUtf8(s.replacement));
+    }
+}
+
+const char* family(Face face) {
+    switch (face) {
+        case Face::PMincho:
+            return pMincho;
+        case Face::Gothic:
+            return gothic;
+        case Face::Mincho:
+            break;
+    }
+    return mincho;
+}
+
+QFont font(const Spec& spec) {
+    QFont f(QString::fromUtf8(family(spec.face)));
+    f.setPixelSize(twips::fontPixels(spec.points));
+    f.setBold(spec.bold);
+    return f;
+}
+
+}  // namespace fonts

@@ -1,0 +1,56 @@
+#include "shell/form11.h"
+
+#include "shell/picturefiles.h"
+#include "shell/picturestore.h"
+
+namespace {
+struct WayOfWorking {
+    const char* caption;
+    double top;
+    std::int16_t menumode;
+    std::int16_t sizemode;
+};
+constexpr WayOfWorking ways[] = {
+    {"パソコン学習　大", 2640, 1, 2},
+    {"パソコン学習　小", 3600, 1, 1},
+    {"百マス印刷", 4560, 2, 1},
+    {"計算百問印刷", 5520, 3, 1},
+};
+constexpr double wayLeft = 1080;
+constexpr double wayWidth = 4575;
+constexpr double wayHeight = 735;
+constexpr Bgr wayBack = 0xE0FFE0;
+constexpr fonts::Spec wayFont = {fonts::Face::Mincho, 24, true};
+constexpr twips::Rect logoPlace = {1320, 120, 9495, 2955};
+constexpr twips::Rect endPlace = {9960, 7560, 1695, 615};
+constexpr fonts::Spec endFont = {fonts::Face::Mincho, 15.75, true};
+}  // namespace
+
+Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
+    Image2 = new ui::ImageBox(this, QStringLiteral("Image2"), logoPlace, false);
+    for (int i = 0; i < int(Command1.size()); ++i) {
+        const auto& w = ways[i];
+        Command1[i] = new ui::GraphicalButton(this, QStringLiteral("Command1(%1)").arg(i),
+                                              {wayLeft, w.top, wayWidth, wayHeight},
+                                              QString::fromUtf8(w.caption), wayBack, wayFont);
+        connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+    }
+    Command2 = new ui::GraphicalButton(this, QStringLiteral("Command2"), endPlace,
+                                       QStringLiteral("おわり"), colours::backButton, endFont);
+    connect(Command2, &QPushButton::clicked, this, &Form11::Command2_Click);
+}
+
+void Form11::Form_Load() {
+    Image2->setPicture(forms.pictures.load(picturefiles::logo));
+}
+
+void Form11::Command1_Click(int index) {
+    m.menumode = ways[index].menumode;
+    m.sizemode = ways[index].sizemode;
+    forms.show(FormId::Form9);
+    forms.unload(FormId::Form11);
+}
+
+void Form11::Command2_Click() {
+    forms.end();
+}

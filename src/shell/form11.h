@@ -1,0 +1,20 @@
+#pragma once
+
+#include "shell/controls.h"
+#include "shell/forms.h"
+
+#include <array>
+
+// The main menu: the four ways of working and the end of the program.
+class Form11 : public FormBase {
+    Q_OBJECT
+public:
+    explicit Form11(Forms& forms);
+    void Form_Load() override;
+    void Command1_Click(int index);
+    void Command2_Click();
+
+    ui::ImageBox* Image2;                          // logo
+    std::array<ui::GraphicalButton*, 4> Command1;  // ways of working
+    ui::GraphicalButton* Command2;                 // "おわり": ends the program
+};

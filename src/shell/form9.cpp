@@ -1,0 +1,60 @@
+#include "shell/form9.h"
+
+#include "shell/picturefiles.h"
+#include "shell/picturestore.h"
+
+namespace {
+constexpr fonts::Spec labelFont = {fonts::Face::Mincho, 15.75, true};
+constexpr fonts::Spec buttonFont = {fonts::Face::Mincho, 18, true};
+constexpr fonts::Spec backFont = {fonts::Face::Mincho, 15.75, true};
+}  // namespace
+
+Form9::Form9(Forms& f) : FormBase(f, FormId::Form9) {
+    for (int i = 0; i < unitselect::labelCount; ++i) {
+        const auto& l = unitselect::labels[i];
+        Label1[i] =
+            ui::makeLabel(this, QStringLiteral("Label1(%1)").arg(i), l.place,
+                          QString::fromUtf8(l.caption), {.font = labelFont, .back = l.colour});
+    }
+    // Made after the labels, so the buttons lie over the strips' right-hand ends.
+    for (int i = 0; i < unitselect::buttonCount; ++i) {
+        const auto& b = unitselect::buttons[i];
+        Command1[i] =
+            new ui::GraphicalButton(this, QStringLiteral("Command1(%1)").arg(i), b.place,
+                                    QString::fromUtf8(b.caption), colours::buttonGrey, buttonFont);
+        connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+    }
+    Command2 = new ui::GraphicalButton(this, QStringLiteral("Command2"), unitselect::backButton,
+                                       QStringLiteral("もどる"), colours::backButton, backFont);
+    connect(Command2, &QPushButton::clicked, this, &Form9::Command2_Click);
+    Image1 = new ui::ImageBox(this, QStringLiteral("Image1"), unitselect::howToIcon, false);
+}
+
+void Form9::Form_Load() {
+    Image1->setPicture(forms.pictures.load(picturefiles::howTo), QStringLiteral("つかいかた"));
+    const unitselect::Layout layout = unitselect::layoutFor(m.menumode);
+    for (int i = 0; i < unitselect::buttonCount; ++i) {
+        twips::Rect r = unitselect::buttons[i].place;
+        r.width = layout.buttonWidth[i];
+        ui::place(Command1[i], r);
+        Command1[i]->setVisible(layout.visible[i]);
+    }
+    for (int i = 0; i < unitselect::labelCount; ++i) {
+        twips::Rect r = unitselect::labels[i].place;
+        r.width = layout.labelWidth[i];
+        ui::place(Label1[i], r);
+    }
+}
+
+void Form9::Command1_Click(int index) {
+    const auto& b = unitselect::buttons[index];
+    m.unitno = b.unit;
+    m.probcount = b.probcount;
+    forms.show(m.unitno >= 15 ? FormId::Form10 : FormId::Form8);
+    forms.unload(FormId::Form9);
+}
+
+void Form9::Command2_Click() {
+    forms.show(FormId::Form11);
+    forms.unload(FormId::Form9);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "shell/controls.h"
+#include "shell/forms.h"
+#include "shell/unitselect.h"
+
+#include <array>
+
+// The unit selection: a unit and a problem count, then the drill window of the unit.
+class Form9 : public FormBase {
+    Q_OBJECT
+public:
+    explicit Form9(Forms& forms);
+    void Form_Load() override;
+    void Command1_Click(int index);
+    void Command2_Click();
+
+    std::array<QLabel*, unitselect::labelCount> Label1;                  // unit strips
+    std::array<ui::GraphicalButton*, unitselect::buttonCount> Command1;  // unit and count
+    ui::GraphicalButton* Command2;                                       // "もどる" to the menu
+    ui::ImageBox* Image1;                                                // how-to-use icon
+};

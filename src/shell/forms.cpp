@@ -1,0 +1,101 @@
+#include "shell/forms.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QTimer>
+
+FormBase::FormBase(Forms& f, FormId id, double innerWidth, double innerHeight, Bgr back)
+    : QWidget(nullptr), forms(f), m(f.m), id_(id) {
+    setWindowTitle(QStringLiteral("ロッカム百ます"));
+    setWindowIcon(QIcon(QStringLiteral(":/hyakumasu.png")));
+    setFixedSize(twips::toPixels(innerWidth, innerHeight));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(redOf(back), greenOf(back), blueOf(back)));
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void FormBase::closeEvent(QCloseEvent* event) {
+    event->accept();
+    forms.closedByUser(this);
+}
+
+Forms::Forms(Module1& module, PictureStore& pics, const Clock& clk, Random& rng)
+    : m(module), pictures(pics), clock(clk), random(rng), endHandler_([] {
+          QCoreApplication::quit();
+      }) {}
+
+Forms::~Forms() {
+    for (auto& [id, form] : loaded_) delete form.data();
+    for (auto& form : unloading_) delete form.data();
+}
+
+void Forms::define(FormId id, Factory factory) {
+    factories_[id] = std::move(factory);
+}
+
+FormBase* Forms::show(FormId id) {
+    FormBase* form = loaded(id);
+    if (!form) {
+        const auto factory = factories_.find(id);
+        if (factory == factories_.end()) return nullptr;
+        form = factory->second(*this);
+        loaded_[id] = form;
+        form->Form_Load();
+        // Form_Load may already have moved on to another window.
+        if (loaded(id) != form) return nullptr;
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        form->move(screen.center() - QPoint(form->width() / 2, form->height() / 2));
+    }
+    form->show();
+    form->raise();
+    form->activateWindow();
+    return form;
+}
+
+void Forms::hide(FormId id) {
+    if (FormBase* form = loaded(id)) form->hide();
+}
+
+void Forms::unload(FormId id) {
+    const auto it = loaded_.find(id);
+    if (it == loaded_.end()) return;
+    QPointer<FormBase> form = it->second;
+    loaded_.erase(it);
+    if (!form) return;
+    // An unloaded window's timers must not tick again before the widget is gone.
+    for (QTimer* timer : form->findChildren<QTimer*>()) {
+        timer->stop();
+        timer->blockSignals(true);
+    }
+    form->hide();
+    form->deleteLater();
+    std::erase_if(unloading_, [](const QPointer<FormBase>& f) { return f.isNull(); });
+    unloading_.push_back(form);
+}
+
+FormBase* Forms::loaded(FormId id) const {
+    const auto it = loaded_.find(id);
+    return it == loaded_.end() ? nullptr : it->second.data();
+}
+
+bool Forms::anyVisible() const {
+    for (const auto& [id, form] : loaded_)
+        if (form && form->isVisible()) return true;
+    return false;
+}
+
+void Forms::end() {
+    std::vector<FormId> ids;
+    for (const auto& [id, form] : loaded_) ids.push_back(id);
+    for (FormId id : ids) unload(id);
+    endHandler_();
+}
+
+void Forms::closedByUser(FormBase* form) {
+    unload(form->id());
+    if (!anyVisible()) end();
+}

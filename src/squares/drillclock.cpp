@@ -1,0 +1,41 @@
+#include "squares/drillclock.h"
+
+#include <cmath>
+
+namespace drillclock {
+
+namespace {
+constexpr int secondsPerDay = 24 * 60 * 60;
+}
+
+Start startAt(const QTime& now) {
+    return {now.hour(), now.minute(), now.second()};
+}
+
+Tick tick(const Start& start, const QTime& now) {
+    Tick t{};
+    t.esec = now.second() - start.second;
+    t.emin = now.minute() - start.minute;
+    t.ehour = now.hour() - start.hour;
+    int seconds = t.ehour * 3600 + t.emin * 60 + t.esec;
+    // Past midnight the raw difference is negative: the day that began belongs to the drill.
+    if (seconds < 0) seconds += secondsPerDay;
+    t.elapsed = double(seconds) / secondsPerDay;
+    t.text = timeText(t.elapsed);
+    if (t.emin < 0) t.emin += 60;
+    if (t.esec < 0) {
+        t.esec += 60;
+        t.emin -= 1;
+    }
+    return t;
+}
+
+QString timeText(double days) {
+    const long total = std::lround(days * secondsPerDay);
+    return QStringLiteral("%1:%2:%3")
+        .arg(total / 3600)
+        .arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(total % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace drillclock

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+
+// The drill clock: elapsed time from the start's hour, minute and second, and the time limit.
+namespace drillclock {
+
+struct Start {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+Start startAt(const QTime& now);
+
+struct Tick {
+    int esec;        // seconds part, 0..59
+    int emin;        // minutes part, compared with the limit
+    int ehour;       // hours part, as the raw difference
+    double elapsed;  // days
+    QString text;    // "0:00:15"
+};
+
+Tick tick(const Start& start, const QTime& now);
+
+// A time value in days as hours without leading zero, then two-digit minutes and seconds.
+QString timeText(double days);
+
+}  // namespace drillclock

@@ -1,0 +1,6 @@
+#pragma once
+
+class Forms;
+
+// Tells the window registry how to make each of the program's windows.
+void defineWindows(Forms& forms);

@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# Fails when a C++ file differs from the style in .clang-format.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+find src tests tools -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror

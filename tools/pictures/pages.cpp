@@ -1,0 +1,424 @@
+#include "draw.h"
+#include "marks.h"
+#include "pictures.h"
+#include "windows.h"
+
+#include <QFontMetricsF>
+#include <QPolygonF>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pictures {
+
+namespace {
+constexpr int kBodyPixels = 18;
+constexpr qreal kLineStep = 25;
+constexpr qreal kBadgeRadius = 14;
+constexpr qreal kSketchBadgeRadius = 12;
+constexpr QPointF kSketchAt{14, 70};
+constexpr qreal kColumnGap = 16;
+
+// One colour per step number, the same on the step's box and on its badge in the sketch.
+QColor stepColour(int number) {
+    static const QColor colours[] = {QColor(234, 92, 60),  QColor(56, 116, 210),
+                                     QColor(52, 156, 82),  QColor(146, 92, 200),
+                                     QColor(222, 76, 136), QColor(214, 130, 16)};
+    return colours[(number - 1) % 6];
+}
+const QColor kNoteColour(232, 150, 20);
+const QString kNoteMark = QStringLiteral("★");
+
+void pageBase(QPainter& p, const QString& title) {
+    const QRectF all(QPointF(0, 0), kPageSize);
+    p.fillRect(all, colour::paper);
+    p.save();
+    p.setPen(QPen(QColor(150, 178, 166), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(all.adjusted(1.5, 1.5, -1.5, -1.5));
+    p.restore();
+
+    const QRectF strip(10, 10, all.width() - 20, 50);
+    roundBox(p, strip.translated(0, 3), 16, QColor(48, 92, 170));
+    roundBox(p, strip, 16, QColor(92, 150, 226));
+    const QRectF pill(20, 19, 118, 32);
+    roundBox(p, pill, 16, Qt::white);
+    drawText(p, pill, QStringLiteral("つかいかた"), font(family::propGothic, 19),
+             {.fill = colour::blue, .weight = 0.8});
+    drawText(p, QRectF(152, strip.top(), 460, strip.height()), title, font(family::propGothic, 26),
+             {.fill = Qt::white, .weight = 1, .outline = colour::navy, .outlineWidth = 2},
+             Qt::AlignLeft | Qt::AlignVCenter);
+
+    // The four operations as little balls: the program's colours, a cheerful full stop.
+    const QColor balls[] = {colour::addition, colour::subtraction, colour::multiplication,
+                            colour::division};
+    const char16_t* signs[] = {u"＋", u"－", u"×", u"÷"};
+    for (int i = 0; i < 4; ++i) {
+        const QPointF c(strip.right() - 130 + i * 34, strip.center().y());
+        p.save();
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(balls[i]);
+        p.drawEllipse(c, 14, 14);
+        p.restore();
+        drawText(p, QRectF(c.x() - 14, c.y() - 14, 28, 29), QString::fromUtf16(signs[i]),
+                 font(family::gothic, 20), {.fill = colour::navy, .weight = 1});
+    }
+}
+
+// Text with the words in 「」 picked out in the step's colour: they are what to look for on
+// screen.
+void richText(QPainter& p, QPointF topLeft, const QString& text, const QFont& f,
+              const QColor& emphasis) {
+    const QFontMetricsF fm(f);
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        qreal x = topLeft.x();
+        const qreal top = topLeft.y() + i * kLineStep;
+        bool quoted = false;
+        QString run;
+        const auto flush = [&] {
+            if (run.isEmpty()) return;
+            const qreal width = fm.horizontalAdvance(run);
+            const QPainterPath path =
+                textPath(run, f, QRectF(x, top, width, kLineStep), Qt::AlignLeft | Qt::AlignTop);
+            if (quoted)
+                drawPathText(p, path, {.fill = emphasis.darker(115), .weight = 0.9});
+            else
+                drawPathText(p, path, {.fill = colour::ink, .weight = 0.3});
+            x += width;
+            run.clear();
+        };
+        for (const QChar c : lines[i]) {
+            if (c == u'「') {
+                run += c;
+                flush();
+                quoted = true;
+            } else if (c == u'」') {
+                flush();
+                quoted = false;
+                run += c;
+            } else {
+                run += c;
+            }
+        }
+        flush();
+    }
+}
+
+qreal boxHeight(const QString& text) {
+    const qsizetype lines = text.count(u'\n') + 1;
+    return std::max<qreal>(2 * kBadgeRadius + 16, 18 + lines * kLineStep);
+}
+
+// A step of the page: its badge, its words, its colour. Returns where it sits.
+QRectF stepBox(QPainter& p, QPointF topLeft, qreal width, const QString& label, const QString& text,
+               const QColor& accent) {
+    const QRectF box(topLeft, QSizeF(width, boxHeight(text)));
+    liftedBox(p, box, 12, Qt::white, accent, 2.5, 3);
+    badge(p, QPointF(box.left() + 8 + kBadgeRadius, box.top() + 8 + kBadgeRadius), kBadgeRadius,
+          label, accent);
+    richText(p, QPointF(box.left() + 2 * kBadgeRadius + 20, box.top() + 9), text,
+             font(family::propGothic, kBodyPixels), accent);
+    return box;
+}
+
+QPointF nearestOnEdge(const QRectF& r, QPointF from) {
+    return QPointF(std::clamp(from.x(), r.left(), r.right()),
+                   std::clamp(from.y(), r.top(), r.bottom()));
+}
+
+// Rings a part of the sketch and ties it to a badge placed nearby (both in window pixels).
+void pointAt(QPainter& p, const Sketch& s, const QRectF& target, QPointF badgeAt,
+             const QString& label, const QColor& accent) {
+    const QRectF ring = s.at(target).adjusted(-2.5, -2.5, 2.5, 2.5);
+    highlight(p, ring, Qt::white, 5);
+    highlight(p, ring, accent, 3);
+    const QPointF centre = s.at(badgeAt);
+    const QPointF end = nearestOnEdge(ring.adjusted(-2, -2, 2, 2), centre);
+    const QPointF d = end - centre;
+    const qreal length = std::hypot(d.x(), d.y());
+    if (length > kSketchBadgeRadius + 8) {
+        const QPointF start = centre + d / length * (kSketchBadgeRadius - 2);
+        arrow(p, start, end, Qt::white, 5.5);
+        arrow(p, start, end, accent, 3);
+    }
+    badge(p, centre, kSketchBadgeRadius, label, accent);
+}
+
+void pointAt(QPainter& p, const Sketch& s, const QRectF& target, QPointF badgeAt, int number) {
+    pointAt(p, s, target, badgeAt, QString::number(number), stepColour(number));
+}
+
+// The steps, stacked down the page to the right of the sketch.
+class StepColumn {
+public:
+    StepColumn(QPainter& p, const Sketch& s, qreal gap = 10)
+        : p_(p), left_(s.outer.right() + kColumnGap), top_(s.outer.top()), gap_(gap) {}
+
+    QRectF step(int number, const QString& text) {
+        return add(QString::number(number), text, stepColour(number));
+    }
+    QRectF note(const QString& text) { return add(kNoteMark, text, kNoteColour); }
+
+private:
+    QRectF add(const QString& label, const QString& text, const QColor& accent) {
+        const qreal width = kPageSize.width() - 14 - left_;
+        const QRectF box = stepBox(p_, QPointF(left_, top_), width, label, text, accent);
+        top_ = box.bottom() + gap_;
+        return box;
+    }
+
+    QPainter& p_;
+    qreal left_;
+    qreal top_;
+    qreal gap_;
+};
+
+// A white panel under the sketch for a legend or a picture story.
+QRectF underPanel(QPainter& p, const Sketch& s, const QString& heading) {
+    const QRectF panel(s.outer.left(), s.outer.bottom() + 12, s.outer.width(),
+                       kPageSize.height() - 10 - (s.outer.bottom() + 12));
+    liftedBox(p, panel, 12, Qt::white, QColor(150, 178, 166), 2, 3);
+    if (!heading.isEmpty())
+        drawText(p, QRectF(panel.left() + 14, panel.top() + 6, panel.width() - 28, 26), heading,
+                 font(family::propGothic, 17), {.fill = colour::ink, .weight = 0.5},
+                 Qt::AlignLeft | Qt::AlignVCenter);
+    return panel;
+}
+
+void chip(QPainter& p, const QRectF& r, const QColor& fill, const QString& text) {
+    roundBox(p, r, 8, fill, fill.darker(135), 2);
+    drawText(p, r, text, font(family::propGothic, 17), {.fill = colour::ink, .weight = 0.5});
+}
+
+void printer(QPainter& p, const QRectF& r) {
+    p.save();
+    const QRectF sheetIn(r.left() + r.width() * 0.22, r.top(), r.width() * 0.56, r.height() * 0.4);
+    p.setPen(QPen(QColor(120, 120, 120), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(sheetIn);
+    const QRectF body(r.left(), r.top() + r.height() * 0.3, r.width(), r.height() * 0.45);
+    roundBox(p, body, 7, QColor(120, 150, 196), QColor(70, 96, 140), 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(120, 230, 120));
+    p.drawEllipse(QPointF(body.right() - 10, body.top() + 10), 3.5, 3.5);
+    const QRectF sheetOut(r.left() + r.width() * 0.18, body.bottom() - 4, r.width() * 0.64,
+                          r.bottom() - body.bottom() + 4);
+    p.setPen(QPen(QColor(120, 120, 120), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(sheetOut);
+    p.restore();
+    gridMotif(p,
+              QRectF(sheetOut.center().x() - 8, sheetOut.top() + 6, 16,
+                     std::min<qreal>(16, sheetOut.height() - 8)),
+              {.digits = false});
+}
+
+void pencil(QPainter& p, QPointF tip, qreal length, qreal degrees) {
+    const qreal w = length * 0.16;
+    p.save();
+    p.translate(tip);
+    p.rotate(degrees);
+    p.setPen(QPen(QColor(90, 70, 40), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const qreal cone = length * 0.2;
+    QPolygonF wood;
+    wood << QPointF(0, 0) << QPointF(cone, -w / 2) << QPointF(cone, w / 2);
+    p.setBrush(QColor(246, 214, 160));
+    p.drawPolygon(wood);
+    QPolygonF lead;
+    lead << QPointF(0, 0) << QPointF(cone * 0.35, -w * 0.18) << QPointF(cone * 0.35, w * 0.18);
+    p.setBrush(QColor(70, 70, 70));
+    p.drawPolygon(lead);
+    p.setBrush(QColor(255, 200, 40));
+    p.drawRect(QRectF(cone, -w / 2, length * 0.62, w));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 226, 110));
+    p.drawRect(QRectF(cone + 1, -w / 2 + 1, length * 0.62 - 2, w * 0.3));
+    p.setPen(QPen(QColor(90, 70, 40), 1.5));
+    p.setBrush(QColor(190, 190, 200));
+    p.drawRect(QRectF(cone + length * 0.62, -w / 2, length * 0.06, w));
+    p.setBrush(QColor(250, 150, 170));
+    p.drawRoundedRect(QRectF(cone + length * 0.68, -w / 2, length * 0.12, w), 3, 3);
+    p.restore();
+}
+}  // namespace
+
+void pageUnitsPractice(QPainter& p) {
+    pageBase(p, QStringLiteral("けいさんを えらんで れんしゅう"));
+    const Sketch s = drawWindowSketch(p, kSketchAt, 0.56, WindowKind::UnitsPractice);
+
+    pointAt(p, s, units::stripWords(11), QPointF(130, 538), 1);
+    pointAt(p, s, units::countButtons(11), QPointF(364, 538), 2);
+    pointAt(p, s, units::mixedBlock(), QPointF(560, 452), kNoteMark, kNoteColour);
+    pointAt(p, s, units::backButton(), QPointF(626, 524), 3);
+
+    StepColumn steps(p, s);
+    steps.step(1, QStringLiteral("やりたい けいさんの\n"
+                                 "おびを えらぼう。"));
+    steps.step(2, QStringLiteral("もんだいの かず\n"
+                                 "「100」「50」「30」の\n"
+                                 "どれかを おすと\n"
+                                 "はじまるよ。"));
+    steps.note(
+        QStringLiteral("みぎの ボタンは\n"
+                       "いろいろな けいさんが\n"
+                       "まざって でる\n"
+                       "「ごちゃまぜ」だよ。"));
+    steps.step(3, QStringLiteral("「もどる」を おすと\n"
+                                 "メニューに もどるよ。"));
+
+    const QRectF panel = underPanel(p, s, QStringLiteral("おびの いろで けいさんが わかるよ。"));
+    const QColor colours[] = {colour::addition, colour::subtraction, colour::multiplication,
+                              colour::division};
+    const char16_t* names[] = {u"たし算", u"ひき算", u"かけ算", u"わり算"};
+    const qreal chipWidth = (panel.width() - 28 - 3 * 10) / 4;
+    for (int i = 0; i < 4; ++i)
+        chip(p, QRectF(panel.left() + 14 + i * (chipWidth + 10), panel.top() + 40, chipWidth, 36),
+             colours[i], QString::fromUtf16(names[i]));
+}
+
+void pageUnitsSheet(QPainter& p) {
+    pageBase(p, QStringLiteral("百ますの プリントを つくろう"));
+    const Sketch s = drawWindowSketch(p, kSketchAt, 0.56, WindowKind::UnitsSheet);
+
+    pointAt(p, s, units::wideOrHundred(11, true), QPointF(364, 538), 1);
+    const QRectF division = units::strip(units::divisionRow(), true);
+    pointAt(p, s, division, QPointF(division.right() + 70, division.center().y()), kNoteMark,
+            kNoteColour);
+    pointAt(p, s, units::backButton(), QPointF(626, 524), 3);
+
+    StepColumn steps(p, s);
+    steps.step(1, QStringLiteral("つくりたい けいさんの\n"
+                                 "「100」を おそう。"));
+    steps.step(2, QStringLiteral("百ますの シートが\n"
+                                 "でて くるよ。\n"
+                                 "シートの がめんで\n"
+                                 "「印刷」を おすと\n"
+                                 "いんさつ できるよ。"));
+    steps.note(
+        QStringLiteral("わり算の シートは\n"
+                       "ないよ。"));
+    steps.step(3, QStringLiteral("「もどる」を おすと\n"
+                                 "メニューに もどるよ。"));
+
+    // The story of a sheet: press, see it, print it.
+    const QRectF panel = underPanel(p, s, {});
+    const QFont captionFont = font(family::propGothic, 16);
+    const qreal third = panel.width() / 3;
+    const qreal art = panel.top() + 10;
+    const auto caption = [&](int i, const QString& text) {
+        drawText(p, QRectF(panel.left() + i * third, panel.bottom() - 30, third, 24), text,
+                 captionFont, {.fill = colour::ink, .weight = 0.4});
+    };
+    const qreal artHeight = panel.height() - 46;
+    const QPointF c0(panel.left() + third / 2, art + artHeight / 2);
+    raisedTile(p, QRectF(c0.x() - 44, c0.y() - 15, 88, 30), colour::buttonGrey);
+    plainText(p, QRectF(c0.x() - 44, c0.y() - 15, 88, 30), QStringLiteral("100"),
+              font(family::gothic, 18), Qt::black);
+    badge(p, QPointF(c0.x() - 44, c0.y() - 15), 10, QStringLiteral("1"), stepColour(1));
+    caption(0, QStringLiteral("ボタンを おす"));
+
+    const QPointF c1(panel.left() + third * 1.5, art + artHeight / 2);
+    const qreal g = std::min<qreal>(artHeight, 56);
+    p.fillRect(QRectF(c1.x() - g / 2 + 3, c1.y() - g / 2 + 3, g, g), QColor(0, 0, 0, 40));
+    gridMotif(p, QRectF(c1.x() - g / 2, c1.y() - g / 2, g, g), {.digits = false});
+    badge(p, QPointF(c1.x() - g / 2 - 4, c1.y() - g / 2 + 4), 10, QStringLiteral("2"),
+          stepColour(2));
+    caption(1, QStringLiteral("シートが でる"));
+
+    const QPointF c2(panel.left() + third * 2.5, art + artHeight / 2);
+    printer(p, QRectF(c2.x() - 34, c2.y() - artHeight / 2 + 2, 68, artHeight - 2));
+    caption(2, QStringLiteral("いんさつ できる"));
+
+    for (int i = 0; i < 2; ++i) {
+        const qreal x = panel.left() + third * (i + 1);
+        arrow(p, QPointF(x - 22, c0.y()), QPointF(x + 18, c0.y()), kNoteColour, 4);
+    }
+}
+
+void pageDrill(QPainter& p) {
+    pageBase(p, QStringLiteral("百ますけいさんに ちょうせん！"));
+    const Sketch s = drawWindowSketch(p, kSketchAt, 0.5, WindowKind::Drill);
+
+    pointAt(p, s, drill::startButton(), QPointF(64, 110), 1);
+    pointAt(p, s, drill::answerBox(), QPointF(568, 113), 2);
+    pointAt(p, s, drill::markPicture(), QPointF(474, 330), 3);
+    pointAt(p, s, drill::grid(), QPointF(474, 200), 4);
+    pointAt(p, s, drill::backIcon(), QPointF(726, 110), 6);
+
+    StepColumn steps(p, s, 8);
+    steps.step(1, QStringLiteral("「はじめ」を おそう。"));
+    steps.step(2, QStringLiteral("こたえを いれて\n"
+                                 "「エンターキー」を おそう。"));
+    steps.step(3, QStringLiteral("あかい まるは せいかい！\n"
+                                 "つぎの もんだいに すすむよ。\n"
+                                 "ちがったら もういちど やろう。"));
+    steps.step(4, QStringLiteral("ますが どんどん\n"
+                                 "うまって いくよ。"));
+    const QRectF flower = steps.step(5, QStringLiteral("まちがえずに ぜんぶ\n"
+                                                       "できたら「はなまる」！"));
+    hanamaru(p, QPointF(flower.right() - 30, flower.center().y()), 24, 2.2, colour::marking);
+    steps.step(6, QStringLiteral("「もどる」で まえの がめんへ。"));
+
+    const QRectF panel = underPanel(p, s, QStringLiteral("ますの いろ"));
+    struct Entry {
+        QColor colour;
+        const char16_t* text;
+    };
+    const Entry entries[] = {{colour::cellAsked, u"いまの もんだい"},
+                             {colour::cellSolved, u"できた"},
+                             {colour::cellRetried, u"なおして できた"},
+                             {colour::cellWaiting, u"まだ"}};
+    const qreal half = (panel.width() - 28) / 2;
+    for (int i = 0; i < 4; ++i) {
+        const QPointF at(panel.left() + 14 + (i % 2) * half, panel.top() + 38 + (i / 2) * 38);
+        const QRectF cell(at.x(), at.y(), 40, 30);
+        p.fillRect(cell, entries[i].colour);
+        p.save();
+        p.setPen(QPen(QColor(110, 110, 110), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(cell);
+        p.restore();
+        drawText(p, QRectF(at.x() + 50, at.y(), half - 54, 30), QString::fromUtf16(entries[i].text),
+                 font(family::propGothic, 17), {.fill = colour::ink, .weight = 0.4},
+                 Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+void pageWorksheet(QPainter& p) {
+    pageBase(p, QStringLiteral("百ますの シートを いんさつ"));
+    const Sketch s = drawWindowSketch(p, kSketchAt, 0.56, WindowKind::Worksheet);
+
+    pointAt(p, s, worksheet::showProblems(), QPointF(520, worksheet::showProblems().center().y()),
+            1);
+    pointAt(p, s, worksheet::showAnswers(), QPointF(520, worksheet::showAnswers().center().y()), 2);
+    pointAt(p, s, worksheet::print(), QPointF(520, worksheet::print().center().y()), 3);
+    pointAt(p, s, worksheet::backIcon(), QPointF(708, 320), 4);
+
+    StepColumn steps(p, s);
+    steps.step(1, QStringLiteral("「問題表示」を おすと\n"
+                                 "もんだいが でるよ。\n"
+                                 "ボタンは きいろに なるよ。"));
+    steps.step(2, QStringLiteral("「答え表示」を おすと\n"
+                                 "こたえが でるよ。"));
+    steps.step(3, QStringLiteral("「印刷」を おすと\n"
+                                 "いま でている シートを\n"
+                                 "いんさつ するよ。"));
+    steps.step(4, QStringLiteral("「もどる」を おすと\n"
+                                 "けいさんを えらぶ\n"
+                                 "がめんに もどるよ。"));
+
+    const QRectF panel = underPanel(p, s, {});
+    richText(p, QPointF(panel.left() + 16, panel.top() + 10),
+             QStringLiteral("もんだいを いんさつして\n"
+                            "えんぴつで やって みよう。\n"
+                            "こたえの シートで まるつけ！"),
+             font(family::propGothic, kBodyPixels), kNoteColour);
+    // A pencil just finishing a まる.
+    const QPointF ring(panel.right() - 92, panel.center().y());
+    brushCircle(p, ring, 24, 6, colour::marking);
+    pencil(p, ring + QPointF(22, 14), 84, -38);
+}
+
+}  // namespace pictures
