@@ -2,4 +2,4 @@
 # Fails when a C++ file differs from the style in .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-find src tests tools -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror
+find src tests tools bench -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror

@@ -1,15 +1,26 @@
 #pragma once
 
-#include "shell/controls.h"
-#include "shell/forms.h"
+#include "squares/drillform.h"
 
-// The hundred-problem drill window.
-class Form10 : public FormBase {
+// The hundred-problem drill of units 15 to 20: one mixed problem at a time, each solved
+// problem written into a small grid of 100 cells.
+class Form10 : public DrillForm {
     Q_OBJECT
 public:
     explicit Form10(Forms& forms);
-    void Form_Load() override;
-    void Image1_Click();
 
-    ui::ImageBox* Image1;  // back icon, to the unit selection
+    std::array<QLabel*, 100> Label2;  // result grid; the cell of problem k is Label2(k - 1)
+
+    QString answerOf(int k) const override;
+
+protected:
+    void clearGrid() override;
+    void makeset() override;
+    void solved(int k) override;
+    void nextProblem() override;
+    int barTotal() const override;
+
+private:
+    void showProblem();
+    void colourCells();
 };

@@ -19,10 +19,9 @@ void fillBox(QPainter& p, const progressbar::Box& b, double scale) {
 }
 }  // namespace
 
-void paintProgressBar(QPainter& painter,
-                      const std::array<progressbar::Pass, progressbar::passCount>& passes,
-                      double pixelsPerUnit) {
-    for (const auto& pass : passes) {
+void DrillBar::paint(QPainter& painter, double pixelsPerUnit) const {
+    if (!drawn) return;
+    for (const auto& pass : progressbar::passes(rightcount, barmax)) {
         fillBox(painter, pass.track, pixelsPerUnit);
         fillBox(painter, pass.done, pixelsPerUnit);
     }

@@ -4,7 +4,13 @@
 
 class QPainter;
 
-// Paints the bar's boxes. pixelsPerUnit turns the window's drawing units into logical pixels.
-void paintProgressBar(QPainter& painter,
-                      const std::array<progressbar::Pass, progressbar::passCount>& passes,
-                      double pixelsPerUnit);
+// What a drill window's surface shows of the progress bar: nothing until the first drawing,
+// then the last drawing, repainted whenever the window is.
+struct DrillBar {
+    bool drawn = false;
+    int rightcount = 0;
+    int barmax = 1;
+
+    // pixelsPerUnit turns the window's drawing units into logical pixels.
+    void paint(QPainter& painter, double pixelsPerUnit) const;
+};

@@ -30,6 +30,16 @@ Tick tick(const Start& start, const QTime& now) {
     return t;
 }
 
+bool advance(Module1& m, const Start& start, const QTime& now, QString& text) {
+    const Tick t = tick(start, now);
+    m.esec = static_cast<std::int16_t>(t.esec);
+    m.emin = static_cast<std::int16_t>(t.emin);
+    m.ehour = static_cast<std::int16_t>(t.ehour);
+    m.elapsed = t.elapsed;
+    text = t.text;
+    return m.emin == m.limitmin;
+}
+
 QString timeText(double days) {
     const long total = std::lround(days * secondsPerDay);
     return QStringLiteral("%1:%2:%3")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/module1.h"
+
 #include <QString>
 #include <QTime>
 
@@ -23,6 +25,10 @@ struct Tick {
 };
 
 Tick tick(const Start& start, const QTime& now);
+
+// One tick of a drill window's clock: the elapsed figures go into the shared record. True when
+// the minutes part has reached the record's limit and the drill is to be given up.
+bool advance(Module1& m, const Start& start, const QTime& now, QString& text);
 
 // A time value in days as hours without leading zero, then two-digit minutes and seconds.
 QString timeText(double days);

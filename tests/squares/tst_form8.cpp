@@ -1,39 +1,18 @@
 #include "squares/form8.h"
 
 #include "shell/form9.h"
-#include "support/program.h"
+#include "support/drill.h"
 
 #include <QTest>
 
 namespace {
 
 Form8* openDrill(Program& p, int unit, int probcount) {
-    p.m.menumode = 1;
-    p.m.sizemode = 1;
-    p.m.unitno = static_cast<std::int16_t>(unit);
-    p.m.probcount = static_cast<std::int16_t>(probcount);
-    return p.show<Form8>(FormId::Form8);
-}
-
-QString rightAnswer(const Form8* f) {
-    const Module1& m = f->forms.m;
-    return squares::expectedText(m.unitno, m.numa[f->curno], m.numb[f->curno]);
-}
-
-// Types into the box, presses Enter, and lets the box be cleared as its 10 ms timer would.
-void answer(Form8* f, const QString& text, Qt::Key enter = Qt::Key_Return) {
-    QTest::keyClicks(f->Text1, text);
-    QTest::keyClick(f->Text1, enter, enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-    f->Timer1_Timer();
+    return openDrill<Form8>(p, FormId::Form8, unit, probcount);
 }
 
 Bgr cellColour(const Form8* f, int k) {
-    const QColor c = f->Label2[squares::cellOf(f->forms.m, k)]->palette().color(QPalette::Window);
-    return rgb(c.red(), c.green(), c.blue());
-}
-
-QColor pixel(QWidget* w, int x, int y) {
-    return w->grab().toImage().pixelColor(x, y);
+    return backOf(f->Label2[squares::cellOf(f->m, k)]);
 }
 
 }  // namespace

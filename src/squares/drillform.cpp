@@ -1,0 +1,188 @@
+#include "squares/drillform.h"
+
+#include "shell/clock.h"
+#include "shell/picturefiles.h"
+#include "shell/picturestore.h"
+
+#include <QPainter>
+
+namespace {
+using fonts::Face;
+
+// The problem display, left to right: Label1 0, 2, 1, 3.
+constexpr double problemLeft[4] = {840, 3720, 2280, 5160};
+constexpr double problemTop = 2280;
+constexpr double problemWidth = 1455, problemHeight = 975;
+
+constexpr Bgr headingBlue = 0xFF0000;
+constexpr Bgr frameGreen = 0x80FF80;
+constexpr Bgr frameGrey = 0xC0C0C0;
+constexpr Bgr wrongBox = 0xFFD0FF;
+constexpr Bgr rightBox = 0xFFFFFF;
+
+constexpr int enterKey = 13;
+constexpr int restartMs = 2000;
+constexpr int limitMinutes = 50;
+}  // namespace
+
+DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout) : FormBase(f, id) {
+    const auto centred = Qt::AlignCenter;
+    Command1 = new ui::GraphicalButton(this, QStringLiteral("Command1"), {360, 360, 1575, 615}, {},
+                                       colours::buttonGrey, {Face::Mincho, 12, true});
+    Command1->setAccessibleName(QStringLiteral("はじめ"));
+    Image1 = new ui::ImageBox(this, QStringLiteral("Image1"), {10080, 240, 1575, 495}, false);
+    Label5 =
+        ui::makeLabel(this, QStringLiteral("Label5"), layout.heading, {},
+                      {.font = {Face::Mincho, 20.25, true}, .align = centred, .text = headingBlue});
+    // Frames first, so that what they frame lies on them.
+    Shape2 = new ui::Shape(this, QStringLiteral("Shape2"), {2520, 1440, 3375, 615},
+                           {.fill = ui::Shape::Fill::HorizontalLines, .fillColour = frameGreen});
+    Shape1 = new ui::Shape(this, QStringLiteral("Shape1"), {720, 2160, 7695, 1215},
+                           {.rounded = true,
+                            .border = frameGreen,
+                            .fill = ui::Shape::Fill::Solid,
+                            .fillColour = frameGrey});
+    Label4 = ui::makeLabel(this, QStringLiteral("Label4"), {3000, 1440, 2415, 615},
+                           QStringLiteral("0:00:00"),
+                           {.font = {Face::Mincho, 27.75, true}, .align = centred});
+    for (int i = 0; i < 4; ++i) {
+        Label1[i] = ui::makeLabel(this, QStringLiteral("Label1(%1)").arg(i),
+                                  {problemLeft[i], problemTop, problemWidth, problemHeight}, {},
+                                  {.font = {Face::Mincho, 48, true}, .align = centred});
+        Label1[i]->hide();
+    }
+    Label1[3]->setText(QStringLiteral("＝"));
+    Text1 = new ui::AnswerBox(this, QStringLiteral("Text1"), {6600, 2280, 1575, 975},
+                              {Face::Mincho, 36, true});
+    Text1->hide();
+    Image2 = new ui::ImageBox(this, QStringLiteral("Image2"), layout.rightPicture, true);
+    Image3 = new ui::ImageBox(this, QStringLiteral("Image3"), layout.passPicture, true);
+    Image3->hide();
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(layout.answerClearMs);
+    Timer2 = new ClockTimer(forms.clock, this);
+    Timer3 = new QTimer(this);
+    Timer3->setInterval(1);
+    Timer4 = new QTimer(this);
+    Timer4->setInterval(restartMs);
+
+    connect(Command1, &QPushButton::clicked, this, &DrillForm::Command1_Click);
+    connect(Image1, &ui::ImageBox::clicked, this, &DrillForm::Image1_Click);
+    connect(Text1, &ui::AnswerBox::enterPressed, this, [this] { text1_KeyPress(enterKey); });
+    connect(Timer1, &QTimer::timeout, this, &DrillForm::Timer1_Timer);
+    connect(Timer2, &ClockTimer::timeout, this, &DrillForm::Timer2_Timer);
+    connect(Timer3, &QTimer::timeout, this, &DrillForm::Timer3_Timer);
+    connect(Timer4, &QTimer::timeout, this, &DrillForm::Timer4_Timer);
+}
+
+void DrillForm::Form_Load() {
+    kaizou();
+    m.limitmin = limitMinutes;
+    runmode = 1;
+    clearGrid();
+    if (m.menumode == 2 || m.menumode == 3) {
+        runmode = 2;
+        Timer3->start();
+    }
+    Label5->setText(QStringLiteral("ロッカム百ます"));
+}
+
+void DrillForm::kaizou() {
+    Command1->setPicture(forms.pictures.load(picturefiles::start), QStringLiteral("はじめ"));
+    Image1->setPicture(forms.pictures.load(picturefiles::back), QStringLiteral("もどる"));
+}
+
+void DrillForm::Command1_Click() {
+    rightcount = 0;
+    missed = false;
+    Image3->hide();
+    Image2->hide();
+    Command1->hide();
+    mark.fill(1);
+    for (QLabel* l : Label1) l->show();
+    Text1->show();
+    makeset();
+    start = drillclock::startAt(forms.clock.timeOfDay());
+    Timer2->setInterval(1);
+    Text1->setFocus();
+    wari();
+    if (runmode == 2 && forms.show(FormId::Form12)) forms.unload(id());
+}
+
+void DrillForm::text1_KeyPress(int keyAscii) {
+    if (keyAscii != enterKey || curno < 1 || curno > 100) return;
+    expected = answerOf(curno);
+    if (Text1->text() != expected) {
+        mark[curno] = 2;
+        missed = true;
+        Text1->setBack(wrongBox);
+        Image2->setPicture(forms.pictures.load(picturefiles::wrong));
+        Image2->show();
+    } else {
+        solved(curno);
+        Image2->setPicture(forms.pictures.load(picturefiles::right));
+        Image2->show();
+        ++curno;
+        ++rightcount;
+        wari();
+        nextProblem();
+        Text1->setBack(rightBox);
+    }
+    Timer1->start();
+    if (curno > 100) {
+        Timer2->setInterval(0);
+        for (QLabel* l : Label1) l->hide();
+        Text1->hide();
+        finished();
+        Timer4->start();
+        if (!missed) {
+            Image3->setPicture(forms.pictures.load(picturefiles::pass));
+            Image3->show();
+            Image2->hide();
+        }
+    }
+}
+
+void DrillForm::Timer1_Timer() {
+    Text1->hide();
+    Text1->clear();
+    if (curno <= 100) {
+        Text1->show();
+        Text1->setFocus();
+    }
+    Timer1->stop();
+}
+
+void DrillForm::Timer2_Timer() {
+    QString text;
+    const bool limit = drillclock::advance(m, start, forms.clock.timeOfDay(), text);
+    if (Label4->text() != text) Label4->setText(text);
+    if (limit) Image1_Click();
+}
+
+void DrillForm::Timer3_Timer() {
+    Command1_Click();
+}
+
+void DrillForm::Timer4_Timer() {
+    Command1->show();
+    Timer4->stop();
+}
+
+void DrillForm::Image1_Click() {
+    forms.show(FormId::Form9);
+    forms.unload(id());
+}
+
+void DrillForm::wari() {
+    barmax = barTotal();
+    bar = {true, rightcount, barmax};
+    update();
+}
+
+void DrillForm::paintEvent(QPaintEvent* e) {
+    FormBase::paintEvent(e);
+    QPainter p(this);
+    bar.paint(p, 1.0 / twips::perPixel);
+}

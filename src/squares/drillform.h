@@ -1,0 +1,82 @@
+#pragma once
+
+#include "shell/controls.h"
+#include "shell/forms.h"
+#include "squares/barpainter.h"
+#include "squares/clocktimer.h"
+#include "squares/drillclock.h"
+#include "squares/drillgrid.h"
+
+#include <QTimer>
+
+#include <array>
+
+// What the two drill windows share: the start button, the problem display with its answer box,
+// the clock, the progress bar, the right/wrong and pass pictures, the four timers, and the run
+// of a drill from the start action to the pass picture. Each window adds its grid and its kind
+// of problems.
+class DrillForm : public FormBase {
+    Q_OBJECT
+public:
+    // Where the controls of one window differ.
+    struct Layout {
+        twips::Rect heading;
+        twips::Rect rightPicture;
+        twips::Rect passPicture;
+        int answerClearMs;
+    };
+
+    DrillForm(Forms& forms, FormId id, const Layout& layout);
+    void Form_Load() override;
+    void Command1_Click();
+    void text1_KeyPress(int keyAscii);
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Timer3_Timer();
+    void Timer4_Timer();
+    void Image1_Click();
+
+    // The expected answer of problem k as the child must type it.
+    virtual QString answerOf(int k) const = 0;
+
+    ui::GraphicalButton* Command1;  // start button
+    ui::ImageBox* Image1;           // back icon, to the unit selection
+    QLabel* Label5;                 // heading
+    ui::Shape* Shape2;              // frame behind the clock
+    ui::Shape* Shape1;              // frame behind the problem
+    QLabel* Label4;                 // drill clock
+    std::array<QLabel*, 4> Label1;  // first operand, second operand, sign, "＝"
+    ui::AnswerBox* Text1;           // answer box
+    ui::ImageBox* Image2;           // right or wrong picture
+    ui::ImageBox* Image3;           // pass picture
+    QTimer* Timer1;                 // empties the answer box after an Enter
+    ClockTimer* Timer2;             // drill clock
+    QTimer* Timer3;                 // starts a print run
+    QTimer* Timer4;                 // brings back the start button
+
+    // Window variables.
+    drillgrid::Marks mark{};    // per problem: 1 no wrong answer, 2 had one
+    bool missed = false;        // any wrong answer in this drill
+    int curno = 0;              // problem being asked; 101 once all are answered
+    int rightcount = 0;         // right answers in this drill
+    QString expected;           // expected answer of problem curno
+    int runmode = 0;            // 1 drill on screen, 2 print run
+    drillclock::Start start{};  // startsec, startmin, starthour
+    int barmax = 0;             // total the progress bar measures against
+    DrillBar bar;               // what the surface shows of the progress bar
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void wari();
+
+    // The window's own part of loading, starting and answering.
+    virtual void clearGrid() = 0;      // at load: the cells and headers as at design
+    virtual void makeset() = 0;        // a new set, the first problem shown, its grid
+    virtual void solved(int k) = 0;    // the cell of a problem just answered right
+    virtual void nextProblem() = 0;    // after curno has moved on: skip, show, colour
+    virtual int barTotal() const = 0;  // what a full bar stands for
+    virtual void finished() {}         // after the last answer
+
+private:
+    void kaizou();
+};

@@ -1,0 +1,44 @@
+# Shared by the X11 scripts: run the program on a virtual display and look at its windows.
+# The caller sets $program and $0's arguments; sourcing re-executes the script under Xvfb.
+if [ -z "${X11_INNER:-}" ]; then
+  X11_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$0" "$@"
+fi
+
+fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null || true; exit 1; }
+
+start_program() {
+  QT_QPA_PLATFORM=xcb "$program" &
+  pid=$!
+}
+
+# The newest visible window of the program, once it is there.
+window() {
+  local id
+  for _ in $(seq 50); do
+    id=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.1
+  done
+}
+
+# Colour of one pixel of a window, as r,g,b.
+pixel() {
+  /usr/bin/import -window "$1" -crop "1x1+$2+$3" -depth 8 txt:- |
+    grep -o 'srgb([0-9,]*)' | head -n 1 | tr -d 'srgb()'
+}
+
+# Share of dark pixels in a rectangle of a window, in per cent.
+dark_share() {
+  /usr/bin/import -window "$1" -crop "$4x$5+$2+$3" png:- |
+    /usr/bin/convert - -colorspace gray -threshold 50% -format '%[fx:round(100*(1-mean))]' info:
+}
+
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
+
+wait_for_exit() {
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
