@@ -1,6 +1,7 @@
 #include "windows.h"
 
 #include "problems/form10.h"
+#include "sheets/form12.h"
 #include "shell/form1.h"
 #include "shell/form11.h"
 #include "shell/form9.h"
@@ -12,4 +13,5 @@ void defineWindows(Forms& forms) {
     forms.define(FormId::Form9, [](Forms& f) { return new Form9(f); });
     forms.define(FormId::Form8, [](Forms& f) { return new Form8(f); });
     forms.define(FormId::Form10, [](Forms& f) { return new Form10(f); });
+    forms.define(FormId::Form12, [](Forms& f) { return new Form12(f); });
 }

@@ -10,6 +10,7 @@
 // in pixels from the same rule so that text keeps its place against the boxes at any DPI.
 namespace twips {
 
+inline constexpr double perInch = 1440.0;
 inline constexpr double perPixel = 15.0;
 inline constexpr double perPoint = 20.0;
 

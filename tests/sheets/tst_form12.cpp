@@ -1,0 +1,228 @@
+#include "sheets/form12.h"
+
+#include "sheets/sheets.h"
+#include "shell/form9.h"
+#include "squares/form8.h"
+#include "support/pdf.h"
+#include "support/sheet.h"
+
+#include <QPdfWriter>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+// Prints the window's page to a PDF file, as a printer would get it.
+QString printToPdf(Form12* f, const QTemporaryDir& dir, const QString& name) {
+    const QString file = dir.filePath(name);
+    QPdfWriter writer(file);
+    writer.setResolution(1200);
+    return f->printPage(writer) ? file : QString();
+}
+
+}  // namespace
+
+class TestForm12 : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { fonts::installSubstitutes(); }
+    void aPrintRunHandsOverToTheSheet_data();
+    void aPrintRunHandsOverToTheSheet();
+    void viewsSwitchAndRedrawFromAClearedDrawing();
+    void theSheetIsPaintedOnTheWindow();
+    void printedPageHoldsTheViewShown_data();
+    void printedPageHoldsTheViewShown();
+    void printedSheetHasItsLaidOutSize();
+    void noPrinterOffersAPdfAndBringsTheButtonsBack();
+    void backIconReturnsToTheUnitSelection();
+};
+
+void TestForm12::aPrintRunHandsOverToTheSheet_data() {
+    QTest::addColumn<int>("menumode");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("square sheet, unit 1") << 2 << 2 << "たし算";
+    QTest::newRow("square sheet, unit 7") << 2 << 14 << "ひき算";
+    QTest::newRow("square sheet, unit 13") << 2 << 28 << "かけ算";
+    QTest::newRow("problem sheet, unit 4") << 3 << 0 << "";
+    QTest::newRow("problem sheet, unit 14") << 3 << 31 << "";
+    QTest::newRow("problem sheet, unit 20") << 3 << 49 << "";
+}
+
+void TestForm12::aPrintRunHandsOverToTheSheet() {
+    QFETCH(int, menumode);
+    QFETCH(int, button);
+    Program p;
+    Form12* f = printRun(p, menumode, button);
+    QVERIFY(f);
+    QVERIFY(f->isVisible());
+    QVERIFY(!p.forms.loaded(FormId::Form8) && !p.forms.loaded(FormId::Form10));
+    QCOMPARE(p.visibleCount(), 1);
+    QCOMPARE(f->viewmode, 1);
+    QTEST(f->Label1->text(), "operation");
+    QCOMPARE(f->Label2->text(), QStringLiteral("ロッカム百ます"));
+    QCOMPARE(f->Command2->backColour(), 0xC0FFFFu);
+    QCOMPARE(f->Command3->backColour(), 0xC0C0C0u);
+    QCOMPARE(f->Command1->backColour(), 0xC0FFC0u);
+    QVERIFY(buttonsVisible(f));
+    QVERIFY(!f->sheet.items().empty());
+}
+
+void TestForm12::viewsSwitchAndRedrawFromAClearedDrawing() {
+    Program p;
+    Form12* f = printRun(p, 2, 5);
+    const auto atLoad = f->sheet.items().size();
+    const auto setAtLoad = p.m.numa;
+    QTest::mouseClick(f->Command3, Qt::LeftButton);
+    const auto answers = f->sheet.items().size();
+    QCOMPARE(f->viewmode, 2);
+    QCOMPARE(f->Command3->backColour(), 0xC0FFFFu);
+    QCOMPARE(f->Command2->backColour(), 0xC0C0C0u);
+    QVERIFY(answers > atLoad);
+    QTest::mouseClick(f->Command3, Qt::LeftButton);
+    QCOMPARE(f->sheet.items().size(), answers);  // drawn once, not twice over
+    QTest::mouseClick(f->Command2, Qt::LeftButton);
+    QCOMPARE(f->sheet.items().size(), atLoad);
+    QCOMPARE(f->Command2->backColour(), 0xC0FFFFu);
+    QVERIFY(p.m.numa == setAtLoad);  // the set is never made again here
+}
+
+void TestForm12::theSheetIsPaintedOnTheWindow() {
+    Program p;
+    Form12* f = printRun(p, 2, 2);
+    const QImage image = f->grab().toImage();
+    // The top grid line at 400 twips, from 750 to 8450 twips.
+    QCOMPARE(image.pixelColor(100, 26), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(100, 27), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(50, 100), QColor(Qt::black));  // a vertical line at 750
+    f->hide();
+    f->show();
+    QCOMPARE(f->grab().toImage().pixelColor(100, 26), QColor(Qt::black));
+}
+
+void TestForm12::printedPageHoldsTheViewShown_data() {
+    QTest::addColumn<int>("menumode");
+    QTest::addColumn<int>("button");
+    QTest::newRow("square sheet") << 2 << 19;
+    QTest::newRow("problem sheet") << 3 << 43;
+}
+
+void TestForm12::printedPageHoldsTheViewShown() {
+    QFETCH(int, menumode);
+    QFETCH(int, button);
+    Program p;
+    Form12* f = printRun(p, menumode, button);
+    QTemporaryDir dir;
+    const QString problems = printToPdf(f, dir, QStringLiteral("problems.pdf"));
+    QVERIFY(buttonsVisible(f));
+    QTest::mouseClick(f->Command3, Qt::LeftButton);
+    const QString answers = printToPdf(f, dir, QStringLiteral("answers.pdf"));
+    QVERIFY(buttonsVisible(f));
+    QCOMPARE(pdf::pages(problems), 1);
+    QCOMPARE(pdf::pages(answers), 1);
+
+    // An answer of the set: a line's ending, or the value of a cell.
+    const int k = 1;
+    const QString answerText =
+        menumode == 3 ? sheets::lineText(p.m, k, true)
+                      : QString::number(squares::answer(p.m.unitno, p.m.numa[k], p.m.numb[k]));
+    const QString problemText = pdf::text(problems).remove(QLatin1Char(' '));
+    const QString answerTextPrinted = pdf::text(answers).remove(QLatin1Char(' '));
+    for (const QString& t : {problemText, answerTextPrinted}) {
+        QVERIFY(t.contains(QStringLiteral("ロッカム百ます")));
+        for (const char* caption : {"印刷", "問題表示", "答え表示", "もどる", "つかいかた"})
+            QVERIFY2(!t.contains(QString::fromUtf8(caption)), caption);
+        if (menumode == 2) QVERIFY(t.contains(QStringLiteral("ひき算")));
+    }
+    if (menumode == 3) {
+        QVERIFY(answerTextPrinted.contains(answerText));
+        QVERIFY(!problemText.contains(answerText));
+        QVERIFY(problemText.contains(sheets::lineText(p.m, k, false)));
+    } else {
+        // The problem view holds the 20 headers as numbers; the answer view adds 100 values.
+        const auto numbers = [](const QString& file) {
+            int n = 0;
+            for (const auto& w : pdf::words(file)) n += w.text.toInt() > 0 || w.text == "0";
+            return n;
+        };
+        QCOMPARE(numbers(problems), 20);
+        QCOMPARE(numbers(answers), 120);
+    }
+}
+
+void TestForm12::printedSheetHasItsLaidOutSize() {
+    Program p;
+    Form12* f = printRun(p, 2, 2);  // unit 1: every header one digit
+    QTemporaryDir dir;
+    const QString file = printToPdf(f, dir, QStringLiteral("sheet.pdf"));
+    std::vector<pdf::Word> digits;
+    for (const auto& w : pdf::words(file))
+        if (w.text.size() == 1 && w.text[0].isDigit()) digits.push_back(w);
+    QCOMPARE(int(digits.size()), 20);
+    const auto top = std::min_element(digits.begin(), digits.end(), [](auto& a, auto& b) {
+                         return a.yMin < b.yMin;
+                     })->yMin;
+    std::vector<double> columnX, rowY;
+    for (const auto& w : digits) {
+        if (qAbs(w.yMin - top) < 2)
+            columnX.push_back(w.xMin);
+        else
+            rowY.push_back(w.yMin);
+    }
+    QCOMPARE(int(columnX.size()), 10);
+    std::sort(columnX.begin(), columnX.end());
+    std::sort(rowY.begin(), rowY.end());
+    // Nine squares of 700 twips are 315 points on paper, across and down.
+    QVERIFY2(qAbs(columnX.back() - columnX.front() - 315) < 1.5,
+             qPrintable(QString::number(columnX.back() - columnX.front())));
+    QVERIFY2(qAbs(rowY.back() - rowY.front() - 315) < 1.5,
+             qPrintable(QString::number(rowY.back() - rowY.front())));
+    // 20-point digits: about as tall as their point size.
+    QVERIFY(digits[0].yMax - digits[0].yMin > 14 && digits[0].yMax - digits[0].yMin < 26);
+}
+
+void TestForm12::noPrinterOffersAPdfAndBringsTheButtonsBack() {
+    Program p;
+    Form12* f = printRun(p, 3, 40);
+    f->defaultPrinter = [] { return QPrinterInfo(); };
+    QTemporaryDir dir;
+    QStringList asked;
+    bool buttonsHiddenWhileAsked = false;
+    f->offerPdf = [&](const QString& why) {
+        asked << why;
+        buttonsHiddenWhileAsked = !buttonsVisible(f);
+        return true;
+    };
+    f->choosePdfPath = [&] { return dir.filePath(QStringLiteral("saved.pdf")); };
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    QCOMPARE(asked, QStringList{QStringLiteral("プリンターが見つかりません。")});
+    QVERIFY(!buttonsHiddenWhileAsked);
+    QVERIFY(buttonsVisible(f));
+    QCOMPARE(pdf::pages(dir.filePath(QStringLiteral("saved.pdf"))), 1);
+
+    // Declining leaves nothing behind and the window as it was.
+    f->offerPdf = [](const QString&) { return false; };
+    f->choosePdfPath = [&] { return dir.filePath(QStringLiteral("declined.pdf")); };
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("declined.pdf"))));
+    QVERIFY(buttonsVisible(f));
+}
+
+void TestForm12::backIconReturnsToTheUnitSelection() {
+    Program p;
+    Form12* f = printRun(p, 2, 8);
+    QTest::mouseClick(f->Image1, Qt::LeftButton);
+    QVERIFY(!p.forms.loaded(FormId::Form12));
+    auto* units = p.forms.loadedAs<Form9>(FormId::Form9);
+    QVERIFY(units->isVisible());
+    QCOMPARE(p.m.menumode, 2);
+    int visible = 0;
+    for (auto* b : units->Command1) visible += b->isVisible();
+    QCOMPARE(visible, 13);
+}
+
+QTEST_MAIN(TestForm12)
+#include "tst_form12.moc"
