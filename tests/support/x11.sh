@@ -4,6 +4,7 @@ if [ -z "${X11_INNER:-}" ]; then
   X11_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$0" "$@"
 fi
 
+pid=""
 fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null || true; exit 1; }
 
 start_program() {
