@@ -26,6 +26,8 @@ void ClockTimer::setInterval(int ms) {
 void ClockTimer::fire() {
     if (interval_ == 0) return;
     emit timeout();
+    // The tick's handler may have stopped or restarted the clock.
+    // cppcheck-suppress knownConditionTrueFalse
     if (interval_ != 0 && !timer_.isActive()) scheduleNext();
 }
 
