@@ -1,5 +1,6 @@
 #include "sheets/form12.h"
 
+#include "sheets/printqueue.h"
 #include "sheets/sheets.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 using fonts::Face;
@@ -155,10 +157,25 @@ void Form12::Command1_Click() {
         savePdfInstead(QStringLiteral("プリンターが見つかりません。"));
         return;
     }
-    QPrinter printer(info, QPrinter::HighResolution);
-    if (!printPage(printer) || printer.printerState() == QPrinter::Error)
-        savePdfInstead(
-            QStringLiteral("印刷できませんでした（プリンター「%1」）。").arg(info.printerName()));
+    const QString why = printOn(info);
+    if (!why.isEmpty())
+        savePdfInstead(QStringLiteral("印刷できませんでした（プリンター「%1」: %2）。")
+                           .arg(info.printerName(), why));
+}
+
+QString Form12::printOn(const QPrinterInfo& info) {
+    if (const QString why = printqueue::problem(info.printerName()); !why.isEmpty()) return why;
+    // The page goes to the queue as the printer would have it: its paper and margins.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sheet.pdf"));
+    {
+        QPdfWriter pdf(file);
+        pdf.setPageLayout(QPrinter(info, QPrinter::HighResolution).pageLayout());
+        pdf.setResolution(1200);
+        pdf.setCreator(windowTitle());
+        if (!printPage(pdf)) return QStringLiteral("ページを作れませんでした");
+    }
+    return printqueue::submit(info.printerName(), file, windowTitle());
 }
 
 void Form12::savePdfInstead(const QString& why) {

@@ -52,4 +52,6 @@ private:
     void drawView();
     void setButtonsVisible(bool visible);
     void savePdfInstead(const QString& why);
+    // Empty when the page went to the printer's queue, else why not.
+    QString printOn(const QPrinterInfo& info);
 };

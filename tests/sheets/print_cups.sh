@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Prints worksheets on a real printer queue: CUPS with its PDF printer as the default. Then takes
-# the default printer away and checks that printing says so and gives the window back.
+# Prints worksheets on a real printer queue: CUPS with its PDF printer as the default. Then makes
+# the printer refuse jobs, stops it, and takes it away, and checks each time that printing says
+# so and gives the window back.
 set -euo pipefail
 test_binary=$1
 
@@ -29,6 +30,13 @@ export HYAKUMASU_PRINTED="$out"
 
 status=0
 QT_QPA_PLATFORM=offscreen "$test_binary" printsOnTheDefaultPrinter || status=1
+
+# A queue that refuses jobs, then one that is stopped.
+"${sudo[@]}" cupsreject "$printer"
+QT_QPA_PLATFORM=offscreen "$test_binary" aFailingPrinterSaysSoAndGivesTheWindowBack || status=1
+"${sudo[@]}" cupsaccept "$printer"
+"${sudo[@]}" cupsdisable "$printer"
+QT_QPA_PLATFORM=offscreen "$test_binary" aFailingPrinterSaysSoAndGivesTheWindowBack || status=1
 
 "${sudo[@]}" lpadmin -x "$printer"
 QT_QPA_PLATFORM=offscreen "$test_binary" withoutAPrinterSaysSoAndGivesTheWindowBack || status=1

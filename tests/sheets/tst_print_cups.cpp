@@ -47,8 +47,28 @@ private slots:
     void initTestCase() { fonts::installSubstitutes(); }
     void printsOnTheDefaultPrinter_data();
     void printsOnTheDefaultPrinter();
+    void aFailingPrinterSaysSoAndGivesTheWindowBack();
     void withoutAPrinterSaysSoAndGivesTheWindowBack();
 };
+
+void TestPrintCups::aFailingPrinterSaysSoAndGivesTheWindowBack() {
+    QVERIFY2(!QPrinterInfo::defaultPrinter().isNull(), "no default printer set up");
+    Program p;
+    Form12* f = printRun(p, 3, 22);
+    QStringList asked;
+    f->offerPdf = [&](const QString& why) {
+        asked << why;
+        return false;
+    };
+    const QStringList before = printedFiles();
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().startsWith(QStringLiteral("印刷できませんでした")),
+             qPrintable(asked.first()));
+    QVERIFY(buttonsVisible(f));
+    QTest::qWait(1500);
+    QCOMPARE(printedFiles(), before);
+}
 
 void TestPrintCups::printsOnTheDefaultPrinter_data() {
     QTest::addColumn<int>("menumode");
