@@ -61,6 +61,8 @@ Form12::Form12(Forms& f) : FormBase(f, FormId::Form12, 11880, 8400, colours::she
                             .text = titleBlue});
     Image1 = new ui::ImageBox(this, QStringLiteral("Image1"), {10200, 240, 1575, 495}, false);
     Image2 = new ui::ImageBox(this, QStringLiteral("Image2"), {10440, 1080, 975, 855}, false);
+    Image1->setAccessibleName(QStringLiteral("もどる"));
+    Image2->setAccessibleName(QStringLiteral("つかいかた"));
     Command2 = new ui::GraphicalButton(this, QStringLiteral("Command2"), {10200, 3240, 1575, 495},
                                        QStringLiteral("問題表示"), yellowFace, buttonFont);
     Command3 = new ui::GraphicalButton(this, QStringLiteral("Command3"), {10200, 3960, 1575, 495},

@@ -13,6 +13,8 @@ Form1::Form1(Forms& f) : FormBase(f, FormId::Form1) {
     setFont(fonts::font({fonts::Face::PMincho, 9, false}));
     Image2 = new ui::ImageBox(this, QStringLiteral("Image2"), logoPlace, false);
     Image1 = new ui::ImageBox(this, QStringLiteral("Image1"), picturePlace, false);
+    Image2->setAccessibleName(QStringLiteral("ロッカム百ます"));
+    Image1->setAccessibleName(QStringLiteral("せいかいの まる"));
     Timer1 = new QTimer(this);
     Timer1->setInterval(splashMs);
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);

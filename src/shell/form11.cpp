@@ -28,6 +28,7 @@ constexpr fonts::Spec endFont = {fonts::Face::Mincho, 15.75, true};
 
 Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
     Image2 = new ui::ImageBox(this, QStringLiteral("Image2"), logoPlace, false);
+    Image2->setAccessibleName(QStringLiteral("ロッカム百ます"));
     for (int i = 0; i < int(Command1.size()); ++i) {
         const auto& w = ways[i];
         Command1[i] = new ui::GraphicalButton(this, QStringLiteral("Command1(%1)").arg(i),
