@@ -7,11 +7,22 @@ constexpr double cellLeft[10] = {120, 840, 1560, 2280, 3000, 3840, 4560, 5280, 6
 constexpr double cellTop[10] = {4440, 4800, 5160, 5520, 5880, 6360, 6720, 7080, 7440, 7800};
 constexpr double cellWidth = 735, cellHeight = 375;
 
+using largedisplay::all;
+using largedisplay::box;
+using largedisplay::moves;
+// The back icon only moves, keeping its picture's size.
+constexpr largedisplay::Control largeList[] = {
+    {"Command1", 0, all}, {"Label1", 4, all}, {"Label2", 100, all}, {"Label4", 0, all},
+    {"Label5", 0, all},   {"Text1", 0, all},  {"Image1", 0, moves}, {"Image2", 0, box},
+    {"Image3", 0, box},   {"Shape1", 0, box}, {"Shape2", 0, box},
+};
+
 constexpr DrillForm::Layout drillLayout = {
     .heading = {2400, 240, 7335, 495},
     .rightPicture = {8280, 3840, 3375, 4335},
     .passPicture = {7440, 3840, 4335, 4335},
     .answerClearMs = 1,
+    .largeList = largeList,
 };
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "sheets/printqueue.h"
 #include "sheets/sheets.h"
+#include "shell/form6.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
 
@@ -196,7 +197,9 @@ void Form12::Image1_Click() {
     forms.unload(FormId::Form12);
 }
 
-void Form12::Image2_Click() {}
+void Form12::Image2_Click() {
+    showHowTo(*this, 12, "5");
+}
 
 void Form12::paintEvent(QPaintEvent* e) {
     FormBase::paintEvent(e);

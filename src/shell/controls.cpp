@@ -9,7 +9,8 @@ namespace ui {
 
 namespace {
 constexpr const char* placeProperty = "twipsPlace";
-}
+constexpr const char* pointsProperty = "fontPoints";
+}  // namespace
 
 QColor toColor(Bgr c) {
     return QColor(redOf(c), greenOf(c), blueOf(c));
@@ -25,12 +26,28 @@ twips::Rect placeOf(const QWidget* w) {
     return {r.x(), r.y(), r.width(), r.height()};
 }
 
+void setFont(QWidget* w, const fonts::Spec& spec) {
+    w->setFont(fonts::font(spec));
+    w->setProperty(pointsProperty, spec.points);
+}
+
+double fontPointsOf(const QWidget* w) {
+    return w->property(pointsProperty).toDouble();
+}
+
+void setFontPoints(QWidget* w, double points) {
+    QFont f = w->font();
+    f.setPixelSize(twips::fontPixels(points));
+    w->setFont(f);
+    w->setProperty(pointsProperty, points);
+}
+
 QLabel* makeLabel(QWidget* parent, const QString& name, const twips::Rect& r,
                   const QString& caption, const LabelStyle& style) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(name);
     place(label, r);
-    label->setFont(fonts::font(style.font));
+    setFont(label, style.font);
     label->setAlignment(style.align);
     label->setTextFormat(Qt::PlainText);
     if (style.border) {
@@ -57,7 +74,7 @@ GraphicalButton::GraphicalButton(QWidget* parent, const QString& name, const twi
     : QPushButton(caption, parent) {
     setObjectName(name);
     place(this, r);
-    setFont(fonts::font(font));
+    ui::setFont(this, font);
     setBackColour(back);
 }
 
@@ -100,7 +117,12 @@ void ImageBox::setPicture(const QPixmap& picture, const QString& fallback) {
     }
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setPixmap(picture);
-    if (!stretch_) resize(picture.size());
+    if (stretch_) return;
+    // The box now is the picture's size, and that is what an enlargement scales.
+    const twips::Rect r = placeOf(this);
+    setProperty(placeProperty, QRectF(r.left, r.top, picture.width() * twips::perPixel,
+                                      picture.height() * twips::perPixel));
+    resize(picture.size());
 }
 
 void ImageBox::mouseReleaseEvent(QMouseEvent* e) {
@@ -148,7 +170,7 @@ AnswerBox::AnswerBox(QWidget* parent, const QString& name, const twips::Rect& r,
     : QTextEdit(parent) {
     setObjectName(name);
     place(this, r);
-    setFont(fonts::font(font));
+    ui::setFont(this, font);
     setAcceptRichText(false);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -20,6 +20,12 @@ QColor toColor(Bgr c);
 void place(QWidget* w, const twips::Rect& r);
 twips::Rect placeOf(const QWidget* w);
 
+// Gives a control its font and remembers the size in points, which pixels would round away.
+void setFont(QWidget* w, const fonts::Spec& spec);
+double fontPointsOf(const QWidget* w);
+// Keeps face and weight.
+void setFontPoints(QWidget* w, double points);
+
 struct LabelStyle {
     fonts::Spec font{};
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;

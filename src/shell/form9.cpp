@@ -1,5 +1,7 @@
 #include "shell/form9.h"
 
+#include "shell/form6.h"
+#include "shell/largedisplay.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
 
@@ -7,6 +9,16 @@ namespace {
 constexpr fonts::Spec labelFont = {fonts::Face::Mincho, 15.75, true};
 constexpr fonts::Spec buttonFont = {fonts::Face::Mincho, 18, true};
 constexpr fonts::Spec backFont = {fonts::Face::Mincho, 15.75, true};
+
+using largedisplay::all;
+using largedisplay::box;
+constexpr largedisplay::Control largeList[] = {
+    {"Command1", unitselect::buttonCount, all},
+    {"Command2", 0, all},
+    {"Label1", unitselect::labelCount, all},
+    // Unstretched: the frame, where a click counts, grows around a picture of its own size.
+    {"Image1", 0, box},
+};
 }  // namespace
 
 Form9::Form9(Forms& f) : FormBase(f, FormId::Form9) {
@@ -28,6 +40,8 @@ Form9::Form9(Forms& f) : FormBase(f, FormId::Form9) {
                                        QStringLiteral("もどる"), colours::backButton, backFont);
     connect(Command2, &QPushButton::clicked, this, &Form9::Command2_Click);
     Image1 = new ui::ImageBox(this, QStringLiteral("Image1"), unitselect::howToIcon, false);
+    Image1->setAccessibleName(QStringLiteral("つかいかた"));
+    connect(Image1, &ui::ImageBox::clicked, this, &Form9::Image1_Click);
 }
 
 void Form9::Form_Load() {
@@ -44,6 +58,12 @@ void Form9::Form_Load() {
         r.width = layout.labelWidth[i];
         ui::place(Label1[i], r);
     }
+    // After the layout: it scales the widths the way of working has set.
+    kaizou();
+}
+
+void Form9::kaizou() {
+    largedisplay::enlarge(*this, largeList);
 }
 
 void Form9::Command1_Click(int index) {
@@ -57,4 +77,8 @@ void Form9::Command1_Click(int index) {
 void Form9::Command2_Click() {
     forms.show(FormId::Form11);
     forms.unload(FormId::Form9);
+}
+
+void Form9::Image1_Click() {
+    showHowTo(*this, 9, "3");
 }

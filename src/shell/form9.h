@@ -14,9 +14,13 @@ public:
     void Form_Load() override;
     void Command1_Click(int index);
     void Command2_Click();
+    void Image1_Click();
 
     std::array<QLabel*, unitselect::labelCount> Label1;                  // unit strips
     std::array<ui::GraphicalButton*, unitselect::buttonCount> Command1;  // unit and count
     ui::GraphicalButton* Command2;                                       // "もどる" to the menu
     ui::ImageBox* Image1;                                                // how-to-use icon
+
+private:
+    void kaizou();  // large display
 };

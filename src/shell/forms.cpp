@@ -7,15 +7,42 @@
 #include <QScreen>
 #include <QTimer>
 
+namespace {
+constexpr struct {
+    FormId id;
+    int number;
+} numbers[] = {
+    {FormId::Form1, 1},   {FormId::Form6, 6},   {FormId::Form8, 8},   {FormId::Form9, 9},
+    {FormId::Form10, 10}, {FormId::Form11, 11}, {FormId::Form12, 12},
+};
+}  // namespace
+
+int numberOf(FormId id) {
+    for (const auto& n : numbers)
+        if (n.id == id) return n.number;
+    return 0;
+}
+
 FormBase::FormBase(Forms& f, FormId id, double innerWidth, double innerHeight, Bgr back)
     : QWidget(nullptr), forms(f), m(f.m), id_(id) {
     setWindowTitle(QStringLiteral("ロッカム百ます"));
     setWindowIcon(QIcon(QStringLiteral(":/hyakumasu.png")));
-    setFixedSize(twips::toPixels(innerWidth, innerHeight));
+    setInnerSize(innerWidth, innerHeight);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(redOf(back), greenOf(back), blueOf(back)));
     setPalette(p);
     setAutoFillBackground(true);
+}
+
+void FormBase::setInnerSize(double width, double height) {
+    innerWidth_ = width;
+    innerHeight_ = height;
+    setFixedSize(twips::toPixels(width, height));
+}
+
+void FormBase::setUnitTwips(double t) {
+    unitTwips_ = t;
+    update();
 }
 
 void FormBase::closeEvent(QCloseEvent* event) {

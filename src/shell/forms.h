@@ -19,6 +19,9 @@ class Forms;
 // The program's windows, by their numbers.
 enum class FormId { Form1, Form6, Form8, Form9, Form10, Form11, Form12 };
 
+// The number a window goes by in the shared record (helpfrom): 8 for Form8 and so on.
+int numberOf(FormId id);
+
 // A top-level window of the program: fixed inner size, caption, back colour and icon.
 class FormBase : public QWidget {
     Q_OBJECT
@@ -30,6 +33,14 @@ public:
     // Runs once, when the window is loaded, before it is first shown.
     virtual void Form_Load() {}
 
+    // The inner area in twips.
+    double innerWidth() const { return innerWidth_; }
+    double innerHeight() const { return innerHeight_; }
+    void setInnerSize(double width, double height);
+    // Twips that one unit of the window's own drawing covers; 1 as designed.
+    double unitTwips() const { return unitTwips_; }
+    void setUnitTwips(double t);
+
     Forms& forms;  // the registry that loaded this window
     Module1& m;    // the shared record
 
@@ -38,6 +49,9 @@ protected:
 
 private:
     FormId id_;
+    double innerWidth_;
+    double innerHeight_;
+    double unitTwips_ = 1;
 };
 
 // Loads, shows, hides and unloads the windows. Showing a window that is not loaded creates it

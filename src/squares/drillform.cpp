@@ -1,6 +1,7 @@
 #include "squares/drillform.h"
 
 #include "shell/clock.h"
+#include "shell/form6.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
 
@@ -25,12 +26,14 @@ constexpr int restartMs = 2000;
 constexpr int limitMinutes = 50;
 }  // namespace
 
-DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout) : FormBase(f, id) {
+DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout)
+    : FormBase(f, id), largeList_(layout.largeList) {
     const auto centred = Qt::AlignCenter;
     Command1 = new ui::GraphicalButton(this, QStringLiteral("Command1"), {360, 360, 1575, 615}, {},
                                        colours::buttonGrey, {Face::Mincho, 12, true});
     Command1->setAccessibleName(QStringLiteral("はじめ"));
     Image1 = new ui::ImageBox(this, QStringLiteral("Image1"), {10080, 240, 1575, 495}, false);
+    Image1->setAccessibleName(QStringLiteral("もどる"));
     Label5 =
         ui::makeLabel(this, QStringLiteral("Label5"), layout.heading, {},
                       {.font = {Face::Mincho, 20.25, true}, .align = centred, .text = headingBlue});
@@ -91,6 +94,7 @@ void DrillForm::Form_Load() {
 void DrillForm::kaizou() {
     Command1->setPicture(forms.pictures.load(picturefiles::start), QStringLiteral("はじめ"));
     Image1->setPicture(forms.pictures.load(picturefiles::back), QStringLiteral("もどる"));
+    largedisplay::enlarge(*this, largeList_);
 }
 
 void DrillForm::Command1_Click() {
@@ -172,6 +176,8 @@ void DrillForm::Timer4_Timer() {
 
 void DrillForm::Image1_Click() {
     forms.show(FormId::Form9);
+    // The time limit can strike while the how-to pictures stand over this hidden window.
+    closeHowToOver(*this);
     forms.unload(id());
 }
 
@@ -184,5 +190,5 @@ void DrillForm::wari() {
 void DrillForm::paintEvent(QPaintEvent* e) {
     FormBase::paintEvent(e);
     QPainter p(this);
-    bar.paint(p, 1.0 / twips::perPixel);
+    bar.paint(p, unitTwips() / twips::perPixel);
 }

@@ -2,6 +2,7 @@
 
 #include "shell/controls.h"
 #include "shell/forms.h"
+#include "shell/largedisplay.h"
 #include "squares/barpainter.h"
 #include "squares/clocktimer.h"
 #include "squares/drillclock.h"
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <array>
+#include <span>
 
 // What the two drill windows share: the start button, the problem display with its answer box,
 // the clock, the progress bar, the right/wrong and pass pictures, the four timers, and the run
@@ -24,6 +26,7 @@ public:
         twips::Rect rightPicture;
         twips::Rect passPicture;
         int answerClearMs;
+        std::span<const largedisplay::Control> largeList;  // what kaizou enlarges
     };
 
     DrillForm(Forms& forms, FormId id, const Layout& layout);
@@ -78,5 +81,7 @@ protected:
     virtual void finished() {}         // after the last answer
 
 private:
-    void kaizou();
+    void kaizou();  // the two pictures every display size needs, then large display
+
+    std::span<const largedisplay::Control> largeList_;
 };

@@ -1,5 +1,6 @@
 #include "squares/form8.h"
 
+#include "shell/form6.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
 
@@ -13,16 +14,31 @@ constexpr double rowHeaderLeft = 720;
 constexpr double headerWidth = 495, headerHeight = 255;
 constexpr double cellWidth = 495, cellHeight = 375;
 
+using largedisplay::all;
+using largedisplay::box;
+using largedisplay::moves;
+// The back icon only moves, keeping its picture's size. The how-to-use icon is unstretched: its
+// frame, where a click counts, grows around a picture that keeps its size.
+constexpr largedisplay::Control largeList[] = {
+    {"Command1", 0, all}, {"Label1", 4, all}, {"Label2", 100, all}, {"Label3", 20, all},
+    {"Label4", 0, all},   {"Label5", 0, all}, {"Text1", 0, all},    {"Image1", 0, moves},
+    {"Image2", 0, box},   {"Image3", 0, box}, {"Image4", 0, box},   {"Shape1", 0, box},
+    {"Shape2", 0, box},
+};
+
 constexpr DrillForm::Layout drillLayout = {
     .heading = {2520, 240, 7335, 495},
     .rightPicture = {8040, 3600, 3495, 4455},
     .passPicture = {7200, 3600, 4455, 4455},
     .answerClearMs = 10,
+    .largeList = largeList,
 };
 }  // namespace
 
 Form8::Form8(Forms& f) : DrillForm(f, FormId::Form8, drillLayout) {
     Image4 = new ui::ImageBox(this, QStringLiteral("Image4"), {10320, 1080, 975, 975}, false);
+    Image4->setAccessibleName(QStringLiteral("つかいかた"));
+    connect(Image4, &ui::ImageBox::clicked, this, &Form8::Image4_Click);
     const ui::LabelStyle headerStyle = {.font = {Face::Mincho, 14.25, true},
                                         .align = Qt::AlignCenter};
     for (int x = 0; x < 10; ++x) {
@@ -49,6 +65,10 @@ Form8::Form8(Forms& f) : DrillForm(f, FormId::Form8, drillLayout) {
 void Form8::Form_Load() {
     Image4->setPicture(forms.pictures.load(picturefiles::howTo), QStringLiteral("つかいかた"));
     DrillForm::Form_Load();
+}
+
+void Form8::Image4_Click() {
+    showHowTo(*this, 8, "4");
 }
 
 void Form8::clearGrid() {

@@ -10,6 +10,7 @@ class Form8 : public DrillForm {
 public:
     explicit Form8(Forms& forms);
     void Form_Load() override;
+    void Image4_Click();
 
     ui::ImageBox* Image4;             // how-to-use icon
     std::array<QLabel*, 20> Label3;   // column headers 0..9, row headers 10..19

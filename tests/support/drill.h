@@ -7,9 +7,9 @@
 
 // Opens a drill window for practice on screen with the given unit and count.
 template <class F>
-F* openDrill(Program& p, FormId id, int unit, int probcount) {
+F* openDrill(Program& p, FormId id, int unit, int probcount, int sizemode = 1) {
     p.m.menumode = 1;
-    p.m.sizemode = 1;
+    p.m.sizemode = static_cast<std::int16_t>(sizemode);
     p.m.unitno = static_cast<std::int16_t>(unit);
     p.m.probcount = static_cast<std::int16_t>(probcount);
     return p.show<F>(id);

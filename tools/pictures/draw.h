@@ -40,7 +40,6 @@ inline const QColor division{255, 192, 192};
 inline const QColor cellAsked{255, 255, 170};
 inline const QColor cellSolved{176, 240, 250};
 inline const QColor cellRetried{255, 192, 204};
-inline const QColor cellWaiting{112, 112, 112};
 inline const QColor cellHeader{236, 236, 236};
 }  // namespace colour
 

@@ -1,6 +1,7 @@
 #include "draw.h"
 #include "marks.h"
 #include "pictures.h"
+#include "screen.h"
 #include "windows.h"
 
 #include <QFontMetricsF>
@@ -244,14 +245,20 @@ void pencil(QPainter& p, QPointF tip, qreal length, qreal degrees) {
 }
 }  // namespace
 
-void pageUnitsPractice(QPainter& p) {
+void pageUnitsPractice(QPainter& p, const QString& screens) {
+    const Screen units = Screen::load(screens, QStringLiteral("page-units-practice"));
     pageBase(p, QStringLiteral("けいさんを えらんで れんしゅう"));
-    const Sketch s = drawWindowSketch(p, kSketchAt, 0.56, WindowKind::UnitsPractice);
+    const Sketch s = drawScreenSketch(p, kSketchAt, 0.56, units);
 
-    pointAt(p, s, units::stripWords(11), QPointF(130, 538), 1);
-    pointAt(p, s, units::countButtons(11), QPointF(364, 538), 2);
-    pointAt(p, s, units::mixedBlock(), QPointF(560, 452), kNoteMark, kNoteColour);
-    pointAt(p, s, units::backButton(), QPointF(626, 524), 3);
+    // The strip "たし算　２ケタ＋２ケタ" and its three buttons.
+    const QRectF counts = units.controls(QStringLiteral("Command1"), 11, 13);
+    QRectF words = units.control(QStringLiteral("Label1(5)"));
+    words.setRight(counts.left() - 4);
+    pointAt(p, s, words, QPointF(130, 538), 1);
+    pointAt(p, s, counts, QPointF(364, 538), 2);
+    pointAt(p, s, units.controls(QStringLiteral("Command1"), 34, 50), QPointF(560, 452), kNoteMark,
+            kNoteColour);
+    pointAt(p, s, units.control(QStringLiteral("Command2")), QPointF(626, 524), 3);
 
     StepColumn steps(p, s);
     steps.step(1, QStringLiteral("やりたい けいさんの\n"
@@ -269,28 +276,30 @@ void pageUnitsPractice(QPainter& p) {
                                  "メニューに もどるよ。"));
 
     const QRectF panel = underPanel(p, s, QStringLiteral("おびの いろで けいさんが わかるよ。"));
-    const QColor colours[] = {colour::addition, colour::subtraction, colour::multiplication,
-                              colour::division};
+    // One strip of each operation gives its colour.
+    const char16_t* strips[] = {u"Label1(0)", u"Label1(6)", u"Label1(11)", u"Label1(13)"};
     const char16_t* names[] = {u"たし算", u"ひき算", u"かけ算", u"わり算"};
     const qreal chipWidth = (panel.width() - 28 - 3 * 10) / 4;
     for (int i = 0; i < 4; ++i)
         chip(p, QRectF(panel.left() + 14 + i * (chipWidth + 10), panel.top() + 40, chipWidth, 36),
-             colours[i], QString::fromUtf16(names[i]));
+             units.back(QString::fromUtf16(strips[i])), QString::fromUtf16(names[i]));
 }
 
-void pageUnitsSheet(QPainter& p) {
+void pageUnitsSheet(QPainter& p, const QString& screens) {
+    const Screen units = Screen::load(screens, QStringLiteral("page-units-squaresheet"));
     pageBase(p, QStringLiteral("百ますの プリントを つくろう"));
-    const Sketch s = drawWindowSketch(p, kSketchAt, 0.56, WindowKind::UnitsSheet);
+    const Sketch s = drawScreenSketch(p, kSketchAt, 0.56, units);
 
-    pointAt(p, s, units::wideOrHundred(11, true), QPointF(364, 538), 1);
-    const QRectF division = units::strip(units::divisionRow(), true);
+    const QRectF hundred = units.control(QStringLiteral("Command1(11)"));
+    pointAt(p, s, hundred, QPointF(hundred.center().x(), 538), 1);
+    const QRectF division = units.control(QStringLiteral("Label1(13)"));
     pointAt(p, s, division, QPointF(division.right() + 70, division.center().y()), kNoteMark,
             kNoteColour);
-    pointAt(p, s, units::backButton(), QPointF(626, 524), 3);
+    pointAt(p, s, units.control(QStringLiteral("Command2")), QPointF(626, 524), 3);
 
     StepColumn steps(p, s);
     steps.step(1, QStringLiteral("つくりたい けいさんの\n"
-                                 "「100」を おそう。"));
+                                 "ボタンを おそう。"));
     steps.step(2, QStringLiteral("百ますの シートが\n"
                                  "でて くるよ。\n"
                                  "シートの がめんで\n"
@@ -313,10 +322,12 @@ void pageUnitsSheet(QPainter& p) {
     };
     const qreal artHeight = panel.height() - 46;
     const QPointF c0(panel.left() + third / 2, art + artHeight / 2);
-    raisedTile(p, QRectF(c0.x() - 44, c0.y() - 15, 88, 30), colour::buttonGrey);
-    plainText(p, QRectF(c0.x() - 44, c0.y() - 15, 88, 30), QStringLiteral("100"),
-              font(family::gothic, 18), Qt::black);
-    badge(p, QPointF(c0.x() - 44, c0.y() - 15), 10, QStringLiteral("1"), stepColour(1));
+    // The button itself, at a size that still reads.
+    const QImage button = units.crop(QStringLiteral("Command1(11)"));
+    const QSizeF shown = QSizeF(button.size()).scaled(third - 36, 30, Qt::KeepAspectRatio);
+    const QRectF face(c0 - QPointF(shown.width() / 2, shown.height() / 2), shown);
+    p.drawImage(face, button);
+    badge(p, face.topLeft(), 10, QStringLiteral("1"), stepColour(1));
     caption(0, QStringLiteral("ボタンを おす"));
 
     const QPointF c1(panel.left() + third * 1.5, art + artHeight / 2);
@@ -337,15 +348,25 @@ void pageUnitsSheet(QPainter& p) {
     }
 }
 
-void pageDrill(QPainter& p) {
+void pageDrill(QPainter& p, const QString& screens) {
+    const Screen drill = Screen::load(screens, QStringLiteral("page-drill"));
+    const Screen waiting = Screen::load(screens, QStringLiteral("page-drill-waiting"));
     pageBase(p, QStringLiteral("百ますけいさんに ちょうせん！"));
-    const Sketch s = drawWindowSketch(p, kSketchAt, 0.5, WindowKind::Drill);
+    const Sketch s = drawScreenSketch(p, kSketchAt, 0.5, drill);
+    // The start button hides while a drill runs: it is shown in its place, as it stands before.
+    const QRectF start = waiting.control(QStringLiteral("Command1"));
+    p.drawImage(s.at(start), waiting.crop(QStringLiteral("Command1")));
 
-    pointAt(p, s, drill::startButton(), QPointF(64, 110), 1);
-    pointAt(p, s, drill::answerBox(), QPointF(568, 113), 2);
-    pointAt(p, s, drill::markPicture(), QPointF(474, 330), 3);
-    pointAt(p, s, drill::grid(), QPointF(474, 200), 4);
-    pointAt(p, s, drill::backIcon(), QPointF(726, 110), 6);
+    const QRectF grid = drill.controls(QStringLiteral("Label3"), 0, 19)
+                            .united(drill.controls(QStringLiteral("Label2"), 0, 99));
+    pointAt(p, s, start, QPointF(start.center().x(), start.bottom() + 40), 1);
+    const QRectF answer = drill.control(QStringLiteral("Text1"));
+    pointAt(p, s, answer, QPointF(answer.right() + 44, answer.center().y()), 2);
+    const QRectF mark = drill.control(QStringLiteral("Image2"));
+    pointAt(p, s, mark, QPointF(mark.left() - 38, mark.top() + 60), 3);
+    pointAt(p, s, grid, QPointF(grid.right() + 38, grid.bottom() - 60), 4);
+    const QRectF back = drill.control(QStringLiteral("Image1"));
+    pointAt(p, s, back, QPointF(back.left() - 36, back.center().y() + 4), 6);
 
     StepColumn steps(p, s, 8);
     steps.step(1, QStringLiteral("「はじめ」を おそう。"));
@@ -356,39 +377,43 @@ void pageDrill(QPainter& p) {
                                  "ちがったら もういちど やろう。"));
     steps.step(4, QStringLiteral("ますが どんどん\n"
                                  "うまって いくよ。"));
-    const QRectF flower = steps.step(5, QStringLiteral("まちがえずに ぜんぶ\n"
-                                                       "できたら「はなまる」！"));
-    hanamaru(p, QPointF(flower.right() - 30, flower.center().y()), 24, 2.2, colour::marking);
+    const QRectF pass = steps.step(5, QStringLiteral("まちがえずに ぜんぶ\n"
+                                                     "できたら「ごうかく」！"));
+    const qreal passSide = pass.height() - 10;
+    placed(p, QRectF(pass.right() - 10 - passSide, pass.top() + 5, passSide, passSide), kPassSize,
+           passMark);
     steps.step(6, QStringLiteral("「もどる」で まえの がめんへ。"));
 
+    // The cells in the window's own colours.
     const QRectF panel = underPanel(p, s, QStringLiteral("ますの いろ"));
     struct Entry {
-        QColor colour;
+        const char16_t* role;
         const char16_t* text;
     };
-    const Entry entries[] = {{colour::cellAsked, u"いまの もんだい"},
-                             {colour::cellSolved, u"できた"},
-                             {colour::cellRetried, u"なおして できた"},
-                             {colour::cellWaiting, u"まだ"}};
+    const Entry entries[] = {{u"current", u"いまの もんだい"},
+                             {u"rightFirstTime", u"できた"},
+                             {u"rightAfterWrong", u"なおして できた"},
+                             {u"ahead", u"まだ"},
+                             {u"notAsked", u"こんかいは やらない"}};
     const qreal half = (panel.width() - 28) / 2;
-    for (int i = 0; i < 4; ++i) {
-        const QPointF at(panel.left() + 14 + (i % 2) * half, panel.top() + 38 + (i / 2) * 38);
-        const QRectF cell(at.x(), at.y(), 40, 30);
-        p.fillRect(cell, entries[i].colour);
+    for (int i = 0; i < 5; ++i) {
+        const QPointF at(panel.left() + 14 + (i % 2) * half, panel.top() + 34 + (i / 2) * 29);
+        const QRectF cell(at.x(), at.y(), 36, 24);
+        p.fillRect(cell, drill.cellColour(QString::fromUtf16(entries[i].role)));
         p.save();
-        p.setPen(QPen(QColor(110, 110, 110), 1.5));
+        p.setPen(QPen(Qt::black, 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(cell);
         p.restore();
-        drawText(p, QRectF(at.x() + 50, at.y(), half - 54, 30), QString::fromUtf16(entries[i].text),
-                 font(family::propGothic, 17), {.fill = colour::ink, .weight = 0.4},
-                 Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(p, QRectF(at.x() + 46, at.y() - 2, half - 50, 28),
+                 QString::fromUtf16(entries[i].text), font(family::propGothic, 17),
+                 {.fill = colour::ink, .weight = 0.4}, Qt::AlignLeft | Qt::AlignVCenter);
     }
 }
 
 void pageWorksheet(QPainter& p) {
     pageBase(p, QStringLiteral("百ますの シートを いんさつ"));
-    const Sketch s = drawWindowSketch(p, kSketchAt, 0.56, WindowKind::Worksheet);
+    const Sketch s = drawWorksheetSketch(p, kSketchAt, 0.56);
 
     pointAt(p, s, worksheet::showProblems(), QPointF(520, worksheet::showProblems().center().y()),
             1);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QSize>
+#include <QString>
 
 // Every picture the program loads. Each one draws itself at the painter's origin in its own pixel
 // size, so that the how-to pages can show the same tiles inside their window sketches.
@@ -25,9 +26,12 @@ void backTile(QPainter& p);
 void helpTile(QPainter& p);
 void appIcon(QPainter& p);
 
-void pageUnitsPractice(QPainter& p);
-void pageUnitsSheet(QPainter& p);
-void pageDrill(QPainter& p);
+// The how-to pages of the windows the program has are drawn around its own pictures of them,
+// read from the folder screens (see Screen), so that they show the windows as they are.
+void pageUnitsPractice(QPainter& p, const QString& screens);
+void pageUnitsSheet(QPainter& p, const QString& screens);
+void pageDrill(QPainter& p, const QString& screens);
+// The worksheet window is drawn by hand.
 void pageWorksheet(QPainter& p);
 
 // Draws a picture of its own size into target, stretched to fit.

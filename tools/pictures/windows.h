@@ -1,12 +1,15 @@
 #pragma once
 
+#include "screen.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QPointF>
 #include <QRectF>
 
-// Small drawings of the program's windows for the how-to pages. Window contents are drawn in
-// the window's own pixels (792 x 560) and shrunk onto the page.
+// The program's windows on the how-to pages: each in a frame with its caption bar, shrunk onto
+// the page. The windows that exist are the program's own pictures of them (Screen); the
+// worksheet window is still drawn by hand, in its own pixels (792 x 560).
 namespace pictures {
 
 inline constexpr qreal kWindowWidth = 792;
@@ -24,35 +27,13 @@ struct Sketch {
     }
 };
 
-enum class WindowKind { UnitsPractice, UnitsSheet, Drill, Worksheet };
+// Frame and caption bar of a window whose inner area is inner, the frame's top-left at topLeft;
+// the inner area is left for the caller.
+Sketch drawWindowFrame(QPainter& p, QPointF topLeft, qreal scale, QSizeF inner);
+Sketch drawScreenSketch(QPainter& p, QPointF topLeft, qreal scale, const Screen& screen);
+Sketch drawWorksheetSketch(QPainter& p, QPointF topLeft, qreal scale);
 
-// Frame, caption bar and shrunken contents, with the frame's top-left at topLeft.
-Sketch drawWindowSketch(QPainter& p, QPointF topLeft, qreal scale, WindowKind kind);
-
-// Places in window pixels that the pages point at.
-namespace units {
-// Rows count from the top of the window.
-QRectF strip(int row, bool sheet);
-QRectF stripWords(int row);    // the part of a strip left of its buttons
-QRectF countButtons(int row);  // "100" "50" "30" side by side
-QRectF wideOrHundred(int row, bool sheet);
-QRectF mixedBlock();
-QRectF backButton();
-QRectF howToIcon();
-int divisionRow();
-}  // namespace units
-
-namespace drill {
-QRectF startButton();
-QRectF answerBox();
-QRectF problem();
-QRectF grid();
-QRectF markPicture();
-QRectF backIcon();
-QRectF howToIcon();
-QRectF clock();
-}  // namespace drill
-
+// Places in the worksheet sketch that its page points at, in window pixels.
 namespace worksheet {
 QRectF sheet();
 QRectF showProblems();

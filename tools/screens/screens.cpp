@@ -1,33 +1,72 @@
 // Usage: hyakumasu_screens OUTDIR
 // Plays the windows into typical states with a fixed random source and clock and saves each as
-// OUTDIR/<state>.png. Run it from the repository root, where the pictures are.
+// OUTDIR/<state>.png, with OUTDIR/<state>.json giving the place, visibility, caption and face
+// colour of every control, in the PNG's pixels, so that the how-to pages can point at them. Run
+// it from the repository root, where the pictures are.
 #include "problems/form10.h"
+#include "shell/form9.h"
 #include "squares/form8.h"
 #include "support/drill.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <functional>
 
 namespace {
 
-Form8* drill(Program& p, int unit, int probcount) {
-    auto* f = openDrill<Form8>(p, FormId::Form8, unit, probcount);
+Form8* drill(Program& p, int unit, int probcount, int sizemode = 1) {
+    auto* f = openDrill<Form8>(p, FormId::Form8, unit, probcount, sizemode);
     QTest::mouseClick(f->Command1, Qt::LeftButton);
     return f;
 }
 
-Form10* problemDrill(Program& p, int unit, int probcount) {
-    auto* f = openDrill<Form10>(p, FormId::Form10, unit, probcount);
+Form10* problemDrill(Program& p, int unit, int probcount, int sizemode = 1) {
+    auto* f = openDrill<Form10>(p, FormId::Form10, unit, probcount, sizemode);
     QTest::mouseClick(f->Command1, Qt::LeftButton);
     return f;
+}
+
+Form9* units(Program& p, int menumode, int sizemode = 1) {
+    p.m.menumode = static_cast<std::int16_t>(menumode);
+    p.m.sizemode = static_cast<std::int16_t>(sizemode);
+    return p.show<Form9>(FormId::Form9);
+}
+
+// The pictures window over the unit selection or a drill, as its icon opens it.
+QWidget* howTo(Program& p, ui::ImageBox* icon) {
+    QTest::mouseClick(icon, Qt::LeftButton);
+    return p.forms.loaded(FormId::Form6);
 }
 
 void tickAt(DrillForm* f, Program& p, QTime t) {
     p.clock.now = t;
     f->Timer2_Timer();
+}
+
+Form8* drillUnderWay(Program& p, int sizemode) {
+    Form8* f = drill(p, 1, 100, sizemode);
+    for (int i = 0; i < 40; ++i) {
+        if (i % 9 == 4) answer(f, QStringLiteral("0"));
+        answer(f, rightAnswer(f));
+    }
+    answer(f, QStringLiteral("1"));
+    tickAt(f, p, QTime(10, 3, 25));
+    return f;
+}
+
+Form10* problemsUnderWay(Program& p, int sizemode) {
+    Form10* f = problemDrill(p, 20, 100, sizemode);
+    for (int i = 0; i < 57; ++i) {
+        if (i % 11 == 3) answer(f, QStringLiteral("1"));
+        answer(f, rightAnswer(f));
+    }
+    tickAt(f, p, QTime(10, 4, 9));
+    return f;
 }
 
 struct State {
@@ -36,25 +75,13 @@ struct State {
 };
 
 const State states[] = {
-    {"form8-waiting",
-     [](Program& p) {
-         p.m.menumode = 1;
-         p.m.sizemode = 1;
-         p.m.unitno = 1;
-         p.m.probcount = 100;
-         return p.forms.show(FormId::Form8);
-     }},
-    {"form8-progress",
-     [](Program& p) {
-         Form8* f = drill(p, 1, 100);
-         for (int i = 0; i < 40; ++i) {
-             if (i % 9 == 4) answer(f, QStringLiteral("0"));
-             answer(f, rightAnswer(f));
-         }
-         answer(f, QStringLiteral("1"));
-         tickAt(f, p, QTime(10, 3, 25));
-         return f;
-     }},
+    {"form9-practice", [](Program& p) { return units(p, 1); }},
+    {"form9-squaresheet", [](Program& p) { return units(p, 2); }},
+    {"form9-problemsheet", [](Program& p) { return units(p, 3); }},
+    {"form9-large", [](Program& p) { return units(p, 1, 2); }},
+    {"form8-waiting", [](Program& p) { return openDrill<Form8>(p, FormId::Form8, 1, 100); }},
+    {"form8-progress", [](Program& p) { return drillUnderWay(p, 1); }},
+    {"form8-large", [](Program& p) { return drillUnderWay(p, 2); }},
     {"form8-finished-pass",
      [](Program& p) {
          Form8* f = drill(p, 3, 30);
@@ -79,16 +106,8 @@ const State states[] = {
          tickAt(f, p, QTime(10, 0, 48));
          return f;
      }},
-    {"form10-progress",
-     [](Program& p) {
-         Form10* f = problemDrill(p, 20, 100);
-         for (int i = 0; i < 57; ++i) {
-             if (i % 11 == 3) answer(f, QStringLiteral("1"));
-             answer(f, rightAnswer(f));
-         }
-         tickAt(f, p, QTime(10, 4, 9));
-         return f;
-     }},
+    {"form10-progress", [](Program& p) { return problemsUnderWay(p, 1); }},
+    {"form10-large", [](Program& p) { return problemsUnderWay(p, 2); }},
     {"form10-finished-pass",
      [](Program& p) {
          Form10* f = problemDrill(p, 19, 30);
@@ -96,7 +115,63 @@ const State states[] = {
          tickAt(f, p, QTime(10, 1, 2));
          return f;
      }},
+    {"form6-units-practice", [](Program& p) { return howTo(p, units(p, 1)->Image1); }},
+    {"form6-units-squaresheet", [](Program& p) { return howTo(p, units(p, 2)->Image1); }},
+    {"form6-units-problemsheet", [](Program& p) { return howTo(p, units(p, 3)->Image1); }},
+    {"form6-drill", [](Program& p) { return howTo(p, drillUnderWay(p, 1)->Image4); }},
+
+    // What the how-to pages are drawn from (tools/pictures): the windows as a child meets them.
+    {"page-units-practice", [](Program& p) { return units(p, 1); }},
+    {"page-units-squaresheet", [](Program& p) { return units(p, 2); }},
+    {"page-drill-waiting", [](Program& p) { return openDrill<Form8>(p, FormId::Form8, 1, 100); }},
+    {"page-drill",
+     [](Program& p) {
+         Form8* f = drill(p, 1, 100);
+         for (int i = 0; i < 24; ++i) {
+             if (i == 6 || i == 15) answer(f, QStringLiteral("0"));
+             answer(f, rightAnswer(f));
+         }
+         tickAt(f, p, QTime(10, 2, 14));
+         QTest::keyClicks(f->Text1, rightAnswer(f));  // being typed
+         return f;
+     }},
 };
+
+QString colourName(Bgr c) {
+    return ui::toColor(c).name();
+}
+
+// Every control of the window, by name, in the window's pixels.
+QJsonObject describe(const QWidget* window) {
+    QJsonObject controls;
+    for (const QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->objectName().isEmpty()) continue;
+        const QRect g = w->geometry();
+        QJsonObject c{{"x", g.x()},
+                      {"y", g.y()},
+                      {"width", g.width()},
+                      {"height", g.height()},
+                      {"visible", w->isVisibleTo(window)}};
+        if (const auto* b = qobject_cast<const ui::GraphicalButton*>(w)) {
+            c["text"] = b->text();
+            c["back"] = colourName(b->backColour());
+        } else if (const auto* l = qobject_cast<const QLabel*>(w)) {
+            c["text"] = l->text();
+            if (l->autoFillBackground()) c["back"] = l->palette().color(QPalette::Window).name();
+        }
+        controls[w->objectName()] = c;
+    }
+    return QJsonObject{
+        {"width", window->width()},
+        {"height", window->height()},
+        {"controls", controls},
+        {"cellColours", QJsonObject{{"current", colourName(drillgrid::current)},
+                                    {"rightFirstTime", colourName(drillgrid::rightFirstTime)},
+                                    {"rightAfterWrong", colourName(drillgrid::rightAfterWrong)},
+                                    {"ahead", colourName(drillgrid::ahead)},
+                                    {"notAsked", colourName(drillgrid::notAsked)}}},
+    };
+}
 
 }  // namespace
 
@@ -108,10 +183,17 @@ int main(int argc, char* argv[]) {
     for (const State& s : states) {
         Program p;
         QWidget* w = s.play(p);
+        if (!w) {
+            qCritical("%s: no window", s.name);
+            return 1;
+        }
         QApplication::processEvents();
-        const QString file = out.filePath(QString::fromUtf8(s.name) + QStringLiteral(".png"));
-        if (!w->grab().save(file)) return 1;
-        qInfo("%s", qPrintable(file));
+        const QString base = out.filePath(QString::fromUtf8(s.name));
+        if (!w->grab().save(base + QStringLiteral(".png"))) return 1;
+        QFile json(base + QStringLiteral(".json"));
+        if (!json.open(QIODevice::WriteOnly) || json.write(QJsonDocument(describe(w)).toJson()) < 0)
+            return 1;
+        qInfo("%s.png", qPrintable(base));
     }
     return 0;
 }

@@ -1,0 +1,42 @@
+#include "shell/largedisplay.h"
+
+#include "shell/controls.h"
+#include "shell/forms.h"
+
+#include <algorithm>
+
+namespace largedisplay {
+
+namespace {
+void scale(QWidget* w, unsigned scaled) {
+    twips::Rect r = ui::placeOf(w);
+    if (scaled & L) r.left *= factor;
+    if (scaled & T) r.top *= factor;
+    if (scaled & W) r.width *= factor;
+    if (scaled & H) r.height *= factor;
+    // A property not named keeps its value: the back icon keeps its picture's size.
+    ui::place(w, r);
+    if (scaled & F) ui::setFontPoints(w, ui::fontPointsOf(w) * factor);
+}
+}  // namespace
+
+void enlarge(FormBase& form, std::span<const Control> list) {
+    if (form.m.sizemode != 2) return;
+    form.setInnerSize(form.innerWidth() * factor, form.innerHeight() * factor);
+    form.setUnitTwips(form.unitTwips() * factor);
+    for (const Control& c : list) {
+        const QString name = QString::fromUtf8(c.name);
+        for (int i = 0; i < std::max(c.count, 1); ++i) {
+            const QString n = c.count == 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(i);
+            QWidget* w = form.findChild<QWidget*>(n, Qt::FindDirectChildrenOnly);
+            if (!w) {
+                qWarning("largedisplay: Form%d has no control %s", numberOf(form.id()),
+                         qPrintable(n));
+                continue;
+            }
+            scale(w, c.scaled);
+        }
+    }
+}
+
+}  // namespace largedisplay
