@@ -57,9 +57,11 @@ DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout)
     Label1[3]->setText(QStringLiteral("＝"));
     Text1 = new ui::AnswerBox(this, QStringLiteral("Text1"), {6600, 2280, 1575, 975},
                               {Face::Mincho, 36, true});
+    Text1->setAccessibleName(QStringLiteral("こたえ"));
     Text1->hide();
     Image2 = new ui::ImageBox(this, QStringLiteral("Image2"), layout.rightPicture, true);
     Image3 = new ui::ImageBox(this, QStringLiteral("Image3"), layout.passPicture, true);
+    Image3->setAccessibleName(QStringLiteral("ごうかく"));
     Image3->hide();
 
     Timer1 = new QTimer(this);
@@ -122,10 +124,12 @@ void DrillForm::text1_KeyPress(int keyAscii) {
         missed = true;
         Text1->setBack(wrongBox);
         Image2->setPicture(forms.pictures.load(picturefiles::wrong));
+        Image2->setAccessibleName(QStringLiteral("もういちど"));
         Image2->show();
     } else {
         solved(curno);
         Image2->setPicture(forms.pictures.load(picturefiles::right));
+        Image2->setAccessibleName(QStringLiteral("せいかい"));
         Image2->show();
         ++curno;
         ++rightcount;
