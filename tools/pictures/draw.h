@@ -14,7 +14,6 @@ namespace pictures {
 
 namespace colour {
 inline const QColor window{192, 208, 200};  // back colour of every window but the sheet
-inline const QColor sheet{255, 255, 255};
 inline const QColor ink{58, 50, 44};
 inline const QColor paper{255, 253, 243};
 inline const QColor marking{224, 36, 40};  // a teacher's red pen
@@ -26,7 +25,6 @@ inline const QColor leaf{78, 166, 84};
 inline const QColor pink{236, 112, 150};
 inline const QColor violet{146, 98, 200};
 inline const QColor sun{255, 214, 80};
-inline const QColor buttonGrey{192, 192, 192};
 inline const QColor backButton{192, 192, 255};
 inline const QColor caption{64, 104, 176};
 
@@ -40,7 +38,6 @@ inline const QColor division{255, 192, 192};
 inline const QColor cellAsked{255, 255, 170};
 inline const QColor cellSolved{176, 240, 250};
 inline const QColor cellRetried{255, 192, 204};
-inline const QColor cellHeader{236, 236, 236};
 }  // namespace colour
 
 namespace family {

@@ -40,7 +40,6 @@ std::vector<Picture> tiles() {
         {u"pas1h/はじめ.png", kStartSize, startFace, true},
         {u"pas1h/bo_me.png", kBackSize, backTile, true},
         {u"pas1h/bo_tukai.png", kHelpSize, helpTile, true},
-        {u"pas1h/setumei6.png", kPageSize, pageWorksheet, true},
         {u"data/hyakumasu.png", kIconSize, appIcon, false},
     };
 }
@@ -54,6 +53,7 @@ std::vector<Picture> pages(const QString& screens) {
         {u"pas1h/setumei3.png", kPageSize, from(pageUnitsPractice), true},
         {u"pas1h/setumei5.png", kPageSize, from(pageUnitsSheet), true},
         {u"pas1h/setumei4.png", kPageSize, from(pageDrill), true},
+        {u"pas1h/setumei6.png", kPageSize, from(pageWorksheet), true},
     };
 }
 

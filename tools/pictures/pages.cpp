@@ -5,7 +5,6 @@
 #include "windows.h"
 
 #include <QFontMetricsF>
-#include <QPolygonF>
 #include <QStringList>
 
 #include <algorithm>
@@ -216,33 +215,6 @@ void printer(QPainter& p, const QRectF& r) {
               {.digits = false});
 }
 
-void pencil(QPainter& p, QPointF tip, qreal length, qreal degrees) {
-    const qreal w = length * 0.16;
-    p.save();
-    p.translate(tip);
-    p.rotate(degrees);
-    p.setPen(QPen(QColor(90, 70, 40), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const qreal cone = length * 0.2;
-    QPolygonF wood;
-    wood << QPointF(0, 0) << QPointF(cone, -w / 2) << QPointF(cone, w / 2);
-    p.setBrush(QColor(246, 214, 160));
-    p.drawPolygon(wood);
-    QPolygonF lead;
-    lead << QPointF(0, 0) << QPointF(cone * 0.35, -w * 0.18) << QPointF(cone * 0.35, w * 0.18);
-    p.setBrush(QColor(70, 70, 70));
-    p.drawPolygon(lead);
-    p.setBrush(QColor(255, 200, 40));
-    p.drawRect(QRectF(cone, -w / 2, length * 0.62, w));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 226, 110));
-    p.drawRect(QRectF(cone + 1, -w / 2 + 1, length * 0.62 - 2, w * 0.3));
-    p.setPen(QPen(QColor(90, 70, 40), 1.5));
-    p.setBrush(QColor(190, 190, 200));
-    p.drawRect(QRectF(cone + length * 0.62, -w / 2, length * 0.06, w));
-    p.setBrush(QColor(250, 150, 170));
-    p.drawRoundedRect(QRectF(cone + length * 0.68, -w / 2, length * 0.12, w), 3, 3);
-    p.restore();
-}
 }  // namespace
 
 void pageUnitsPractice(QPainter& p, const QString& screens) {
@@ -411,39 +383,68 @@ void pageDrill(QPainter& p, const QString& screens) {
     }
 }
 
-void pageWorksheet(QPainter& p) {
-    pageBase(p, QStringLiteral("百ますの シートを いんさつ"));
-    const Sketch s = drawWorksheetSketch(p, kSketchAt, 0.56);
+void pageWorksheet(QPainter& p, const QString& screens) {
+    const Screen problems = Screen::load(screens, QStringLiteral("page-worksheet"));
+    const Screen answers = Screen::load(screens, QStringLiteral("page-worksheet-answers"));
+    // The window shows lists of problems too, with the same buttons: the title fits both.
+    pageBase(p, QStringLiteral("シートを いんさつ しよう"));
+    const Sketch s = drawScreenSketch(p, kSketchAt, 0.56, problems);
 
-    pointAt(p, s, worksheet::showProblems(), QPointF(520, worksheet::showProblems().center().y()),
-            1);
-    pointAt(p, s, worksheet::showAnswers(), QPointF(520, worksheet::showAnswers().center().y()), 2);
-    pointAt(p, s, worksheet::print(), QPointF(520, worksheet::print().center().y()), 3);
-    pointAt(p, s, worksheet::backIcon(), QPointF(708, 320), 4);
+    // The badges stand in the blank strip between the sheet and the buttons.
+    const auto leftOf = [](const QRectF& r) { return QPointF(r.left() - 54, r.center().y()); };
+    const QRectF showProblems = problems.control(QStringLiteral("Command2"));
+    const QRectF showAnswers = problems.control(QStringLiteral("Command3"));
+    const QRectF print = problems.control(QStringLiteral("Command1"));
+    const QRectF back = problems.control(QStringLiteral("Image1"));
+    pointAt(p, s, showProblems, leftOf(showProblems), 1);
+    pointAt(p, s, showAnswers, leftOf(showAnswers), 2);
+    pointAt(p, s, print, leftOf(print), 3);
+    pointAt(p, s, back, leftOf(back), 4);
 
     StepColumn steps(p, s);
     steps.step(1, QStringLiteral("「問題表示」を おすと\n"
                                  "もんだいが でるよ。\n"
                                  "ボタンは きいろに なるよ。"));
     steps.step(2, QStringLiteral("「答え表示」を おすと\n"
-                                 "こたえが でるよ。"));
+                                 "こたえも でるよ。"));
     steps.step(3, QStringLiteral("「印刷」を おすと\n"
                                  "いま でている シートを\n"
                                  "いんさつ するよ。"));
-    steps.step(4, QStringLiteral("「もどる」を おすと\n"
-                                 "けいさんを えらぶ\n"
-                                 "がめんに もどるよ。"));
+    steps.note(
+        QStringLiteral("プリンターが ないときは\n"
+                       "PDFファイルに のこせるよ。"));
+    steps.step(4, QStringLiteral("「もどる」で けいさんを\n"
+                                 "えらぶ がめんへ。"));
 
+    // The two views side by side, each with its button lit as the window lights it: a corner
+    // of the real sheet, big enough to read.
     const QRectF panel = underPanel(p, s, {});
-    richText(p, QPointF(panel.left() + 16, panel.top() + 10),
-             QStringLiteral("もんだいを いんさつして\n"
-                            "えんぴつで やって みよう。\n"
-                            "こたえの シートで まるつけ！"),
-             font(family::propGothic, kBodyPixels), kNoteColour);
-    // A pencil just finishing a まる.
-    const QPointF ring(panel.right() - 92, panel.center().y());
-    brushCircle(p, ring, 24, 6, colour::marking);
-    pencil(p, ring + QPointF(22, 14), 84, -38);
+    const QRectF sheet = problems.drawing();
+    const qreal cell = sheet.width() / 11;
+    const QRectF corner(sheet.topLeft(), QSizeF(4 * cell, 3 * cell));
+    const qreal half = panel.width() / 2;
+    const qreal cornerHeight = panel.height() - 20;
+    const QSizeF cornerSize = corner.size().scaled(1000, cornerHeight, Qt::KeepAspectRatio);
+    const QFont captionFont = font(family::propGothic, 16);
+    const auto view = [&](int i, const Screen& shown, const QString& button, const QString& text) {
+        const QRectF at(
+            QPointF(panel.left() + 14 + i * half, panel.center().y() - cornerSize.height() / 2),
+            cornerSize);
+        p.fillRect(at.translated(3, 3), QColor(0, 0, 0, 40));
+        p.drawImage(at, shown.image().copy(corner.toAlignedRect()));
+        const qreal right = panel.left() + (i + 1) * half - 12;
+        const QImage face = shown.crop(button);
+        const QSizeF faceSize = QSizeF(face.size()) * 0.8;
+        const QPointF faceAt(at.right() + (right - at.right() - faceSize.width()) / 2,
+                             at.top() + 4);
+        p.drawImage(QRectF(faceAt, faceSize), face);
+        drawText(p,
+                 QRectF(at.right() + 4, faceAt.y() + faceSize.height() + 4, right - at.right() - 4,
+                        2 * 22),
+                 text, captionFont, {.fill = colour::ink, .weight = 0.4}, Qt::AlignCenter, 22);
+    };
+    view(0, problems, QStringLiteral("Command2"), QStringLiteral("もんだいが\nでる"));
+    view(1, answers, QStringLiteral("Command3"), QStringLiteral("こたえも\nでる"));
 }
 
 }  // namespace pictures

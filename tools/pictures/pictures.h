@@ -5,7 +5,7 @@
 #include <QString>
 
 // Every picture the program loads. Each one draws itself at the painter's origin in its own pixel
-// size, so that the how-to pages can show the same tiles inside their window sketches.
+// size, so that the how-to pages can show the same tiles beside their window sketches.
 namespace pictures {
 
 inline constexpr QSize kLogoSize{633, 197};
@@ -31,8 +31,7 @@ void appIcon(QPainter& p);
 void pageUnitsPractice(QPainter& p, const QString& screens);
 void pageUnitsSheet(QPainter& p, const QString& screens);
 void pageDrill(QPainter& p, const QString& screens);
-// The worksheet window is drawn by hand.
-void pageWorksheet(QPainter& p);
+void pageWorksheet(QPainter& p, const QString& screens);
 
 // Draws a picture of its own size into target, stretched to fit.
 void placed(QPainter& p, const QRectF& target, QSize size, void (*picture)(QPainter&));

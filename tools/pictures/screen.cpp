@@ -63,6 +63,14 @@ QColor Screen::cellColour(const QString& role) const {
     return c;
 }
 
+QRectF Screen::drawing() const {
+    const QJsonValue v = description_.value("drawing");
+    if (!v.isObject()) fail(state_ + QStringLiteral(" draws no lines of its own"));
+    const QJsonObject d = v.toObject();
+    return QRectF(d.value("x").toDouble(), d.value("y").toDouble(), d.value("width").toDouble(),
+                  d.value("height").toDouble());
+}
+
 QImage Screen::crop(const QString& name) const {
     return image_.copy(control(name).toRect());
 }

@@ -28,6 +28,8 @@ public:
     // A cell colour of the drill grid by its role: current, rightFirstTime, rightAfterWrong,
     // ahead, notAsked.
     QColor cellColour(const QString& role) const;
+    // Where the lines the window draws itself lie: the worksheet's sheet.
+    QRectF drawing() const;
     QImage crop(const QString& name) const;
 
 private:

@@ -7,13 +7,9 @@
 #include <QPointF>
 #include <QRectF>
 
-// The program's windows on the how-to pages: each in a frame with its caption bar, shrunk onto
-// the page. The windows that exist are the program's own pictures of them (Screen); the
-// worksheet window is still drawn by hand, in its own pixels (792 x 560).
+// The program's windows on the how-to pages: its own pictures of them (Screen), each in a frame
+// with its caption bar, shrunk onto the page.
 namespace pictures {
-
-inline constexpr qreal kWindowWidth = 792;
-inline constexpr qreal kWindowHeight = 560;
 
 // Where a sketch sits on its page, to point the page's callouts at its parts.
 struct Sketch {
@@ -27,20 +23,6 @@ struct Sketch {
     }
 };
 
-// Frame and caption bar of a window whose inner area is inner, the frame's top-left at topLeft;
-// the inner area is left for the caller.
-Sketch drawWindowFrame(QPainter& p, QPointF topLeft, qreal scale, QSizeF inner);
+// The window's picture in its frame, the frame's top-left at topLeft.
 Sketch drawScreenSketch(QPainter& p, QPointF topLeft, qreal scale, const Screen& screen);
-Sketch drawWorksheetSketch(QPainter& p, QPointF topLeft, qreal scale);
-
-// Places in the worksheet sketch that its page points at, in window pixels.
-namespace worksheet {
-QRectF sheet();
-QRectF showProblems();
-QRectF showAnswers();
-QRectF print();
-QRectF backIcon();
-QRectF howToIcon();
-}  // namespace worksheet
-
 }  // namespace pictures

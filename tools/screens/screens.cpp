@@ -7,6 +7,7 @@
 #include "shell/form9.h"
 #include "squares/form8.h"
 #include "support/drill.h"
+#include "support/sheet.h"
 
 #include <QApplication>
 #include <QDir>
@@ -135,6 +136,14 @@ const State states[] = {
          QTest::keyClicks(f->Text1, rightAnswer(f));  // being typed
          return f;
      }},
+    // The hundred-square sheet of the button the unit selection's page points at.
+    {"page-worksheet", [](Program& p) { return printRun(p, 2, 11); }},
+    {"page-worksheet-answers",
+     [](Program& p) {
+         Form12* f = printRun(p, 2, 11);
+         if (f) QTest::mouseClick(f->Command3, Qt::LeftButton);
+         return f;
+     }},
 };
 
 QString colourName(Bgr c) {
@@ -161,7 +170,7 @@ QJsonObject describe(const QWidget* window) {
         }
         controls[w->objectName()] = c;
     }
-    return QJsonObject{
+    QJsonObject all{
         {"width", window->width()},
         {"height", window->height()},
         {"controls", controls},
@@ -171,6 +180,18 @@ QJsonObject describe(const QWidget* window) {
                                     {"ahead", colourName(drillgrid::ahead)},
                                     {"notAsked", colourName(drillgrid::notAsked)}}},
     };
+    // The worksheet draws its sheet itself: where its lines lie, to show parts of it.
+    if (const auto* sheet = qobject_cast<const Form12*>(window)) {
+        QRectF lines;
+        for (const sheets::Item& item : sheet->sheet.items())
+            if (const auto* l = std::get_if<sheets::Line>(&item))
+                lines |= QRectF(QPointF(l->x1, l->y1), QPointF(l->x2, l->y2)).normalized();
+        const QRectF px(lines.topLeft() / twips::perPixel, lines.size() / twips::perPixel);
+        if (!lines.isNull())
+            all["drawing"] = QJsonObject{
+                {"x", px.x()}, {"y", px.y()}, {"width", px.width()}, {"height", px.height()}};
+    }
+    return all;
 }
 
 }  // namespace
