@@ -2,8 +2,6 @@
 
 #include "shell/twips.h"
 
-#include <QFontDatabase>
-
 namespace fonts {
 
 namespace {
@@ -19,10 +17,10 @@ constexpr Substitute substitutes[] = {
 }  // namespace
 
 void installSubstitutes() {
-    for (const auto& s : substitutes) {
-        if (!QFontDatabase::hasFamily(QString::fromUtf8(s.named)))
-            QFont::insertSubstitution(QString::fromUtf8(s.named), QString::fromUtf8(s.replacement));
-    }
+    // Qt turns to a substitute only when the named family is not installed. Asking the font
+    // database first would load it before the first window could show.
+    for (const auto& s : substitutes)
+        QFont::insertSubstitution(QString::fromUtf8(s.named), QString::fromUtf8(s.replacement));
 }
 
 const char* family(Face face) {

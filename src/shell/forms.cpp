@@ -26,7 +26,7 @@ int numberOf(FormId id) {
 FormBase::FormBase(Forms& f, FormId id, double innerWidth, double innerHeight, Bgr back)
     : QWidget(nullptr), forms(f), m(f.m), id_(id) {
     setWindowTitle(QStringLiteral("ロッカム百ます"));
-    setWindowIcon(QIcon(QStringLiteral(":/hyakumasu.png")));
+    setWindowIcon(QIcon(QStringLiteral(":/hyakumasu-64.png")));
     setInnerSize(innerWidth, innerHeight);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(redOf(back), greenOf(back), blueOf(back)));
