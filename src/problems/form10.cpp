@@ -48,7 +48,7 @@ void Form10::clearGrid() {
 }
 
 void Form10::makeset() {
-    for (QLabel* cell : Label2) cell->clear();
+    clearGrid();
     problems::makeset(m, forms.random);
     curno = drillgrid::firstAsked(m.probcount);
     colourCells();

@@ -114,19 +114,20 @@ void Form12::drawView() {
 }
 
 void Form12::Command2_Click() {
-    viewmode = 1;
-    sheet.clear();
-    drawView();
-    Command2->setBackColour(yellowFace);
-    Command3->setBackColour(greyFace);
+    switchView(1);
 }
 
 void Form12::Command3_Click() {
-    viewmode = 2;
+    switchView(2);
+}
+
+void Form12::switchView(int view) {
+    viewmode = view;
     sheet.clear();
     drawView();
-    Command3->setBackColour(yellowFace);
-    Command2->setBackColour(greyFace);
+    // The pale yellow face marks the button of the view shown.
+    Command2->setBackColour(view == 1 ? yellowFace : greyFace);
+    Command3->setBackColour(view == 2 ? yellowFace : greyFace);
 }
 
 void Form12::setButtonsVisible(bool visible) {

@@ -50,6 +50,7 @@ protected:
 
 private:
     void drawView();
+    void switchView(int view);
     void setButtonsVisible(bool visible);
     void savePdfInstead(const QString& why);
     // Empty when the page went to the printer's queue, else why not.

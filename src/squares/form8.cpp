@@ -77,14 +77,15 @@ void Form8::clearGrid() {
 }
 
 void Form8::makeset() {
-    for (QLabel* cell : Label2) cell->clear();
+    clearGrid();
     squares::makeset(m, forms.random, order);
+    leftOut = leftOutOf(m);
     for (int c = 0; c < 10; ++c) {
         Label3[c]->setText(QString::number(m.colhead[c]));
         Label3[10 + c]->setText(m.unitno == 14 ? QStringLiteral("?")
                                                : QString::number(m.rowhead[c]));
     }
-    curno = drillgrid::skipLeftOut(drillgrid::firstAsked(m.probcount), leftOut());
+    curno = drillgrid::skipLeftOut(drillgrid::firstAsked(m.probcount), leftOut);
     showprob();
     paintgrid();
     Label1[2]->setText(QString::fromUtf8(squares::sign(m.unitno)));
@@ -105,14 +106,15 @@ void Form8::showprob() {
     }
 }
 
-drillgrid::Mask Form8::leftOut() const {
+drillgrid::Mask Form8::leftOutOf(const Module1& record) {
     drillgrid::Mask out{};
-    for (int k = 1; k <= 100; ++k) out[k] = squares::excluded(m.unitno, m.numa[k], m.numb[k]);
+    for (int k = 1; k <= 100; ++k)
+        out[k] = squares::excluded(record.unitno, record.numa[k], record.numb[k]);
     return out;
 }
 
 void Form8::paintgrid() {
-    const drillgrid::Colours c = drillgrid::colours(m.probcount, curno, mark, leftOut());
+    const drillgrid::Colours c = drillgrid::colours(m.probcount, curno, mark, leftOut);
     for (int k = 1; k <= 100; ++k) ui::setBack(Label2[squares::cellOf(m, k)], c[k]);
 }
 
@@ -126,7 +128,7 @@ void Form8::solved(int k) {
 }
 
 void Form8::nextProblem() {
-    curno = drillgrid::skipLeftOut(curno, leftOut());
+    curno = drillgrid::skipLeftOut(curno, leftOut);
     showprob();
     paintgrid();
 }

@@ -16,7 +16,8 @@ public:
     std::array<QLabel*, 20> Label3;   // column headers 0..9, row headers 10..19
     std::array<QLabel*, 100> Label2;  // grid cells, row by row
 
-    squares::Order order{};  // presentation number of each cell
+    squares::Order order{};     // presentation number of each cell
+    drillgrid::Mask leftOut{};  // problems of the set the unit leaves out, fixed for a drill
 
     void showprob();
     void paintgrid();
@@ -32,5 +33,5 @@ protected:
     void finished() override;
 
 private:
-    drillgrid::Mask leftOut() const;
+    static drillgrid::Mask leftOutOf(const Module1& record);
 };
