@@ -21,10 +21,12 @@ ppd=$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF_opt/ {print $1; exit}')
 "${sudo[@]}" lpadmin -d "$printer"
 
 # Where the PDF printer puts its files: the Out folder of its configuration, under this user's
-# home unless it names another place.
+# home unless it names another place. The printer takes the home from the user database, which
+# need not be $HOME (a CI runner often sets another).
+home=$(getent passwd "$(id -un)" | cut -d: -f6)
 out=$(awk '$1 == "Out" {print $2}' /etc/cups/cups-pdf.conf 2>/dev/null | tail -n 1)
 out=${out:-\$\{HOME\}/PDF}
-out=${out//\$\{HOME\}/$HOME}
+out=${out//\$\{HOME\}/${home:-$HOME}}
 mkdir -p "$out"
 export HYAKUMASU_PRINTED="$out"
 
