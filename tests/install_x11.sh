@@ -36,7 +36,8 @@ start_from_entry() {
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 start_from_entry "" "$work/prefix/share/applications/hyakumasu.desktop"
 
-(cd "$build" && cpack -G DEB -B "$work/deb" >/dev/null)
+# The archiver reads file names in the locale's charset; the pictures' names are UTF-8.
+(cd "$build" && LC_ALL=C.UTF-8 cpack -G DEB -B "$work/deb" >/dev/null)
 deb=$(ls "$work"/deb/hyakumasu_*.deb)
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-ipafont-mincho' || fail "the package misses its fonts"
 dpkg-deb -x "$deb" "$work/root"
