@@ -53,7 +53,6 @@ void paintDrawing(QPainter& p, const sheets::Drawing& d) {
 }  // namespace
 
 Form12::Form12(Forms& f) : FormBase(f, FormId::Form12, 11880, 8400, colours::sheetBack) {
-    setFont(fonts::font({Face::Mincho, 9, false}));
     Label1 = ui::makeLabel(this, QStringLiteral("Label1"), {3360, 0, 2055, 375}, {},
                            {.font = {Face::Mincho, 12, true}, .align = Qt::AlignCenter});
     Label2 = ui::makeLabel(this, QStringLiteral("Label2"), {4800, 0, 3735, 375}, {},

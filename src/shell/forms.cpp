@@ -1,5 +1,7 @@
 #include "shell/forms.h"
 
+#include "shell/fonts.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -27,6 +29,7 @@ FormBase::FormBase(Forms& f, FormId id, double innerWidth, double innerHeight, B
     : QWidget(nullptr), forms(f), m(f.m), id_(id) {
     setWindowTitle(QStringLiteral("ロッカム百ます"));
     setWindowIcon(QIcon(QStringLiteral(":/hyakumasu-64.png")));
+    setFont(fonts::font({fonts::Face::Mincho, 9, false}));
     setInnerSize(innerWidth, innerHeight);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(redOf(back), greenOf(back), blueOf(back)));

@@ -6,6 +6,7 @@
 #include "shell/forms.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
+#include "shell/twips.h"
 #include "squares/form8.h"
 #include "support/program.h"
 #include "windows.h"
@@ -96,6 +97,10 @@ void ShellWindows::everyWindowSharesTheLook() {
     QCOMPARE(w->size(), QSize(792, 560));
     QVERIFY(!w->windowIcon().isNull());
     QCOMPARE(pixelAt(w, {1, 1}), QColor(192, 208, 200));
+    // The window's own font, which any text without a font of its own falls back on.
+    const bool splash = FormId(form) == FormId::Form1;
+    QCOMPARE(w->font().family(), QString::fromUtf8(splash ? fonts::pMincho : fonts::mincho));
+    QCOMPARE(w->font().pixelSize(), twips::fontPixels(9));
 }
 
 void ShellWindows::splashHandsOverToTheMenuAfterTwoSeconds() {
