@@ -148,8 +148,7 @@ bool Form12::printPage(QPagedPaintDevice& device) {
 
     QPainter painter;
     if (!painter.begin(&device)) return false;
-    const double correction = page.logicalDpiX() / layoutDpi;
-    painter.scale(correction, page.logicalDpiY() / layoutDpi);
+    painter.scale(page.logicalDpiX() / layoutDpi, page.logicalDpiY() / layoutDpi);
     painter.drawPicture(0, 0, page);
     return painter.end();
 }

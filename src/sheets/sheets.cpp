@@ -61,7 +61,6 @@ void suuji(Drawing& d, const Module1& m) {
         const int row = m.rowhead[h];
         if (row < 100) d.text(numberLeft(gridLeft, row), firstRow + 100 + square * h, signed_(row));
     }
-    d.setFontSize(largePoints);
     d.setColour(black);
     for (int k = 1; k <= 100; ++k) {
         if (squares::excluded(m.unitno, m.numa[k], m.numb[k]))
@@ -114,10 +113,10 @@ QString lineText(const Module1& m, int k, bool withAnswer) {
 }
 
 void suuji3(Drawing& d, const Module1& m, int viewmode) {
+    d.setFontSize(linePoints);
+    d.setColour(black);
     int n = 1;
     for (int k = 1; k <= 100; ++k) {
-        d.setFontSize(linePoints);
-        d.setColour(black);
         const int c = (n - 1) / 20;
         const double x = 200 + 2000 * c;
         const double y = 400 * (n - 20 * c);
