@@ -1,0 +1,92 @@
+#pragma once
+
+#include "shell/module1.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// What is kept of a drill: who, when, which sheet, how long, what went wrong and how it ended.
+// Plain data, shared by every store (the family's file and a school's server).
+namespace records {
+
+// How a run ended. The numbers are stored: never renumber.
+enum class Ending : int {
+    Passed = 1,     // every problem answered with no wrong answer
+    Mistakes = 2,   // every problem answered, some after a wrong answer
+    TimedOut = 3,   // the 50-minute limit stopped it
+    Abandoned = 4,  // left with the back icon part-way
+};
+
+// Where a run came from. Stored numbers too.
+enum class Source : int {
+    Screen = 1,  // a drill on screen with a new set
+    Repeat = 2,  // a drill on screen with the set of an earlier run
+    Paper = 3,   // a printed sheet done on paper, entered afterwards
+};
+
+// One problem: for a hundred-square unit the column header (a) and row header (b); for a
+// hundred-problem unit numa, numb and opkind as the record holds them (a division is divisor
+// and quotient).
+struct Fact {
+    int a = 0;
+    int b = 0;
+    int op = 0;  // 1 +, 2 −, 3 ×, 4 ÷
+    bool operator==(const Fact&) const = default;
+};
+
+// A problem set, enough to rebuild the sheet exactly.
+struct Sheet {
+    int unit = 0;
+    // Hundred squares: the headers, and the cell number (x + 10 y) of problem k at cells[k - 1].
+    std::array<std::int16_t, 10> colhead{};
+    std::array<std::int16_t, 10> rowhead{};
+    std::array<std::int8_t, 100> cells{};
+    // Hundred problems: problem k at problems[k - 1].
+    std::array<Fact, 100> problems{};
+
+    bool isSquares() const { return unit >= 1 && unit <= 14; }
+    bool operator==(const Sheet&) const = default;
+};
+
+// The set the record holds now, for the given unit.
+Sheet capture(const Module1& m, int unit);
+// Writes a kept set back into the record, as makeset would have left it.
+void apply(const Sheet& sheet, Module1& m);
+
+// The operation of a hundred-square unit, as Fact::op.
+int squaresOp(int unit);
+
+struct Run {
+    QString id;             // made on the machine that ran it; unique across machines
+    qint64 child = 0;       // Child::id; 0 is the guest ("ゲスト")
+    QDateTime started;      // local date and time the drill started
+    int unit = 0;           // 1..20
+    int problems = 0;       // probcount: 100, 50 or 30
+    bool large = false;     // large display
+    int seconds = 0;        // elapsed time as the clock showed it
+    int wrongCount = 0;     // problems that had at least one wrong answer
+    std::vector<Fact> wrong;  // those problems, in the order asked
+    Ending ending = Ending::Passed;
+    Source source = Source::Screen;
+    QString repeatOf;       // Source::Repeat: the id of the run whose sheet was used
+    Sheet sheet;
+    qint64 seq = 0;         // the store's own order of keeping; set by the store
+
+    bool finished() const { return ending == Ending::Passed || ending == Ending::Mistakes; }
+};
+
+struct Child {
+    qint64 id = 0;
+    QString name;
+    int grade = 1;  // 1..6
+};
+
+// Target time in seconds of a hundred squares of 100 problems for a grade (1–2: 2:00, 3–4:
+// 1:30, 5–6: 1:20), scaled by the problem count for other counts.
+int targetSeconds(int grade, int problems);
+
+}  // namespace records
