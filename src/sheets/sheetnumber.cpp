@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sheets/sheetnumber.h"
+
+#include "problems/problemset.h"
+#include "squares/squareset.h"
+
+namespace sheetnumber {
+
+namespace {
+// 32 symbols: the digits 2 to 9 and the letters without I and O.
+constexpr char alphabet[] = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
+constexpr int base = 32;
+constexpr int payload = length - 1;  // 25 bits: unit (5) and seed (20)
+
+int valueOf(QChar c) {
+    const char* a = alphabet;
+    for (int i = 0; i < base; ++i)
+        if (c == QLatin1Char(a[i])) return i;
+    return -1;
+}
+
+// Luhn mod N over the payload, counted from the right so that the check character doubles the
+// character beside it.
+int checkOf(const int (&digits)[payload]) {
+    int sum = 0;
+    bool twice = true;
+    for (int i = payload - 1; i >= 0; --i) {
+        int v = digits[i];
+        if (twice) {
+            v *= 2;
+            v = v / base + v % base;
+        }
+        sum += v;
+        twice = !twice;
+    }
+    return (base - sum % base) % base;
+}
+
+void split(const Number& n, int (&digits)[payload]) {
+    std::uint32_t bits = (static_cast<std::uint32_t>(n.unit) << 20) | (n.seed & (seedCount - 1));
+    for (int i = payload - 1; i >= 0; --i) {
+        digits[i] = static_cast<int>(bits % base);
+        bits /= base;
+    }
+}
+
+// Spreads the 25 bits of unit and seed over the generator's whole state.
+std::uint64_t stateOf(const Number& n) {
+    return (static_cast<std::uint64_t>(n.unit) << 32 | n.seed) * 0x9E3779B97F4A7C15ULL ^
+           0x6A09E667F3BCC909ULL;
+}
+}  // namespace
+
+bool hasSheet(int unit) {
+    return (unit >= squares::firstUnit && unit <= 13) ||
+           (unit >= problems::firstUnit && unit <= problems::lastUnit);
+}
+
+QString encode(const Number& n) {
+    int digits[payload];
+    split(n, digits);
+    QString out;
+    for (int d : digits) out += QLatin1Char(alphabet[d]);
+    out += QLatin1Char(alphabet[checkOf(digits)]);
+    return out;
+}
+
+QString printed(const Number& n) {
+    return QStringLiteral("No. ") + encode(n);
+}
+
+std::optional<Number> decode(const QString& typed, QString* why) {
+    const auto fail = [why](const char* reason) -> std::optional<Number> {
+        if (why) *why = QString::fromUtf8(reason);
+        return std::nullopt;
+    };
+    QString s = typed.trimmed().toUpper();
+    if (s.startsWith(QStringLiteral("NO."))) s = s.mid(3);
+    s.remove(QLatin1Char(' ')).remove(QChar(0x3000)).remove(QLatin1Char('-'));
+    if (s.size() != length) return fail("プリントの ばんごうは 6もじです。");
+    int digits[payload];
+    for (int i = 0; i < length; ++i) {
+        const int v = valueOf(s[i]);
+        if (v < 0)
+            return fail("ばんごうに つかわない もじが あります。(0, 1, I, O は つかいません)");
+        if (i < payload) digits[i] = v;
+        else if (v != checkOf(digits)) return fail("ばんごうが ちがいます。もういちど みてください。");
+    }
+    std::uint32_t bits = 0;
+    for (int d : digits) bits = bits * base + static_cast<std::uint32_t>(d);
+    const Number n{static_cast<int>(bits >> 20), bits & (seedCount - 1)};
+    if (!hasSheet(n.unit)) return fail("この ばんごうの プリントは ありません。");
+    return n;
+}
+
+Number draw(int unit, Random& rng) {
+    return {unit, static_cast<std::uint32_t>(rng.draw(0, static_cast<int>(seedCount) - 1))};
+}
+
+void makeset(const Number& n, Module1& m) {
+    m.unitno = static_cast<std::int16_t>(n.unit);
+    FixedRandom rng(stateOf(n));
+    if (n.unit >= problems::firstUnit) {
+        problems::makeset(m, rng);
+    } else {
+        squares::Order order{};
+        squares::makeset(m, rng, order);
+    }
+}
+
+double FixedRandom::next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+}
+
+}  // namespace sheetnumber

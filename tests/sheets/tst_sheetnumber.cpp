@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sheets/sheetnumber.h"
+#include "squares/squareset.h"
+#include "support/fakes.h"
+
+#include <QTest>
+
+namespace {
+
+bool sameSet(const Module1& a, const Module1& b) {
+    return a.unitno == b.unitno && a.numa == b.numa && a.numb == b.numb && a.cellx == b.cellx &&
+           a.celly == b.celly && a.opkind == b.opkind && a.colhead == b.colhead &&
+           a.rowhead == b.rowhead;
+}
+
+const QString symbols = QStringLiteral("23456789ABCDEFGHJKLMNPQRSTUVWXYZ");
+
+}  // namespace
+
+class TestSheetNumber : public QObject {
+    Q_OBJECT
+private slots:
+    // Every unit with a sheet: number to text and back, and the same set from both.
+    void roundTripsForEveryUnit() {
+        SeededRandom rng(11);
+        for (int unit = 1; unit <= 20; ++unit) {
+            if (!sheetnumber::hasSheet(unit)) continue;
+            for (int i = 0; i < 20; ++i) {
+                const auto n = sheetnumber::draw(unit, rng);
+                const QString text = sheetnumber::encode(n);
+                QCOMPARE(text.size(), sheetnumber::length);
+                const auto back = sheetnumber::decode(text);
+                QVERIFY2(back, qPrintable(text));
+                QCOMPARE(back->unit, unit);
+                QCOMPARE(back->seed, n.seed);
+                Module1 a, b;
+                sheetnumber::makeset(n, a);
+                sheetnumber::makeset(*back, b);
+                QVERIFY(sameSet(a, b));
+                QCOMPARE(int(a.unitno), unit);
+            }
+        }
+    }
+
+    // The set is the number's alone: another record's leftovers and earlier draws change nothing,
+    // and two seeds give two sets.
+    void theSetDependsOnlyOnTheNumber() {
+        for (int unit : {1, 5, 11, 13, 15, 20}) {
+            Module1 fresh, used;
+            SeededRandom other(3);
+            squares::Order order{};
+            used.unitno = 6;
+            squares::makeset(used, other, order);
+            sheetnumber::makeset({unit, 4242}, fresh);
+            sheetnumber::makeset({unit, 4242}, used);
+            for (int k = 1; k <= 100; ++k) {
+                QCOMPARE(fresh.numa[k], used.numa[k]);
+                QCOMPARE(fresh.numb[k], used.numb[k]);
+                if (unit < 15) QCOMPARE(fresh.cellx[k], used.cellx[k]);
+                else QCOMPARE(fresh.opkind[k], used.opkind[k]);
+            }
+            Module1 another;
+            sheetnumber::makeset({unit, 4243}, another);
+            QVERIFY(!sameSet(fresh, another));
+        }
+    }
+
+    // Any one character changed, to any other symbol, is caught; so is a swap of two different
+    // neighbours in the great majority of numbers.
+    void aChangedCharacterIsCaught() {
+        SeededRandom rng(5);
+        int swaps = 0, swapsCaught = 0;
+        for (int i = 0; i < 200; ++i) {
+            const auto n = sheetnumber::draw(i % 2 ? 3 : 17, rng);
+            const QString text = sheetnumber::encode(n);
+            for (int pos = 0; pos < text.size(); ++pos) {
+                for (QChar c : symbols) {
+                    if (c == text[pos]) continue;
+                    QString changed = text;
+                    changed[pos] = c;
+                    QString why;
+                    QVERIFY2(!sheetnumber::decode(changed, &why), qPrintable(changed));
+                    QVERIFY(!why.isEmpty());
+                }
+                if (pos + 1 < text.size() && text[pos] != text[pos + 1]) {
+                    QString swapped = text;
+                    std::swap(swapped[pos], swapped[pos + 1]);
+                    ++swaps;
+                    swapsCaught += !sheetnumber::decode(swapped);
+                }
+            }
+        }
+        QVERIFY(swapsCaught * 10 >= swaps * 9);
+    }
+
+    void typedForms_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("read");
+        const QString n = sheetnumber::encode({7, 99999});
+        QTest::newRow("as printed") << sheetnumber::printed({7, 99999}) << true;
+        QTest::newRow("bare") << n << true;
+        QTest::newRow("lower case, blanks, hyphen")
+            << QStringLiteral(" no. %1-%2 ").arg(n.left(3).toLower(), n.mid(3)) << true;
+        QTest::newRow("ideographic space") << n.left(3) + QChar(0x3000) + n.mid(3) << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("too short") << n.left(5) << false;
+        QTest::newRow("too long") << n + QLatin1Char('2') << false;
+        QTest::newRow("letter O") << QStringLiteral("O") + n.mid(1) << false;
+        QTest::newRow("digit 1") << n.left(5) + QLatin1Char('1') << false;
+        QTest::newRow("full-width") << QStringLiteral("２３４５６７") << false;
+        // A well-formed number of unit 14, which has no sheet, and of an unused unit.
+        QTest::newRow("unit 14") << sheetnumber::encode({14, 5}) << false;
+        QTest::newRow("unit 0") << sheetnumber::encode({0, 5}) << false;
+        QTest::newRow("unit 31") << sheetnumber::encode({31, 5}) << false;
+    }
+    void typedForms() {
+        QFETCH(QString, typed);
+        QFETCH(bool, read);
+        QString why;
+        const auto n = sheetnumber::decode(typed, &why);
+        QCOMPARE(bool(n), read);
+        QCOMPARE(why.isEmpty(), read);
+        if (read) QCOMPARE(*n, (sheetnumber::Number{7, 99999}));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSheetNumber)
+#include "tst_sheetnumber.moc"
