@@ -10,7 +10,7 @@ namespace {
 // 32 symbols: the digits 2 to 9 and the letters without I and O.
 constexpr char alphabet[] = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
 constexpr int base = 32;
-constexpr int payload = length - 1;  // 25 bits: unit (5) and seed (20)
+constexpr int payload = length - 1;  // 25 bits: unit (5), kind (1) and seed (19)
 
 int valueOf(QChar c) {
     const char* a = alphabet;
@@ -37,23 +37,25 @@ int checkOf(const int (&digits)[payload]) {
 }
 
 void split(const Number& n, int (&digits)[payload]) {
-    std::uint32_t bits = (static_cast<std::uint32_t>(n.unit) << 20) | (n.seed & (seedCount - 1));
+    std::uint32_t bits = static_cast<std::uint32_t>(n.unit) << 20 | std::uint32_t(n.list) << 19 |
+                         (n.seed & (seedCount - 1));
     for (int i = payload - 1; i >= 0; --i) {
         digits[i] = static_cast<int>(bits % base);
         bits /= base;
     }
 }
 
-// Spreads the 25 bits of unit and seed over the generator's whole state.
+// Spreads unit and seed over the generator's whole state. The kind of sheet is left out: a grid
+// and a list of the same unit and seed hold the same problems.
 std::uint64_t stateOf(const Number& n) {
     return (static_cast<std::uint64_t>(n.unit) << 32 | n.seed) * 0x9E3779B97F4A7C15ULL ^
            0x6A09E667F3BCC909ULL;
 }
 }  // namespace
 
-bool hasSheet(int unit) {
-    return (unit >= squares::firstUnit && unit <= 13) ||
-           (unit >= problems::firstUnit && unit <= problems::lastUnit);
+bool hasSheet(int unit, bool list) {
+    if (unit < squares::firstUnit || unit > problems::lastUnit) return false;
+    return list || unit <= 13;
 }
 
 QString encode(const Number& n) {
@@ -83,18 +85,20 @@ std::optional<Number> decode(const QString& typed, QString* why) {
         const int v = valueOf(s[i]);
         if (v < 0)
             return fail("ばんごうに つかわない もじが あります。(0, 1, I, O は つかいません)");
-        if (i < payload) digits[i] = v;
-        else if (v != checkOf(digits)) return fail("ばんごうが ちがいます。もういちど みてください。");
+        if (i < payload)
+            digits[i] = v;
+        else if (v != checkOf(digits))
+            return fail("ばんごうが ちがいます。もういちど みてください。");
     }
     std::uint32_t bits = 0;
     for (int d : digits) bits = bits * base + static_cast<std::uint32_t>(d);
-    const Number n{static_cast<int>(bits >> 20), bits & (seedCount - 1)};
-    if (!hasSheet(n.unit)) return fail("この ばんごうの プリントは ありません。");
+    const Number n{static_cast<int>(bits >> 20), (bits >> 19 & 1) != 0, bits & (seedCount - 1)};
+    if (!hasSheet(n.unit, n.list)) return fail("この ばんごうの プリントは ありません。");
     return n;
 }
 
-Number draw(int unit, Random& rng) {
-    return {unit, static_cast<std::uint32_t>(rng.draw(0, static_cast<int>(seedCount) - 1))};
+Number draw(int unit, bool list, Random& rng) {
+    return {unit, list, static_cast<std::uint32_t>(rng.draw(0, static_cast<int>(seedCount) - 1))};
 }
 
 void makeset(const Number& n, Module1& m) {

@@ -24,15 +24,14 @@ private slots:
     void roundTripsForEveryUnit() {
         SeededRandom rng(11);
         for (int unit = 1; unit <= 20; ++unit) {
-            if (!sheetnumber::hasSheet(unit)) continue;
             for (int i = 0; i < 20; ++i) {
-                const auto n = sheetnumber::draw(unit, rng);
+                const bool list = unit > 13 || i % 2;
+                const auto n = sheetnumber::draw(unit, list, rng);
                 const QString text = sheetnumber::encode(n);
                 QCOMPARE(text.size(), sheetnumber::length);
                 const auto back = sheetnumber::decode(text);
                 QVERIFY2(back, qPrintable(text));
-                QCOMPARE(back->unit, unit);
-                QCOMPARE(back->seed, n.seed);
+                QCOMPARE(*back, n);
                 Module1 a, b;
                 sheetnumber::makeset(n, a);
                 sheetnumber::makeset(*back, b);
@@ -43,7 +42,7 @@ private slots:
     }
 
     // The set is the number's alone: another record's leftovers and earlier draws change nothing,
-    // and two seeds give two sets.
+    // two seeds give two sets, and the grid and the list of one number hold the same problems.
     void theSetDependsOnlyOnTheNumber() {
         for (int unit : {1, 5, 11, 13, 15, 20}) {
             Module1 fresh, used;
@@ -51,16 +50,18 @@ private slots:
             squares::Order order{};
             used.unitno = 6;
             squares::makeset(used, other, order);
-            sheetnumber::makeset({unit, 4242}, fresh);
-            sheetnumber::makeset({unit, 4242}, used);
+            sheetnumber::makeset({unit, true, 4242}, fresh);
+            sheetnumber::makeset({unit, unit > 13, 4242}, used);
             for (int k = 1; k <= 100; ++k) {
                 QCOMPARE(fresh.numa[k], used.numa[k]);
                 QCOMPARE(fresh.numb[k], used.numb[k]);
-                if (unit < 15) QCOMPARE(fresh.cellx[k], used.cellx[k]);
-                else QCOMPARE(fresh.opkind[k], used.opkind[k]);
+                if (unit < 15)
+                    QCOMPARE(fresh.cellx[k], used.cellx[k]);
+                else
+                    QCOMPARE(fresh.opkind[k], used.opkind[k]);
             }
             Module1 another;
-            sheetnumber::makeset({unit, 4243}, another);
+            sheetnumber::makeset({unit, true, 4243}, another);
             QVERIFY(!sameSet(fresh, another));
         }
     }
@@ -71,7 +72,7 @@ private slots:
         SeededRandom rng(5);
         int swaps = 0, swapsCaught = 0;
         for (int i = 0; i < 200; ++i) {
-            const auto n = sheetnumber::draw(i % 2 ? 3 : 17, rng);
+            const auto n = sheetnumber::draw(i % 2 ? 3 : 17, i % 4 != 1, rng);
             const QString text = sheetnumber::encode(n);
             for (int pos = 0; pos < text.size(); ++pos) {
                 for (QChar c : symbols) {
@@ -96,8 +97,8 @@ private slots:
     void typedForms_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("read");
-        const QString n = sheetnumber::encode({7, 99999});
-        QTest::newRow("as printed") << sheetnumber::printed({7, 99999}) << true;
+        const QString n = sheetnumber::encode({7, false, 99999});
+        QTest::newRow("as printed") << sheetnumber::printed({7, false, 99999}) << true;
         QTest::newRow("bare") << n << true;
         QTest::newRow("lower case, blanks, hyphen")
             << QStringLiteral(" no. %1-%2 ").arg(n.left(3).toLower(), n.mid(3)) << true;
@@ -108,10 +109,12 @@ private slots:
         QTest::newRow("letter O") << QStringLiteral("O") + n.mid(1) << false;
         QTest::newRow("digit 1") << n.left(5) + QLatin1Char('1') << false;
         QTest::newRow("full-width") << QStringLiteral("２３４５６７") << false;
-        // A well-formed number of unit 14, which has no sheet, and of an unused unit.
-        QTest::newRow("unit 14") << sheetnumber::encode({14, 5}) << false;
-        QTest::newRow("unit 0") << sheetnumber::encode({0, 5}) << false;
-        QTest::newRow("unit 31") << sheetnumber::encode({31, 5}) << false;
+        // Well-formed numbers of sheets that do not exist: unit 14 and the hundred-problem units
+        // have no grid, units 0 and 21 to 31 nothing.
+        QTest::newRow("unit 14 grid") << sheetnumber::encode({14, false, 5}) << false;
+        QTest::newRow("unit 15 grid") << sheetnumber::encode({15, false, 5}) << false;
+        QTest::newRow("unit 0") << sheetnumber::encode({0, true, 5}) << false;
+        QTest::newRow("unit 31") << sheetnumber::encode({31, true, 5}) << false;
     }
     void typedForms() {
         QFETCH(QString, typed);
@@ -120,7 +123,7 @@ private slots:
         const auto n = sheetnumber::decode(typed, &why);
         QCOMPARE(bool(n), read);
         QCOMPARE(why.isEmpty(), read);
-        if (read) QCOMPARE(*n, (sheetnumber::Number{7, 99999}));
+        if (read) QCOMPARE(*n, (sheetnumber::Number{7, false, 99999}));
     }
 };
 

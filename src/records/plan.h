@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "records/run.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+// A plan: one sheet done day after day, first aiming at no mistakes, then at speed, so that the
+// falling time shows the child's progress rather than an easier or harder sheet.
+namespace records {
+
+inline constexpr int defaultPlanDays = 14;
+inline constexpr int maxPlanDays = 60;
+
+struct Plan {
+    qint64 id = 0;
+    qint64 child = 0;
+    int unit = 0;
+    int problems = 100;
+    Sheet sheet;       // the one sheet of the plan
+    QString sheetRun;  // the run whose sheet it is; empty for a sheet drawn for the plan
+    int days = defaultPlanDays;
+    int targetSeconds = 0;
+    QDate start;          // local day the plan was made
+    qint64 afterSeq = 0;  // only runs kept after this one count, whatever the clock said
+};
+
+// Why a plan cannot be made; empty when it can. Japanese, for the parent.
+QString planProblem(int unit, int problems, int days, int targetSeconds);
+
+// Whether the unit offers the count on screen (the unit selection's buttons).
+bool offersCount(int unit, int problems);
+
+// The other target a plan may take: half the first day's time, never below one second.
+int halfOf(int firstDaySeconds);
+
+// Whether a run counts for the plan: the plan's child, unit, count and sheet, finished, and kept
+// after the plan was made. Paper runs of the sheet count too.
+bool onPlan(const Plan& plan, const Run& run);
+
+struct PlanProgress {
+    int done = 0;             // days with at least one run of the plan
+    int toGo = 0;             // days still to do
+    bool doneToday = false;   // a run of the plan today already
+    bool over = false;        // every day done
+    int bestSeconds = 0;      // fastest run of the plan; 0 before the first
+    int firstDaySeconds = 0;  // best of the first day; 0 before it
+    bool targetMet = false;   // a run without a mistake at or under the target
+};
+
+// Where the plan stands today, from the child's runs in any order.
+PlanProgress progress(const Plan& plan, const QList<Run>& runs, QDate today);
+
+}  // namespace records

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "records/plan.h"
+
+#include <QTest>
+
+using namespace records;
+
+namespace {
+
+Sheet sheetOf(int unit, int seed) {
+    Sheet s;
+    s.unit = unit;
+    for (int i = 0; i < 10; ++i) {
+        s.colhead[i] = static_cast<std::int16_t>((i + seed) % 10);
+        s.rowhead[i] = static_cast<std::int16_t>((i * 3 + seed) % 10);
+    }
+    for (int k = 0; k < 100; ++k) s.cells[k] = static_cast<std::int8_t>((k * 7 + seed) % 100);
+    return s;
+}
+
+struct Fortnight {
+    Plan plan;
+    QList<Run> runs;
+    qint64 seq = 10;
+
+    Fortnight() {
+        plan.child = 2;
+        plan.unit = 1;
+        plan.problems = 100;
+        plan.sheet = sheetOf(1, 4);
+        plan.days = 14;
+        plan.targetSeconds = 120;
+        plan.start = QDate(2026, 12, 1);
+        plan.afterSeq = seq;
+    }
+    Run& run(int day, int hour, int seconds, Ending ending = Ending::Passed) {
+        Run r;
+        r.child = plan.child;
+        r.unit = plan.unit;
+        r.problems = plan.problems;
+        r.sheet = plan.sheet;
+        r.seconds = seconds;
+        r.ending = ending;
+        r.started = QDateTime(plan.start.addDays(day), QTime(hour, 0));
+        r.seq = ++seq;
+        runs.append(r);
+        return runs.last();
+    }
+};
+
+}  // namespace
+
+class TestPlan : public QObject {
+    Q_OBJECT
+private slots:
+    // Fourteen days played with two runs on some days and some days missed: each day with a run
+    // counts once, missed days are still to do, and the plan ends on the fourteenth day done.
+    void aFortnightWithMissedDaysAndTwoRunsADay() {
+        Fortnight f;
+        const QList<int> played = {0, 1, 2, 4, 5, 6, 7, 9, 10, 11, 12, 13, 15, 16};
+        int expectedDone = 0;
+        for (int day = 0; day <= 16; ++day) {
+            const QDate today = f.plan.start.addDays(day);
+            if (played.contains(day)) {
+                f.run(day, 7, 200 - day * 5, day % 3 ? Ending::Passed : Ending::Mistakes);
+                if (day % 2) f.run(day, 19, 190 - day * 5);
+                ++expectedDone;
+            }
+            const auto p = progress(f.plan, f.runs, today);
+            QCOMPARE(p.done, expectedDone);
+            QCOMPARE(p.toGo, 14 - expectedDone);
+            QCOMPARE(p.over, expectedDone == 14);
+            QCOMPARE(p.doneToday, played.contains(day));
+        }
+        const auto end = progress(f.plan, f.runs, f.plan.start.addDays(17));
+        QCOMPARE(end.firstDaySeconds, 200);
+        QCOMPARE(end.bestSeconds, 190 - 15 * 5);
+        QVERIFY(end.targetMet);
+    }
+
+    // What does not count: another sheet, child, unit or count, a run left part-way or timed
+    // out, and a run kept before the plan was made, even when the clock says later.
+    void onlyTheSheetsFinishedRunsCount() {
+        Fortnight f;
+        f.run(0, 8, 100);
+        const Run base = f.runs.last();
+        f.runs.clear();
+        auto add = [&](auto change) {
+            Run r = base;
+            r.seq = ++f.seq;
+            change(r);
+            f.runs.append(r);
+        };
+        add([](Run& r) { r.sheet = sheetOf(1, 5); });
+        add([](Run& r) { r.child = 3; });
+        add([](Run& r) { r.problems = 50; });
+        add([](Run& r) { r.ending = Ending::Abandoned; });
+        add([](Run& r) { r.ending = Ending::TimedOut; });
+        add([&](Run& r) {
+            r.seq = f.plan.afterSeq;
+            r.started = r.started.addDays(3);
+        });
+        QCOMPARE(progress(f.plan, f.runs, f.plan.start.addDays(4)).done, 0);
+        add([](Run& r) { r.source = Source::Paper; });
+        QCOMPARE(progress(f.plan, f.runs, f.plan.start).done, 1);
+    }
+
+    // The clock set back: a run dated before the plan's start still counts once kept after it.
+    void aClockSetBackStillCounts() {
+        Fortnight f;
+        f.run(-3, 9, 150);
+        const auto p = progress(f.plan, f.runs, f.plan.start);
+        QCOMPARE(p.done, 1);
+        QVERIFY(!p.doneToday);
+    }
+
+    void refusedPlans_data() {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("problems");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("usual") << 1 << 100 << 14 << 120 << true;
+        QTest::newRow("unit 0") << 0 << 100 << 14 << 120 << false;
+        QTest::newRow("unit 21") << 21 << 100 << 14 << 120 << false;
+        QTest::newRow("unit 4 with 50") << 4 << 50 << 14 << 120 << false;
+        QTest::newRow("unit 20 with 30") << 20 << 30 << 14 << 120 << false;
+        QTest::newRow("unit 20 with 50") << 20 << 50 << 14 << 120 << true;
+        QTest::newRow("no days") << 1 << 100 << 0 << 120 << false;
+        QTest::newRow("too many days") << 1 << 100 << 61 << 120 << false;
+        QTest::newRow("no target") << 1 << 100 << 14 << 0 << false;
+        QTest::newRow("target at the limit") << 1 << 100 << 14 << 3000 << false;
+    }
+    void refusedPlans() {
+        QFETCH(int, unit);
+        QFETCH(int, problems);
+        QFETCH(int, days);
+        QFETCH(int, target);
+        QFETCH(bool, ok);
+        QCOMPARE(planProblem(unit, problems, days, target).isEmpty(), ok);
+    }
+
+    void halfTheFirstDay() {
+        QCOMPARE(halfOf(181), 91);
+        QCOMPARE(halfOf(1), 1);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestPlan)
+#include "tst_plan.moc"
