@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/module1.h"
+#include "squares/squareset.h"
 
 #include <QDateTime>
 #include <QString>
@@ -54,30 +55,43 @@ struct Sheet {
 
 // The set the record holds now, for the given unit.
 Sheet capture(const Module1& m, int unit);
-// Writes a kept set back into the record, as makeset would have left it.
+// Writes a kept set back into the record, as makeset would have left it: for hundred squares
+// colhead, rowhead, numa, numb, cellx, celly; for hundred problems numa, numb, opkind only.
 void apply(const Sheet& sheet, Module1& m);
+// The hundred-square window's order[x][y] (the k of each cell) of a kept set, as makeset
+// leaves it.
+squares::Order order(const Sheet& sheet);
+// Whether a kept set can be drilled: a unit 1..20, for hundred squares every cell once, for
+// hundred problems every operation 1..4. A store gives back only valid sheets, or an empty
+// one (unit 0) when what it held was damaged.
+bool valid(const Sheet& sheet);
 
 // The operation of a hundred-square unit, as Fact::op.
 int squaresOp(int unit);
 
 struct Run {
-    QString id;             // made on the machine that ran it; unique across machines
-    qint64 child = 0;       // Child::id; 0 is the guest ("ゲスト")
-    QDateTime started;      // local date and time the drill started
-    int unit = 0;           // 1..20
-    int problems = 0;       // probcount: 100, 50 or 30
-    bool large = false;     // large display
-    int seconds = 0;        // elapsed time as the clock showed it
-    int wrongCount = 0;     // problems that had at least one wrong answer
+    QString id;               // made on the machine that ran it; unique across machines
+    qint64 child = 0;         // Child::id; 0 is the guest ("ゲスト")
+    QDateTime started;        // local date and time the drill started
+    int unit = 0;             // 1..20
+    int problems = 0;         // probcount: 100, 50 or 30
+    bool large = false;       // large display
+    int seconds = 0;          // elapsed time as the clock showed it
+    int wrongCount = 0;       // problems that had at least one wrong answer
     std::vector<Fact> wrong;  // those problems, in the order asked
     Ending ending = Ending::Passed;
     Source source = Source::Screen;
-    QString repeatOf;       // Source::Repeat: the id of the run whose sheet was used
+    QString repeatOf;  // Source::Repeat: the id of the run whose sheet was used
     Sheet sheet;
-    qint64 seq = 0;         // the store's own order of keeping; set by the store
+    qint64 seq = 0;  // the store's own order of keeping; set by the store
 
     bool finished() const { return ending == Ending::Passed || ending == Ending::Mistakes; }
 };
+
+// A new Run::id: a random UUID, so runs made on two machines never share one.
+QString newRunId();
+
+inline constexpr qint64 guestId = 0;  // the child runs are kept under when no name is picked
 
 struct Child {
     qint64 id = 0;
