@@ -275,9 +275,10 @@ Result SqliteStore::openOnce() {
         if (!check) return failed(q.lastError());
         if (check->toString() != QLatin1String("ok")) return asideFor(Aside::Damaged);
     }
-    // Readers never wait for a writer; a commit waits for the disk only at checkpoints.
+    // Readers never wait for a writer. Every commit reaches the disk before keep() returns, so
+    // a power cut loses no finished run; it costs well under a millisecond per run.
     if (!scalar("PRAGMA journal_mode = WAL")) return failed(q.lastError());
-    q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
     q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     return migrate();
 }
