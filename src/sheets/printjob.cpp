@@ -77,7 +77,7 @@ void PrintJob::found(const printqueue::Printer& printer) {
     const QString file = dir->filePath(QStringLiteral("print.pdf"));
     if (!dir->isValid())
         return finish(Outcome::Failed, cannotPrint(printer.name, dir->errorString()));
-    if (const QString why = writePdf(file, &printer.layout); !why.isEmpty())
+    if (const QString why = writePdf(file, &printer.layout, title_, pages_, paint_); !why.isEmpty())
         return finish(Outcome::Failed, cannotPrint(printer.name, why));
     phase_ = Phase::Sending;
     QThreadPool::globalInstance()->start(
@@ -113,20 +113,21 @@ void PrintJob::finish(Outcome outcome, const QString& message) {
     emit finished(outcome, message);
 }
 
-QString PrintJob::writePdf(const QString& path, const QPageLayout* layout) const {
+QString PrintJob::writePdf(const QString& path, const QPageLayout* layout, const QString& title,
+                           int pages, const PaintPage& paint) {
     bool pageFailed = false;
     const QString why = savefile::save(path, [&](QIODevice& out) {
         QPdfWriter pdf(&out);
         if (layout) pdf.setPageLayout(*layout);
         pdf.setResolution(pdfDpi);
-        pdf.setCreator(title_);
-        pdf.setTitle(title_);
+        pdf.setCreator(title);
+        pdf.setTitle(title);
         QPainter painter;
         if (!painter.begin(&pdf)) return false;
-        for (int page = 0; page < pages_; ++page) {
+        for (int page = 0; page < pages; ++page) {
             if (page > 0 && !pdf.newPage()) return false;
             painter.save();
-            const bool painted = paint_(painter, pdf, page);
+            const bool painted = paint(painter, pdf, page);
             painter.restore();
             if (!painted) {
                 pageFailed = true;
@@ -139,8 +140,13 @@ QString PrintJob::writePdf(const QString& path, const QPageLayout* layout) const
 }
 
 QString PrintJob::savePdf(const QString& path) const {
-    if (!paint_) return QStringLiteral("ページが ありません。");
-    const QString why = writePdf(path, nullptr);
+    return savePdf(path, title_, pages_, paint_);
+}
+
+QString PrintJob::savePdf(const QString& path, const QString& title, int pages,
+                          const PaintPage& paint) {
+    if (!paint || pages < 1) return QStringLiteral("ページが ありません。");
+    const QString why = writePdf(path, nullptr, title, pages, paint);
     return why.isEmpty() ? QString()
                          : savefile::failureText(path, why, QStringLiteral("PDF ファイル"));
 }

@@ -56,6 +56,9 @@ public:
     // The pages of the last print() as a PDF file at `path`, whole or not at all. Empty when it
     // is saved, else a message for the user naming the file and why.
     QString savePdf(const QString& path) const;
+    // The same for any pages, without printing.
+    static QString savePdf(const QString& path, const QString& title, int pages,
+                           const PaintPage& paint);
 
     // Wait for the print server's answer; tests shorten the guard against a second press.
     static constexpr int repeatGuardMsecs = 1000;
@@ -72,7 +75,8 @@ private:
     void sent(const printqueue::Sent& sent, const QString& printer);
     void finish(Outcome outcome, const QString& message);
     // Empty when the pages are in `path`, else why not.
-    QString writePdf(const QString& path, const QPageLayout* layout) const;
+    static QString writePdf(const QString& path, const QPageLayout* layout, const QString& title,
+                            int pages, const PaintPage& paint);
 
     QString title_;
     int pages_ = 0;
