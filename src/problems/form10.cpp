@@ -49,7 +49,7 @@ void Form10::clearGrid() {
 
 void Form10::makeset() {
     clearGrid();
-    problems::makeset(m, forms.random);
+    problems::makeset(m, setSource());
     curno = drillgrid::firstAsked(m.probcount);
     colourCells();
     showProblem();

@@ -1,5 +1,6 @@
 #include "sheets/form12.h"
 
+#include "sheets/sheetnumber.h"
 #include "sheets/sheets.h"
 #include "shell/form6.h"
 #include "shell/picturefiles.h"
@@ -11,7 +12,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace {
 using fonts::Face;
@@ -71,6 +76,36 @@ Form12::Form12(Forms& f) : FormBase(f, FormId::Form12, 11880, 8400, colours::she
                              {.font = {Face::Gothic, 12, false}, .align = Qt::AlignCenter});
     printing->setAccessibleName(QStringLiteral("いんさつ しています…"));
     printing->hide();
+    // The number stands in the top band's free left corner, outside the sheet, and is printed.
+    sheetNo = ui::makeLabel(
+        this, QStringLiteral("sheetNo"), {120, 30, 3000, 330}, {},
+        {.font = {Face::Gothic, 9, false}, .align = Qt::AlignLeft | Qt::AlignVCenter});
+    sheetNo->setAccessibleName(QStringLiteral("プリントの ばんごう"));
+    // How many sheets, in the free space between "答え表示" and "印刷".
+    countLabel = ui::makeLabel(this, QStringLiteral("countLabel"), {10200, 4560, 1575, 300},
+                               QStringLiteral("まいすう"),
+                               {.font = {Face::Gothic, 10.5, false}, .align = Qt::AlignCenter});
+    count = new QSpinBox(this);
+    count->setObjectName(QStringLiteral("count"));
+    count->setAccessibleName(QStringLiteral("まいすう"));
+    count->setRange(1, maxSheets);
+    count->setAlignment(Qt::AlignCenter);
+    ui::place(count, {10200, 4860, 1575, 375});
+    ui::setFont(count, {Face::Gothic, 12, false});
+    sameSheet = new QRadioButton(QStringLiteral("おなじ もんだい"), this);
+    sameSheet->setObjectName(QStringLiteral("sameSheet"));
+    otherSheets = new QRadioButton(QStringLiteral("ちがう もんだい"), this);
+    otherSheets->setObjectName(QStringLiteral("otherSheets"));
+    sameSheet->setChecked(true);
+    for (auto [button, top] : {std::pair{sameSheet, 5280.0}, std::pair{otherSheets, 5610.0}}) {
+        ui::place(button, {10200, top, 1575, 330});
+        ui::setFont(button, {Face::Gothic, 9, false});
+        button->setEnabled(false);
+    }
+    connect(count, &QSpinBox::valueChanged, this, [this](int n) {
+        sameSheet->setEnabled(n > 1);
+        otherSheets->setEnabled(n > 1);
+    });
     printJob = new PrintJob(windowTitle(), this);
     connect(printJob, &PrintJob::busyChanged, printing, &QWidget::setVisible);
     connect(printJob, &PrintJob::finished, this, &Form12::printed);
@@ -104,15 +139,21 @@ void Form12::Form_Load() {
     sheet.clear();
     drawView();
     if (m.menumode == 2) Label1->setText(sheets::operationName(m.unitno));
+    const auto number = sheetnumber::decode(m.sheetno);
+    sheetNo->setText(number ? sheetnumber::printed(*number) : QString());
 }
 
 void Form12::drawView() {
-    if (m.menumode == 2) {
+    drawView(m, viewmode);
+}
+
+void Form12::drawView(const Module1& record, int view) {
+    if (record.menumode == 2) {
         sheets::hyou(sheet);
-        sheets::suuji(sheet, m);
-        if (viewmode == 2) sheets::suuji2(sheet, m);
-    } else if (m.menumode == 3) {
-        sheets::suuji3(sheet, m, viewmode);
+        sheets::suuji(sheet, record);
+        if (view == 2) sheets::suuji2(sheet, record);
+    } else if (record.menumode == 3) {
+        sheets::suuji3(sheet, record, view);
     }
     update();
 }
@@ -137,7 +178,9 @@ void Form12::switchView(int view) {
 void Form12::setButtonsVisible(bool visible) {
     for (QWidget* w : {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command2),
                        static_cast<QWidget*>(Command3), static_cast<QWidget*>(Image1),
-                       static_cast<QWidget*>(Image2)})
+                       static_cast<QWidget*>(Image2), static_cast<QWidget*>(countLabel),
+                       static_cast<QWidget*>(count), static_cast<QWidget*>(sameSheet),
+                       static_cast<QWidget*>(otherSheets)})
         w->setVisible(visible);
 }
 
@@ -170,14 +213,48 @@ bool Form12::printPage(QPagedPaintDevice& device) {
     return painter.end();
 }
 
+std::vector<QPicture> Form12::pages() {
+    if (count->value() <= 1) return {snapshot()};
+    const auto shown = sheetnumber::decode(m.sheetno);
+    std::vector<std::optional<sheetnumber::Number>> numbers{shown};
+    while (int(numbers.size()) < count->value()) {
+        if (sameSheet->isChecked()) {
+            numbers.push_back(shown);
+        } else {
+            forms.random.reseed();
+            numbers.push_back(sheetnumber::draw(m.unitno, m.menumode == 3, forms.random));
+        }
+    }
+    // Each sheet is drawn on the window as the window would show it, recorded, and the window
+    // given back its own sheet.
+    const QString ownNumber = sheetNo->text();
+    std::vector<QPicture> out;
+    out.reserve(2 * numbers.size());
+    for (int view : {1, 2}) {
+        for (const auto& n : numbers) {
+            Module1 record = m;
+            if (n && n != shown) sheetnumber::makeset(*n, record);
+            sheet.clear();
+            drawView(record, view);
+            sheetNo->setText(n ? sheetnumber::printed(*n) : QString());
+            out.push_back(snapshot());
+        }
+    }
+    sheetNo->setText(ownNumber);
+    sheet.clear();
+    drawView();
+    return out;
+}
+
 void Form12::Command1_Click() {
-    // The sheet as it is at the press is printed, whatever the window shows when the printer
-    // has answered.
+    // The sheets as they are at the press are printed, whatever the window shows when the
+    // printer has answered.
     if (!printJob->ready()) return;
-    const QPicture page = snapshot();
-    printJob->print(1, [page](QPainter& painter, QPagedPaintDevice&, int) {
-        return paintSnapshot(painter, page);
-    });
+    auto recorded = std::make_shared<const std::vector<QPicture>>(pages());
+    printJob->print(int(recorded->size()),
+                    [recorded](QPainter& painter, QPagedPaintDevice&, int page) {
+                        return paintSnapshot(painter, (*recorded)[std::size_t(page)]);
+                    });
 }
 
 void Form12::printed(PrintJob::Outcome outcome, const QString& message) {

@@ -6,12 +6,16 @@
 #include "shell/forms.h"
 
 #include <functional>
+#include <vector>
 
 class QPagedPaintDevice;
 class QPicture;
+class QRadioButton;
+class QSpinBox;
 
 // The worksheet: the set just made, as a hundred-square sheet or a list of problems, with or
-// without answers, and printed as one page.
+// without answers, and printed as one page, or as a set of numbered sheets with their answer
+// sheets in one job.
 class Form12 : public FormBase {
     Q_OBJECT
 public:
@@ -36,6 +40,17 @@ public:
     ui::GraphicalButton* Command1;  // "印刷"
     QLabel* printing;               // shown while a print is under way
     PrintJob* printJob;
+    QLabel* sheetNo;            // the sheet's number, printed with it
+    QLabel* countLabel;         // "まいすう"
+    QSpinBox* count;            // how many sheets a press prints, 1 to 40
+    QRadioButton* sameSheet;    // every sheet of a set the one shown
+    QRadioButton* otherSheets;  // the one shown, then new sets
+
+    static constexpr int maxSheets = 40;
+
+    // The pages a press prints: with one sheet the view shown; with more, the problem sheets
+    // and then their answer sheets, in the same order and with the same numbers.
+    std::vector<QPicture> pages();
 
     int viewmode = 0;       // 1 problems shown, 2 answers shown
     sheets::Drawing sheet;  // the persistent drawing the window repaints from
@@ -52,6 +67,7 @@ protected:
 
 private:
     void drawView();
+    void drawView(const Module1& record, int view);
     void switchView(int view);
     void setButtonsVisible(bool visible);
     void printed(PrintJob::Outcome outcome, const QString& message);

@@ -101,9 +101,13 @@ Number draw(int unit, bool list, Random& rng) {
     return {unit, list, static_cast<std::uint32_t>(rng.draw(0, static_cast<int>(seedCount) - 1))};
 }
 
+FixedRandom generatorOf(const Number& n) {
+    return FixedRandom(stateOf(n));
+}
+
 void makeset(const Number& n, Module1& m) {
     m.unitno = static_cast<std::int16_t>(n.unit);
-    FixedRandom rng(stateOf(n));
+    FixedRandom rng = generatorOf(n);
     if (n.unit >= problems::firstUnit) {
         problems::makeset(m, rng);
     } else {

@@ -60,4 +60,7 @@ private:
     std::uint64_t state_;
 };
 
+// The generator a number's set is drawn with, for the unit's own makeset.
+FixedRandom generatorOf(const Number& n);
+
 }  // namespace sheetnumber

@@ -23,6 +23,7 @@ struct Module1 {
     std::int16_t unitno = 0;     // the selected unit, 1..20
     std::int16_t probcount = 0;  // problems a drill asks: 100, 50 or 30
     std::int16_t menumode = 0;   // way of working: 1 on screen, 2 square sheet, 3 problem sheet
+    QString sheetno;  // number printed on the sheet of the set just made; empty for other sets
 
     std::array<std::int16_t, 10> colhead{};  // column headers of the grid, left to right
     std::array<std::int16_t, 10> rowhead{};  // row headers of the grid, top to bottom

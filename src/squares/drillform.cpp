@@ -108,6 +108,15 @@ void DrillForm::Command1_Click() {
     mark.fill(1);
     for (QLabel* l : Label1) l->show();
     Text1->show();
+    // A printed sheet is made from a number printed on it, so it can be made again from paper.
+    numbered_.reset();
+    m.sheetno.clear();
+    if (runmode == 2) {
+        forms.random.reseed();
+        const auto n = sheetnumber::draw(m.unitno, m.menumode == 3, forms.random);
+        numbered_.emplace(sheetnumber::generatorOf(n));
+        m.sheetno = sheetnumber::encode(n);
+    }
     makeset();
     start = drillclock::startAt(forms.clock.timeOfDay());
     Timer2->setInterval(1);
@@ -183,6 +192,11 @@ void DrillForm::Image1_Click() {
     // The time limit can strike while the how-to pictures stand over this hidden window.
     closeHowToOver(*this);
     forms.unload(id());
+}
+
+Random& DrillForm::setSource() {
+    if (numbered_) return *numbered_;
+    return forms.random;
 }
 
 void DrillForm::wari() {

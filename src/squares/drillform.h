@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sheets/sheetnumber.h"
 #include "shell/controls.h"
 #include "shell/forms.h"
 #include "shell/largedisplay.h"
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <array>
+#include <optional>
 #include <span>
 
 // What the two drill windows share: the start button, the problem display with its answer box,
@@ -79,9 +81,12 @@ protected:
     virtual void nextProblem() = 0;    // after curno has moved on: skip, show, colour
     virtual int barTotal() const = 0;  // what a full bar stands for
     virtual void finished() {}         // after the last answer
+    // What makeset draws from: a print run's set comes from its sheet number.
+    Random& setSource();
 
 private:
     void kaizou();  // the two pictures every display size needs, then large display
 
     std::span<const largedisplay::Control> largeList_;
+    std::optional<sheetnumber::FixedRandom> numbered_;
 };

@@ -78,7 +78,7 @@ void Form8::clearGrid() {
 
 void Form8::makeset() {
     clearGrid();
-    squares::makeset(m, forms.random, order);
+    squares::makeset(m, setSource(), order);
     leftOut = leftOutOf(m);
     for (int c = 0; c < 10; ++c) {
         Label3[c]->setText(QString::number(m.colhead[c]));

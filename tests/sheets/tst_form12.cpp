@@ -1,5 +1,6 @@
 #include "sheets/form12.h"
 
+#include "sheets/sheetnumber.h"
 #include "sheets/sheets.h"
 #include "shell/form9.h"
 #include "squares/form8.h"
@@ -7,7 +8,12 @@
 #include "support/pdf.h"
 #include "support/sheet.h"
 
+#include <QPainter>
 #include <QPdfWriter>
+#include <QPicture>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +50,10 @@ private slots:
     void aPdfThatCannotBeSavedIsSaidAndLeavesNoFile_data();
     void aPdfThatCannotBeSavedIsSaidAndLeavesNoFile();
     void backIconReturnsToTheUnitSelection();
+    void aPrintedSheetCarriesTheNumberOfItsSet_data();
+    void aPrintedSheetCarriesTheNumberOfItsSet();
+    void aSetOfSheetsPrintsProblemsThenAnswers_data();
+    void aSetOfSheetsPrintsProblemsThenAnswers();
 
 private:
     QTemporaryDir noServer;
@@ -280,6 +290,126 @@ void TestForm12::backIconReturnsToTheUnitSelection() {
     int visible = 0;
     for (auto* b : units->Command1) visible += b->isVisible();
     QCOMPARE(visible, 13);
+}
+
+namespace {
+bool sameSet(const Module1& a, const Module1& b) {
+    return a.unitno == b.unitno && a.numa == b.numa && a.numb == b.numb &&
+           (a.unitno >= 15 ? a.opkind == b.opkind
+                           : a.cellx == b.cellx && a.celly == b.celly && a.colhead == b.colhead &&
+                                 a.rowhead == b.rowhead);
+}
+
+// The sheet number on a page of a PDF, as printed: "No. " and six characters.
+QString numberOn(const QString& file, int page) {
+    static const QRegularExpression no(QStringLiteral("No\\.\\s*([2-9A-Z]{6})"));
+    return no.match(pdf::text(file, page)).captured(1);
+}
+}  // namespace
+
+void TestForm12::aPrintedSheetCarriesTheNumberOfItsSet_data() {
+    QTest::addColumn<int>("menumode");
+    QTest::addColumn<int>("button");
+    QTest::newRow("square sheet, unit 5") << 2 << 1;
+    QTest::newRow("square sheet, unit 13") << 2 << 28;
+    QTest::newRow("problem sheet, unit 14") << 3 << 31;
+    QTest::newRow("problem sheet, unit 17") << 3 << 40;
+}
+
+// The number shown and printed on the sheet makes exactly the set the sheet shows.
+void TestForm12::aPrintedSheetCarriesTheNumberOfItsSet() {
+    QFETCH(int, menumode);
+    QFETCH(int, button);
+    Program p;
+    Form12* f = printRun(p, menumode, button);
+    QVERIFY(f);
+    const auto n = sheetnumber::decode(p.m.sheetno);
+    QVERIFY2(n, qPrintable(p.m.sheetno));
+    QCOMPARE(n->unit, int(p.m.unitno));
+    QCOMPARE(n->list, menumode == 3);
+    Module1 again;
+    sheetnumber::makeset(*n, again);
+    QVERIFY(sameSet(again, p.m));
+    QCOMPARE(f->sheetNo->text(), sheetnumber::printed(*n));
+    QVERIFY(f->sheetNo->isVisible());
+    // Outside the sheet's own layout: the top band's left corner, clear of the labels.
+    QVERIFY(!f->sheetNo->geometry().intersects(f->Label1->geometry()));
+    QTemporaryDir dir;
+    const QString file = printToPdf(f, dir, QStringLiteral("sheet.pdf"));
+    QCOMPARE(numberOn(file, 1), p.m.sheetno);
+    // The count and the choice are the window's, not the paper's.
+    const QString text = pdf::text(file);
+    for (const char* caption : {"まいすう", "おなじ", "ちがう"})
+        QVERIFY2(!text.contains(QString::fromUtf8(caption)), caption);
+}
+
+void TestForm12::aSetOfSheetsPrintsProblemsThenAnswers_data() {
+    QTest::addColumn<int>("menumode");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("square sheets, the same") << 2 << 19 << true;
+    QTest::newRow("square sheets, different") << 2 << 19 << false;
+    QTest::newRow("problem sheets, the same") << 3 << 43 << true;
+    QTest::newRow("problem sheets, different") << 3 << 43 << false;
+}
+
+// Three sheets: three problem pages, then three answer pages with the same numbers in the same
+// order, each answer page holding the answers of its own set; the window keeps its own sheet.
+void TestForm12::aSetOfSheetsPrintsProblemsThenAnswers() {
+    QFETCH(int, menumode);
+    QFETCH(int, button);
+    QFETCH(bool, same);
+    Program p;
+    Form12* f = printRun(p, menumode, button);
+    QVERIFY(f);
+    QCOMPARE(f->pages().size(), std::size_t(1));
+    QVERIFY(!f->sameSheet->isEnabled());
+    f->count->setValue(3);
+    QVERIFY(f->sameSheet->isEnabled());
+    (same ? f->sameSheet : f->otherSheets)->setChecked(true);
+    const QString shownNumber = f->sheetNo->text();
+    const auto itemsBefore = f->sheet.items().size();
+
+    const std::vector<QPicture> pages = f->pages();
+    QCOMPARE(pages.size(), std::size_t(6));
+    QCOMPARE(f->sheetNo->text(), shownNumber);
+    QCOMPARE(f->sheet.items().size(), itemsBefore);
+    QVERIFY(buttonsVisible(f));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("set.pdf"));
+    const QString failure =
+        PrintJob::savePdf(file, QStringLiteral("set"), int(pages.size()),
+                          [&pages](QPainter& painter, QPagedPaintDevice&, int page) {
+                              painter.scale(pages[std::size_t(page)].logicalDpiX() / 96.0,
+                                            pages[std::size_t(page)].logicalDpiY() / 96.0);
+                              painter.drawPicture(0, 0, pages[std::size_t(page)]);
+                              return true;
+                          });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(pdf::pages(file), 6);
+    QStringList numbers;
+    for (int page = 1; page <= 6; ++page) numbers << numberOn(file, page);
+    QCOMPARE(numbers.mid(3), numbers.mid(0, 3));
+    QCOMPARE(numbers[0], p.m.sheetno);
+    QCOMPARE(QStringList(numbers).removeDuplicates(), same ? 5 : 3);
+    for (int page = 1; page <= 3; ++page) {
+        Module1 set;
+        sheetnumber::makeset(*sheetnumber::decode(numbers[page - 1]), set);
+        const QString problems = pdf::text(file, page).remove(QLatin1Char(' '));
+        const QString answers = pdf::text(file, page + 3).remove(QLatin1Char(' '));
+        if (menumode == 3) {
+            QVERIFY(problems.contains(sheets::lineText(set, 1, false)));
+            QVERIFY(!problems.contains(sheets::lineText(set, 1, true)));
+            QVERIFY(answers.contains(sheets::lineText(set, 1, true)));
+        } else {
+            // The column headers of the page's own set, left to right.
+            QString headers;
+            for (int c = 0; c < 10; ++c) headers += QString::number(set.colhead[c]);
+            QVERIFY(problems.contains(headers));
+            QVERIFY(answers.contains(headers));
+        }
+    }
 }
 
 QTEST_MAIN(TestForm12)
