@@ -5,6 +5,9 @@
 
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPicture>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,6 +53,30 @@ private slots:
                     f->render(&painter, QPoint(), QRegion(f->rect()), QWidget::DrawChildren);
                     return true;
                 });
+        }
+    }
+
+    // A set of 40 different sheets with their answer sheets, as one press makes it: each sheet
+    // drawn and recorded on the window, then the 80 pages written as one PDF.
+    void fortySheetsWithAnswers_data() { sheets(); }
+    void fortySheetsWithAnswers() {
+        QFETCH(int, menumode);
+        QFETCH(int, button);
+        Program p;
+        Form12* f = printRun(p, menumode, button);
+        f->count->setValue(Form12::maxSheets);
+        f->otherSheets->setChecked(true);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("set.pdf"));
+        QBENCHMARK {
+            const std::vector<QPicture> pages = f->pages();
+            PrintJob::savePdf(file, f->windowTitle(), int(pages.size()),
+                              [&pages](QPainter& painter, QPagedPaintDevice&, int page) {
+                                  const QPicture& pic = pages[std::size_t(page)];
+                                  painter.scale(pic.logicalDpiX() / 96.0, pic.logicalDpiY() / 96.0);
+                                  painter.drawPicture(0, 0, pic);
+                                  return true;
+                              });
         }
     }
 

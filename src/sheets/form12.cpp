@@ -250,6 +250,11 @@ void Form12::Command1_Click() {
     // The sheets as they are at the press are printed, whatever the window shows when the
     // printer has answered.
     if (!printJob->ready()) return;
+    // A set of sheets takes a moment to draw: say so before, not after.
+    if (count->value() > 1) {
+        printing->show();
+        printing->repaint();
+    }
     auto recorded = std::make_shared<const std::vector<QPicture>>(pages());
     printJob->print(int(recorded->size()),
                     [recorded](QPainter& painter, QPagedPaintDevice&, int page) {
