@@ -24,7 +24,7 @@ const QDateTime day1(QDate(2026, 4, 1), QTime(16, 0));
 Run brief(qint64 child, int unit, int problems, Ending ending, int seconds, qint64 seq = 0,
           const QDateTime& started = day1) {
     Run r;
-    r.id = QString::number(seq);
+    if (seq != 0) r.id = QString::number(seq);
     r.child = child;
     r.unit = unit;
     r.problems = problems;
@@ -252,6 +252,9 @@ void RecordsLogic::personalBestRule_data() {
         << 100;
     QTest::newRow("only another unit's run before")
         << QList<Run>{brief(1, 2, 100, P, 100)} << brief(1, 1, 100, P, 90) << -1;
+    QTest::newRow("the list read back after keeping the run")
+        << QList<Run>{brief(1, 1, 100, P, 100, 1), brief(1, 1, 100, P, 90, 2)}
+        << brief(1, 1, 100, P, 90, 2) << 100;
     QTest::newRow("a timed-out run is never a best")
         << QList<Run>{brief(1, 1, 100, P, 3100)} << brief(1, 1, 100, T, 3000) << -1;
 }
@@ -264,7 +267,7 @@ void RecordsLogic::personalBestRule() {
     QCOMPARE(got.value_or(-1), beaten);
     // The whole list worked out in one pass agrees on the last run.
     QList<Run> all = earlier;
-    all.append(run);
+    if (run.id.isEmpty() || all.last().id != run.id) all.append(run);
     QCOMPARE(personalBests(all).last(), beaten >= 0);
 }
 

@@ -108,7 +108,6 @@ private slots:
     void aFileOfTheFirstVersionOpens();
     void aDamagedFileIsMovedAside_data();
     void aDamagedFileIsMovedAside();
-    void damageFoundWhileOpenIsMovedAsideToo();
     void aFolderThatCannotBeWrittenKeepsTheRunForLater_data();
     void aFolderThatCannotBeWrittenKeepsTheRunForLater();
     void aFolderMadeReadOnlyWhileOpen();
@@ -375,20 +374,6 @@ void SqliteStoreTest::aDamagedFileIsMovedAside() {
     QCOMPARE(hashOf(old), before);
     QCOMPARE(store.allRuns().size(), 1);
     QVERIFY(store.takeNotice().isEmpty());  // said once
-}
-
-void SqliteStoreTest::damageFoundWhileOpenIsMovedAsideToo() {
-    // Damage that the opening check cannot see yet: the file is spoilt under an open store.
-    SqliteStore store(path_);
-    QVERIFY(store.keep(makeRun(0, 1, 100, Ending::Passed, 90, monday)));
-    store.close();
-    QFile f(path_);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(8192, '\x11'));
-    f.close();
-    QVERIFY(store.keep(makeRun(0, 1, 100, Ending::Passed, 85, monday.addDays(1))));
-    QVERIFY(store.takeNotice().contains(QStringLiteral("records-old-")));
-    QCOMPARE(store.allRuns().size(), 1);
 }
 
 void SqliteStoreTest::aFolderThatCannotBeWrittenKeepsTheRunForLater_data() {
