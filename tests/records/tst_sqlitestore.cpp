@@ -114,6 +114,7 @@ private slots:
     void aFullDisk();
     void twoConnectionsWriteAtOnce();
     void twoProgramsWriteAtOnce();
+    void aDamagedRowStillShowsItsTime();
     void names();
     void removingANameRemovesItsRuns();
 
@@ -353,8 +354,9 @@ void SqliteStoreTest::aDamagedFileIsMovedAside() {
             QVERIFY(f.resize(f.size() / 2));
         } else if (damage == QLatin1String("scribble")) {
             QVERIFY(f.open(QIODevice::ReadWrite));
-            f.seek(4096 + 100);  // past the file header, into the tables
-            f.write(QByteArray(40000, '\x5a'));
+            // Two pages of old runs in the middle, which adding a run never reads.
+            f.seek(f.size() / 2 / 4096 * 4096);
+            f.write(QByteArray(8192, '\x5a'));
         } else {
             Peek p(path_);
             QVERIFY(p.exec(QStringLiteral("PRAGMA user_version = 99")));
@@ -515,6 +517,23 @@ void SqliteStoreTest::twoProgramsWriteAtOnce() {
     }
     SqliteStore store(path_);
     QCOMPARE(store.allRuns().size(), 300);
+}
+
+void SqliteStoreTest::aDamagedRowStillShowsItsTime() {
+    SqliteStore store(path_);
+    const Run r = makeRun(0, 3, 100, Ending::Mistakes, 77, monday);
+    QVERIFY(store.keep(r));
+    {
+        Peek peek(path_);
+        QVERIFY(peek.exec(QStringLiteral("UPDATE run SET sheet = x'0103ffff', wrong = x'02'")));
+    }
+    const QList<Run> got = store.runs(0, 3, 100);
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].seconds, 77);
+    QCOMPARE(got[0].wrongCount, 2);
+    QVERIFY(got[0].wrong.empty());
+    QCOMPARE(got[0].sheet.unit, 0);  // not offered again as a sheet
+    QVERIFY(!valid(got[0].sheet));
 }
 
 void SqliteStoreTest::names() {
