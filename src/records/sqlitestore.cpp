@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <functional>
 
 namespace records {
 
@@ -205,7 +206,9 @@ Result SqliteStore::open() {
 
 bool SqliteStore::openForReading() {
     const Result r = open();
-    if (!r) notice(r.message);
+    // Said once, not at every call that finds the file still away.
+    if (!r && r.message != unreadable_) notice(r.message);
+    unreadable_ = r ? QString() : r.message;
     return r.ok;
 }
 
@@ -464,11 +467,13 @@ Result SqliteStore::removeChild(qint64 id) {
 }
 
 int SqliteStore::runCount(qint64 child) {
-    if (!openForReading()) return 0;
+    const auto held = std::count_if(pending_.begin(), pending_.end(),
+                                    [child](const Run& r) { return r.child == child; });
+    if (!openForReading()) return static_cast<int>(held);
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("SELECT count(*) FROM run WHERE child = ?"));
     q.addBindValue(child);
-    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+    return static_cast<int>(held) + (q.exec() && q.next() ? q.value(0).toInt() : 0);
 }
 
 Result SqliteStore::keep(const Run& run) {
@@ -527,32 +532,43 @@ Result SqliteStore::flush() {
     return Result::fail(keepFailed(r.message));
 }
 
-QList<Run> SqliteStore::select(const QString& where, const QVariantList& values) {
+QList<Run> SqliteStore::select(const QString& where, const QVariantList& values,
+                               const std::function<bool(const Run&)>& pendingToo) {
     QList<Run> list;
-    if (!openForReading()) return list;
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT ") + runColumns + QStringLiteral(" FROM run ") + where);
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) return list;
-    while (q.next()) list.append(readRun(q));
+    if (openForReading()) {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT ") + runColumns + QStringLiteral(" FROM run ") + where);
+        for (const QVariant& v : values) q.addBindValue(v);
+        if (q.exec())
+            while (q.next()) list.append(readRun(q));
+    }
+    // Runs not written yet are shown too, after the written ones, as the newest.
+    for (const Run& p : pending_) {
+        if (!pendingToo(p)) continue;
+        const bool shown =
+            std::any_of(list.begin(), list.end(), [&p](const Run& r) { return r.id == p.id; });
+        if (!shown) list.append(p);
+    }
     return list;
 }
 
 QList<Run> SqliteStore::runs(qint64 child, int unit, int problems) {
     return select(QStringLiteral("WHERE child = ? AND unit = ? AND problems = ? ORDER BY seq"),
-                  {child, unit, problems});
+                  {child, unit, problems}, [&](const Run& r) {
+                      return r.child == child && r.unit == unit && r.problems == problems;
+                  });
 }
 
 QList<Run> SqliteStore::allRuns() {
-    return select(QStringLiteral("ORDER BY seq"), {});
+    return select(QStringLiteral("ORDER BY seq"), {}, [](const Run&) { return true; });
 }
 
 std::optional<Run> SqliteStore::latest(qint64 child) {
-    const QList<Run> one =
-        select(QStringLiteral("WHERE child = ? ORDER BY seq DESC LIMIT 1"), {child});
-    if (one.isEmpty()) return std::nullopt;
-    return one.front();
+    const QList<Run> some = select(QStringLiteral("WHERE child = ? ORDER BY seq DESC LIMIT 1"),
+                                   {child}, [child](const Run& r) { return r.child == child; });
+    if (some.isEmpty()) return std::nullopt;
+    return some.back();
 }
 
 }  // namespace records

@@ -403,7 +403,14 @@ void SqliteStoreTest::aFolderThatCannotBeWrittenKeepsTheRunForLater() {
     QVERIFY(!r);
     QVERIFY2(r.message.contains(QStringLiteral("のこせませんでした")), qPrintable(r.message));
     QCOMPARE(store.pending(), 1);
-    QVERIFY(store.runs(0, 1, 100).isEmpty());  // reading still answers, with nothing
+    // Reading still answers, with the run held in memory, and says why once.
+    QCOMPARE(store.runs(0, 1, 100).size(), 1);
+    QCOMPARE(store.latest(0)->id, first.id);
+    QCOMPARE(store.runCount(0), 1);
+    QVERIFY(store.runs(0, 1, 50).isEmpty());
+    QVERIFY(!store.takeNotice().isEmpty());
+    QCOMPARE(store.allRuns().size(), 1);
+    QVERIFY(store.takeNotice().isEmpty());
 
     if (how == QLatin1String("chattr")) {
         QCOMPARE(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder}), 0);
@@ -412,7 +419,8 @@ void SqliteStoreTest::aFolderThatCannotBeWrittenKeepsTheRunForLater() {
     }
     QVERIFY(store.keep(makeRun(0, 1, 100, Ending::Passed, 90, monday.addDays(1))));
     QCOMPARE(store.pending(), 0);
-    const QList<Run> got = store.runs(0, 1, 100);
+    SqliteStore reread(path);
+    const QList<Run> got = reread.runs(0, 1, 100);
     QCOMPARE(got.size(), 2);
     QCOMPARE(got[0].id, first.id);
 }
