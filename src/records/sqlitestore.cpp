@@ -32,7 +32,8 @@ enum Code {
     Full = 13,
     CantOpen = 14,
     NotADb = 26,
-    Perm = 3
+    Perm = 3,
+    Constraint = 19
 };
 
 constexpr int busyMs = 5000;
@@ -68,6 +69,9 @@ QString reason(const QSqlError& e, const QString& folder) {
         case Busy:
         case Locked:
             return QStringLiteral("ほかの プログラムが つかっています");
+        case Constraint:
+            // Only a name can clash: another copy of the program just added the same one.
+            return QStringLiteral("おなじ なまえが もう あります");
         default:
             return e.text();
     }
@@ -212,19 +216,22 @@ bool SqliteStore::openForReading() {
     return r.ok;
 }
 
-Result SqliteStore::tryAgain(Again why) {
+Result SqliteStore::tryAgain(Again why, const QString& message) {
     again_ = why;
-    return Result::fail(QString());
+    return Result::fail(message);
 }
 
 Result SqliteStore::openOnce() {
     const QFileInfo info(path_);
     const QString folder = info.absolutePath();
-    const QString cannot = QStringLiteral("きろくの ファイル「%1」を ひらけませんでした（%2）。")
-                               .arg(QDir::toNativeSeparators(path_));
+    // Both at once: a path may itself hold "%2".
+    const auto cannot = [this](const QString& why) {
+        return QStringLiteral("きろくの ファイル「%1」を ひらけませんでした（%2）。")
+            .arg(QDir::toNativeSeparators(path_), why);
+    };
     if (!QDir().mkpath(folder))
-        return Result::fail(cannot.arg(
-            QStringLiteral("「%1」を つくれません").arg(QDir::toNativeSeparators(folder))));
+        return Result::fail(
+            cannot(QStringLiteral("「%1」を つくれません").arg(QDir::toNativeSeparators(folder))));
     // Random bytes are found by their first 16 bytes before SQLite reads any of it.
     if (info.exists() && info.size() > 0) {
         QFile f(path_);
@@ -236,13 +243,13 @@ Result SqliteStore::openOnce() {
         }
     }
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        return Result::fail(cannot.arg(QStringLiteral("libqt6sql6-sqlite が ありません")));
+        return Result::fail(cannot(QStringLiteral("libqt6sql6-sqlite が ありません")));
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     db_.setDatabaseName(path_);
     db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
     if (!db_.open()) {
         if (busy(db_.lastError())) return tryAgain(Again::Busy);
-        return Result::fail(cannot.arg(reason(db_.lastError(), folder)));
+        return Result::fail(cannot(reason(db_.lastError(), folder)));
     }
 
     QSqlQuery q(db_);
@@ -257,7 +264,7 @@ Result SqliteStore::openOnce() {
     };
     const auto failed = [&](const QSqlError& e) {
         if (busy(e)) return tryAgain(Again::Busy);
-        return damaged(e) ? asideFor(Aside::Damaged) : Result::fail(cannot.arg(reason(e, folder)));
+        return damaged(e) ? asideFor(Aside::Damaged) : Result::fail(cannot(reason(e, folder)));
     };
     // One statement, so one snapshot: another program may be making the file right now.
     if (!q.exec(QStringLiteral("SELECT (SELECT user_version FROM pragma_user_version),"
@@ -381,7 +388,9 @@ Result SqliteStore::write(Body body, const QString& what) {
     if (damaged(last)) {
         // Found damaged while writing: start afresh, and the caller tries again.
         const Result moved = moveAside(Aside::Damaged);
-        return moved ? tryAgain(Again::Aside) : moved;
+        return moved
+                   ? tryAgain(Again::Aside, what.arg(QStringLiteral("ファイルが こわれていました")))
+                   : moved;
     }
     const Result r = Result::fail(what.arg(reason(last, folder)));
     if (busy(last)) again_ = Again::Busy;

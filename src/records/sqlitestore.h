@@ -58,7 +58,8 @@ private:
 
     Result openOnce();
     bool openForReading();
-    Result tryAgain(Again why);
+    // Fails with `message` (empty while a retry is still to come) and says why again.
+    Result tryAgain(Again why, const QString& message = {});
     Result moveAside(Aside why);
     Result migrate();
     template <class Body>
