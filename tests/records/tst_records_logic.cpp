@@ -157,6 +157,7 @@ void RecordsLogic::names_data() {
     QTest::newRow("blanks") << QStringLiteral("   ") << qint64(-1) << blank;
     QTest::newRow("ideographic blanks") << QStringLiteral("\u3000\u3000") << qint64(-1) << blank;
     QTest::newRow("mixed blanks") << QStringLiteral(" \u3000 ") << qint64(-1) << blank;
+    QTest::newRow("zero-width spaces") << QStringLiteral("\u200B \u200B") << qint64(-1) << blank;
     QTest::newRow("newline") << QStringLiteral("はな\nこ") << qint64(-1) << control;
     QTest::newRow("tab") << QStringLiteral("\t") << qint64(-1) << control;
     QTest::newRow("escape") << QStringLiteral("a\x1b[31m") << qint64(-1) << control;
@@ -173,6 +174,8 @@ void RecordsLogic::names_data() {
     QTest::newRow("21 emoji") << emoji + QStringLiteral("\U0001F338") << qint64(-1) << tooLong;
     QTest::newRow("taken") << QStringLiteral("たろう") << qint64(-1) << taken;
     QTest::newRow("taken with a blank") << QStringLiteral("たろう\u3000") << qint64(-1) << taken;
+    QTest::newRow("taken with a zero-width space")
+        << QStringLiteral("たろ\u200Bう") << qint64(-1) << taken;
     QTest::newRow("taken in full width") << QStringLiteral("ＫＥＮ") << qint64(-1) << taken;
     QTest::newRow("taken in other case") << QStringLiteral("ken") << qint64(-1) << taken;
     QTest::newRow("the guest") << QStringLiteral("ゲスト") << qint64(-1) << taken;
