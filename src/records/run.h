@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/module1.h"
+#include "squares/squareset.h"
 
 #include <QDateTime>
 #include <QString>
@@ -54,8 +55,16 @@ struct Sheet {
 
 // The set the record holds now, for the given unit.
 Sheet capture(const Module1& m, int unit);
-// Writes a kept set back into the record, as makeset would have left it.
+// Writes a kept set back into the record, as makeset would have left it: for hundred squares
+// colhead, rowhead, numa, numb, cellx, celly; for hundred problems numa, numb, opkind only.
 void apply(const Sheet& sheet, Module1& m);
+// The hundred-square window's order[x][y] (the k of each cell) of a kept set, as makeset
+// leaves it.
+squares::Order order(const Sheet& sheet);
+// Whether a kept set can be drilled: a unit 1..20, for hundred squares every cell once, for
+// hundred problems every operation 1..4. A store gives back only valid sheets, or an empty
+// one (unit 0) when what it held was damaged.
+bool valid(const Sheet& sheet);
 
 // The operation of a hundred-square unit, as Fact::op.
 int squaresOp(int unit);
@@ -79,6 +88,11 @@ struct Run {
     bool finished() const { return ending == Ending::Passed || ending == Ending::Mistakes; }
 };
 
+// A new Run::id: a random UUID, so runs made on two machines never share one.
+QString newRunId();
+
+inline constexpr qint64 guestId = 0;  // the child runs are kept under when no name is picked
+
 struct Child {
     qint64 id = 0;
     QString name;
@@ -86,7 +100,9 @@ struct Child {
 };
 
 // Target time in seconds of a hundred squares of 100 problems for a grade (1–2: 2:00, 3–4:
-// 1:30, 5–6: 1:20), scaled by the problem count for other counts.
+// 1:30, 5–6: 1:20), scaled by the problem count for other counts and rounded to the second.
+// Units 4, 5, 7 and 8 ask fewer than their probcount: pass squares::barmax(unit, probcount) to
+// scale by what was asked. A grade outside 1..6 counts as the nearest one.
 int targetSeconds(int grade, int problems);
 
 }  // namespace records
