@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPicture>
 #include <QRadioButton>
 #include <QSpinBox>

@@ -92,7 +92,7 @@ export HYAKUMASU_PRINTED=$work/out
 status=0
 run() { QT_QPA_PLATFORM=offscreen "$test_binary" "$@" || status=1; }
 run printsOnTheDefaultPrinter tenQuickPressesPrintOnce aFewPagesGoAsOneJob \
-  aSilentServerIsSaidWhileTheWindowAnswers
+  aSilentServerIsSaidWhileTheWindowAnswers goingBackWhilePrintingLeavesNothingBehind
 
 # A queue that refuses jobs, then one that is stopped.
 cupsreject "$printer"

@@ -100,6 +100,7 @@ private slots:
     void tenQuickPressesPrintOnce();
     void aFewPagesGoAsOneJob();
     void aSilentServerIsSaidWhileTheWindowAnswers();
+    void goingBackWhilePrintingLeavesNothingBehind();
     void aFailingPrinterSaysSoAndGivesTheWindowBack();
     void withoutAPrinterSaysSoAndGivesTheWindowBack();
 };
@@ -308,6 +309,24 @@ void TestPrintCups::aSilentServerIsSaidWhileTheWindowAnswers() {
           longestPause);
     // A window held by the server would pause for seconds; a 20 ms timer keeps its pace.
     QVERIFY2(longestPause < 1000, qPrintable(QString::number(longestPause)));
+}
+
+void TestPrintCups::goingBackWhilePrintingLeavesNothingBehind() {
+    const SilentServer silent;
+    const QByteArray ownServer = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", "127.0.0.1:" + QByteArray::number(silent.port()));
+    Program p;
+    Form12* f = printRun(p, 3, 22);
+    int asked = 0;
+    f->offerPdf = [&](const QString&) { return ++asked, false; };
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    QTest::qWait(200);
+    QTest::mouseClick(f->Image1, Qt::LeftButton);  // the window is gone while the server is silent
+    QVERIFY(!p.forms.loaded(FormId::Form12));
+    QTest::qWait(6000);  // past the time the answer would have come
+    qputenv("CUPS_SERVER", ownServer);
+    QCOMPARE(asked, 0);
+    QVERIFY(p.forms.loaded(FormId::Form9)->isVisible());
 }
 
 void TestPrintCups::withoutAPrinterSaysSoAndGivesTheWindowBack() {
