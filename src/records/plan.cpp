@@ -41,7 +41,7 @@ int halfOf(int firstDaySeconds) {
 
 bool onPlan(const Plan& plan, const Run& run) {
     return run.child == plan.child && run.unit == plan.unit && run.problems == plan.problems &&
-           run.seq > plan.afterSeq && run.finished() && run.sheet == plan.sheet;
+           (run.seq == 0 || run.seq > plan.afterSeq) && run.finished() && run.sheet == plan.sheet;
 }
 
 PlanProgress progress(const Plan& plan, const QList<Run>& runs, QDate today) {

@@ -37,7 +37,7 @@ bool offersCount(int unit, int problems);
 int halfOf(int firstDaySeconds);
 
 // Whether a run counts for the plan: the plan's child, unit, count and sheet, finished, and kept
-// after the plan was made. Paper runs of the sheet count too.
+// after the plan was made (or not written yet). Paper runs of the sheet count too.
 bool onPlan(const Plan& plan, const Run& run);
 
 struct PlanProgress {

@@ -82,6 +82,7 @@ struct Run {
     Ending ending = Ending::Passed;
     Source source = Source::Screen;
     QString repeatOf;  // Source::Repeat: the id of the run whose sheet was used
+    QString sheetNo;   // the number printed on the sheet, for a paper run; else empty
     Sheet sheet;
     qint64 seq = 0;  // the store's own order of keeping; set by the store
 

@@ -110,9 +110,25 @@ const char* const step1[] = {
     "CREATE INDEX run_track ON run (child, unit, problems, seq)",
 };
 
+// Version 2: the number of a printed sheet done on paper, and one plan per child.
+const char* const step2[] = {
+    "ALTER TABLE run ADD COLUMN sheet_no TEXT",
+    "CREATE TABLE plan ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " child INTEGER NOT NULL UNIQUE REFERENCES child(id) ON DELETE CASCADE,"
+    " unit INTEGER NOT NULL,"
+    " problems INTEGER NOT NULL,"
+    " sheet BLOB NOT NULL,"
+    " sheet_run TEXT,"
+    " days INTEGER NOT NULL,"
+    " target INTEGER NOT NULL,"
+    " start TEXT NOT NULL,"
+    " after_seq INTEGER NOT NULL)",
+};
+
 const QString runColumns = QStringLiteral(
     "seq, id, child, started, unit, problems, large, seconds, wrong_count, wrong, ending, "
-    "source, repeat_of, sheet");
+    "source, repeat_of, sheet, sheet_no");
 
 QString timeText(const QDateTime& t) {
     // With its offset, so the local date it was is kept whatever the zone later.
@@ -138,6 +154,7 @@ Run readRun(const QSqlQuery& q) {
     r.source = source >= 1 && source <= 3 ? static_cast<Source>(source) : Source::Screen;
     r.repeatOf = q.value(12).toString();
     r.sheet = decodeSheet(q.value(13).toByteArray()).value_or(Sheet{});
+    r.sheetNo = q.value(14).toString();
     return r;
 }
 
@@ -345,6 +362,11 @@ Result SqliteStore::migrate() {
             q.addBindValue(nameKey(guest));
             return q.exec();
         },
+        [](QSqlQuery& q) {
+            for (const char* sql : step2)
+                if (!q.exec(QString::fromLatin1(sql))) return false;
+            return true;
+        },
     };
     static_assert(std::size(steps) == schemaVersion);
     return write(
@@ -508,9 +530,9 @@ Result SqliteStore::flush() {
             QSqlQuery q(db);
             q.prepare(QStringLiteral(
                 "INSERT INTO run (id, child, started, unit, problems, large, seconds, "
-                "wrong_count, wrong, ending, source, repeat_of, sheet) VALUES (?, "
+                "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, "
                 "COALESCE((SELECT id FROM child WHERE id = ?), 0), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?) "
+                "?, ?) "
                 "ON CONFLICT (id) DO NOTHING"));
             for (const Run& r : pending_) {
                 q.addBindValue(r.id);
@@ -526,6 +548,7 @@ Result SqliteStore::flush() {
                 q.addBindValue(static_cast<int>(r.source));
                 q.addBindValue(r.repeatOf.isEmpty() ? QVariant() : QVariant(r.repeatOf));
                 q.addBindValue(encodeSheet(r.sheet));
+                q.addBindValue(r.sheetNo.isEmpty() ? QVariant() : QVariant(r.sheetNo));
                 if (!q.exec()) return Failure{q.lastError()};
             }
             return std::nullopt;
@@ -578,6 +601,90 @@ std::optional<Run> SqliteStore::latest(qint64 child) {
                                    {child}, [child](const Run& r) { return r.child == child; });
     if (some.isEmpty()) return std::nullopt;
     return some.back();
+}
+
+std::optional<Run> SqliteStore::run(const QString& id) {
+    const QList<Run> one =
+        select(QStringLiteral("WHERE id = ?"), {id}, [&id](const Run& r) { return r.id == id; });
+    if (one.isEmpty()) return std::nullopt;
+    return one.front();
+}
+
+std::optional<Plan> SqliteStore::plan(qint64 child) {
+    if (!openForReading()) return std::nullopt;
+    QSqlQuery q(db_);
+    q.prepare(
+        QStringLiteral("SELECT id, child, unit, problems, sheet, sheet_run, days, target, "
+                       "start, after_seq FROM plan WHERE child = ?"));
+    q.addBindValue(child);
+    if (!q.exec() || !q.next()) return std::nullopt;
+    Plan p;
+    p.id = q.value(0).toLongLong();
+    p.child = q.value(1).toLongLong();
+    p.unit = q.value(2).toInt();
+    p.problems = q.value(3).toInt();
+    // A sheet that cannot be read leaves an empty one, which the window offers to replace.
+    p.sheet = decodeSheet(q.value(4).toByteArray()).value_or(Sheet{});
+    p.sheetRun = q.value(5).toString();
+    p.days = q.value(6).toInt();
+    p.targetSeconds = q.value(7).toInt();
+    p.start = QDate::fromString(q.value(8).toString(), Qt::ISODate);
+    p.afterSeq = q.value(9).toLongLong();
+    return p;
+}
+
+Result SqliteStore::keepPlan(Plan& plan) {
+    if (const QString why = planProblem(plan.unit, plan.problems, plan.days, plan.targetSeconds);
+        !why.isEmpty())
+        return Result::fail(why);
+    if (!valid(plan.sheet) || plan.sheet.unit != plan.unit)
+        return Result::fail(QStringLiteral("けいかくの プリントが ありません。"));
+    if (Result r = open(); !r) return r;
+    qint64 made = -1, after = 0;
+    const Result r = write(
+        [&](QSqlDatabase& db) -> std::optional<Failure> {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM run")) || !q.next())
+                return Failure{q.lastError()};
+            after = q.value(0).toLongLong();
+            q.prepare(QStringLiteral("DELETE FROM plan WHERE child = ?"));
+            q.addBindValue(plan.child);
+            if (!q.exec()) return Failure{q.lastError()};
+            q.prepare(QStringLiteral(
+                "INSERT INTO plan (child, unit, problems, sheet, sheet_run, days, target, start, "
+                "after_seq) VALUES ((SELECT id FROM child WHERE id = ?), ?, ?, ?, ?, ?, ?, ?, ?)"));
+            q.addBindValue(plan.child);
+            q.addBindValue(plan.unit);
+            q.addBindValue(plan.problems);
+            q.addBindValue(encodeSheet(plan.sheet));
+            q.addBindValue(plan.sheetRun.isEmpty() ? QVariant() : QVariant(plan.sheetRun));
+            q.addBindValue(plan.days);
+            q.addBindValue(plan.targetSeconds);
+            q.addBindValue(plan.start.toString(Qt::ISODate));
+            q.addBindValue(after);
+            if (!q.exec()) return Failure{q.lastError()};
+            made = q.lastInsertId().toLongLong();
+            return std::nullopt;
+        },
+        QStringLiteral("けいかくを のこせませんでした（%1）。"));
+    if (r) {
+        plan.id = made;
+        plan.afterSeq = after;
+    }
+    return r;
+}
+
+Result SqliteStore::endPlan(qint64 child) {
+    if (Result r = open(); !r) return r;
+    return write(
+        [child](QSqlDatabase& db) -> std::optional<Failure> {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("DELETE FROM plan WHERE child = ?"));
+            q.addBindValue(child);
+            if (!q.exec()) return Failure{q.lastError()};
+            return std::nullopt;
+        },
+        QStringLiteral("けいかくを おわりに できませんでした（%1）。"));
 }
 
 }  // namespace records

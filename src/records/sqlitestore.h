@@ -23,7 +23,7 @@ namespace records {
 
 class SqliteStore final : public Store {
 public:
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
 
     static QString defaultPath();
     explicit SqliteStore(QString path = defaultPath());
@@ -49,6 +49,10 @@ public:
     QList<Run> allRuns() override;
     std::optional<Run> latest(qint64 child) override;
     QString takeNotice() override;
+    std::optional<Run> run(const QString& id) override;
+    std::optional<Plan> plan(qint64 child) override;
+    Result keepPlan(Plan& plan) override;
+    Result endPlan(qint64 child) override;
 
 private:
     enum class Aside { Damaged, Newer, Foreign };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/plan.h"
 #include "records/run.h"
 
 #include <QList>
@@ -54,6 +55,28 @@ public:
     virtual QList<Run> allRuns() = 0;
     // The child's latest run, if any.
     virtual std::optional<Run> latest(qint64 child) = 0;
+
+    // One kept run by its id.
+    virtual std::optional<Run> run(const QString& id) {
+        (void)id;
+        return std::nullopt;
+    }
+
+    // The child's plan, at most one; a store that keeps no plans has none.
+    virtual std::optional<Plan> plan(qint64 child) {
+        (void)child;
+        return std::nullopt;
+    }
+    // Keeps a new plan for plan.child in place of any earlier one; sets plan.id, and afterSeq
+    // to the last run kept so far.
+    virtual Result keepPlan(Plan& plan) {
+        (void)plan;
+        return Result::fail(QStringLiteral("ここでは けいかくを つくれません。"));
+    }
+    virtual Result endPlan(qint64 child) {
+        (void)child;
+        return {};
+    }
 
     // A message for a person that is not the answer to one call (an old file moved aside, a
     // store that could not be opened), or empty; each is given once.

@@ -117,6 +117,8 @@ private slots:
     void aDamagedRowStillShowsItsTime();
     void names();
     void removingANameRemovesItsRuns();
+    void aPlanIsKeptAndCountsOnlyLaterRuns();
+    void aPaperRunKeepsItsSheetNumber();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -613,6 +615,86 @@ void SqliteStoreTest::removingANameRemovesItsRuns() {
     qint64 c = -1;
     QVERIFY(store.addChild(QStringLiteral("う"), 1, &c));
     QVERIFY(c > b);
+}
+
+// One plan per child: kept with the store's last run, read back whole, replaced by a new plan,
+// refused when it makes no sense, and gone with its child.
+void SqliteStoreTest::aPlanIsKeptAndCountsOnlyLaterRuns() {
+    SqliteStore store(path_);
+    qint64 a = -1;
+    QVERIFY(store.addChild(QStringLiteral("あ"), 2, &a));
+    const Run before = makeRun(a, 1, 100, Ending::Passed, 100, monday);
+    QVERIFY(store.keep(before));
+    QVERIFY(!store.plan(a));
+
+    Plan plan;
+    plan.child = a;
+    plan.unit = 1;
+    plan.problems = 100;
+    plan.sheet = before.sheet;
+    plan.sheetRun = before.id;
+    plan.targetSeconds = 50;
+    plan.start = monday.date();
+    QVERIFY(store.keepPlan(plan));
+    QVERIFY(plan.id > 0);
+    QCOMPARE(plan.afterSeq, store.runs(a, 1, 100).last().seq);
+    Run on = before;
+    on.id = newRunId();
+    on.started = monday.addDays(1);
+    QVERIFY(store.keep(on));
+    const auto back = store.plan(a);
+    QVERIFY(back);
+    QVERIFY(back->sheet == before.sheet);
+    QCOMPARE(back->sheetRun, before.id);
+    QCOMPARE(back->days, defaultPlanDays);
+    QCOMPARE(back->targetSeconds, 50);
+    QCOMPARE(back->start, monday.date());
+    const auto p = progress(*back, store.runs(a, 1, 100), monday.date().addDays(1));
+    QCOMPARE(p.done, 1);
+    QVERIFY(p.doneToday);
+    QCOMPARE(store.run(before.id)->seconds, 100);
+    QVERIFY(!store.run(QStringLiteral("no such run")));
+
+    // Refused, and the plan in place stays.
+    for (auto change : std::initializer_list<void (*)(Plan&)>{
+             [](Plan& x) { x.unit = 21; }, [](Plan& x) { x.days = 0; },
+             [](Plan& x) { x.targetSeconds = 0; }, [](Plan& x) { x.sheet = Sheet{}; },
+             [](Plan& x) { x.problems = 64; }}) {
+        Plan bad = plan;
+        change(bad);
+        const Result r = store.keepPlan(bad);
+        QVERIFY(!r);
+        QVERIFY(!r.message.isEmpty());
+        QCOMPARE(store.plan(a)->id, plan.id);
+    }
+
+    Plan next = plan;
+    next.days = 7;
+    QVERIFY(store.keepPlan(next));
+    QCOMPARE(store.plan(a)->days, 7);
+    QVERIFY(next.afterSeq > plan.afterSeq);
+    QVERIFY(store.endPlan(a));
+    QVERIFY(!store.plan(a));
+    QVERIFY(store.keepPlan(next));
+    QVERIFY(store.removeChild(a));
+    QVERIFY(!store.plan(a));
+}
+
+void SqliteStoreTest::aPaperRunKeepsItsSheetNumber() {
+    SqliteStore store(path_);
+    Run paper = makeRun(0, 3, 100, Ending::Mistakes, 140, monday);
+    paper.source = Source::Paper;
+    paper.sheetNo = QStringLiteral("3F7KX2");
+    QVERIFY(store.keep(paper));
+    Run screen = makeRun(0, 3, 100, Ending::Passed, 120, monday.addSecs(60));
+    QVERIFY(store.keep(screen));
+    store.close();
+    SqliteStore again(path_);
+    const QList<Run> got = again.runs(0, 3, 100);
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got[0].source, Source::Paper);
+    QCOMPARE(got[0].sheetNo, QStringLiteral("3F7KX2"));
+    QVERIFY(got[1].sheetNo.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(SqliteStoreTest)
