@@ -1,9 +1,14 @@
 #include "shell/controls.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -194,9 +199,91 @@ void AnswerBox::setBack(Bgr colour) {
     setPalette(p);
 }
 
+void AnswerBox::clear() {
+    aside_.clear();
+    QTextEdit::clear();
+}
+
+bool AnswerBox::typingAtTheEnd() const {
+    const QTextCursor c = textCursor();
+    return !c.hasSelection() && c.atEnd();
+}
+
 void AnswerBox::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) emit enterPressed();
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter) emit enterPressed();
+    if (!aside_.isEmpty()) {
+        // Typed text, Backspace and Enter at the end touch only the end of the line; a modifier
+        // alone touches nothing. Anything else may reach the start, so it must be there.
+        const Qt::KeyboardModifiers m = e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        const bool modifierOnly = e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control ||
+                                  e->key() == Qt::Key_Alt || e->key() == Qt::Key_Meta;
+        const bool printable = !e->text().isEmpty() && e->text().at(0).isPrint();
+        const bool atEnd = m == Qt::NoModifier &&
+                           (printable || enter || e->key() == Qt::Key_Backspace) &&
+                           typingAtTheEnd();
+        if (!atEnd && !modifierOnly && !e->matches(QKeySequence::Paste)) bringBack();
+    }
     QTextEdit::keyPressEvent(e);
+    if (e->key() == Qt::Key_Backspace) refill();
+    foldAside();
+}
+
+void AnswerBox::mousePressEvent(QMouseEvent* e) {
+    bringBack();
+    QTextEdit::mousePressEvent(e);
+}
+
+void AnswerBox::mouseDoubleClickEvent(QMouseEvent* e) {
+    bringBack();
+    QTextEdit::mouseDoubleClickEvent(e);
+}
+
+void AnswerBox::contextMenuEvent(QContextMenuEvent* e) {
+    bringBack();
+    QTextEdit::contextMenuEvent(e);
+}
+
+void AnswerBox::insertFromMimeData(const QMimeData* source) {
+    QTextEdit::insertFromMimeData(source);
+    foldAside();
+}
+
+void AnswerBox::foldAside() {
+    QTextDocument* doc = document();
+    const int length = doc->characterCount() - 1;  // without the closing paragraph mark
+    if (length <= 2 * keptInView || doc->blockCount() != 1 || !typingAtTheEnd()) return;
+    QTextCursor c(doc);
+    c.setPosition(length - keptInView, QTextCursor::KeepAnchor);
+    aside_ += c.selectedText();
+    c.removeSelectedText();
+    // The undo steps would bring back text that is now aside.
+    doc->clearUndoRedoStacks();
+}
+
+void AnswerBox::refill() {
+    QTextDocument* doc = document();
+    if (aside_.isEmpty() || doc->characterCount() - 1 >= keptInView) return;
+    const qsizetype n = std::min<qsizetype>(keptInView, aside_.size());
+    QTextCursor c(doc);
+    c.insertText(aside_.right(n));
+    aside_.chop(n);
+    doc->clearUndoRedoStacks();
+}
+
+void AnswerBox::bringBack() {
+    if (aside_.isEmpty()) return;
+    QTextCursor start(document());
+    const int before = cursorRect(start).left();
+    start.insertText(aside_);
+    const qsizetype n = aside_.size();
+    aside_.clear();
+    document()->clearUndoRedoStacks();
+    // What was shown stays where it was: the line grew to the left.
+    QTextCursor shown(document());
+    shown.setPosition(static_cast<int>(n));
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(bar->value() + cursorRect(shown).left() - before);
 }
 
 }  // namespace ui

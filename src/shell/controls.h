@@ -99,13 +99,24 @@ private:
 // The multi-line answer box. It keeps the input method off, so that a child's Japanese input
 // mode cannot turn typed digits full-width; text that arrives full-width all the same is kept
 // as it is.
+//
+// The text layout shapes a whole line again at every change, so a line typed on and on would
+// cost more per key the longer it grows. While keys go on at the end of a single line, the part
+// far to the left, long scrolled out of sight, is kept aside instead of in the document, and
+// comes back before anything else could reach it (moving, selecting, a click). text() is always
+// the whole text.
 class AnswerBox : public QTextEdit {
     Q_OBJECT
 public:
     AnswerBox(QWidget* parent, const QString& name, const twips::Rect& r, const fonts::Spec& font);
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void setBack(Bgr colour);
-    QString text() const { return toPlainText(); }
+    QString text() const { return aside_ + toPlainText(); }
+    void clear();
+
+    // Characters the document keeps at least, once the line is long; the line is folded when it
+    // is twice that.
+    static constexpr int keptInView = 64;
 
 signals:
     // Enter on either keyboard, before the box takes its line break.
@@ -113,6 +124,18 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    bool typingAtTheEnd() const;
+    void foldAside();  // the start of a long line, out of the document
+    void refill();     // a little of it back, as Backspace eats the line
+    void bringBack();  // all of it back, the view kept where it was
+
+    QString aside_;  // the start of the text, not in the document
 };
 
 }  // namespace ui
