@@ -9,12 +9,14 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
 namespace {
 constexpr const char* placeProperty = "twipsPlace";
 constexpr const char* pointsProperty = "fontPoints";
+constexpr const char* scaleProperty = "screenFit";  // on a window
 }  // namespace
 
 QColor toColor(Bgr c) {
@@ -22,7 +24,7 @@ QColor toColor(Bgr c) {
 }
 
 void place(QWidget* w, const twips::Rect& r) {
-    w->setGeometry(twips::toPixels(r));
+    w->setGeometry(twips::toPixels(r, scaleOf(w)));
     w->setProperty(placeProperty, QRectF(r.left, r.top, r.width, r.height));
 }
 
@@ -32,7 +34,7 @@ twips::Rect placeOf(const QWidget* w) {
 }
 
 void setFont(QWidget* w, const fonts::Spec& spec) {
-    w->setFont(fonts::font(spec));
+    w->setFont(fonts::font(spec, scaleOf(w)));
     w->setProperty(pointsProperty, spec.points);
 }
 
@@ -42,9 +44,32 @@ double fontPointsOf(const QWidget* w) {
 
 void setFontPoints(QWidget* w, double points) {
     QFont f = w->font();
-    f.setPixelSize(twips::fontPixels(points));
+    f.setPixelSize(twips::fontPixels(points, scaleOf(w)));
     w->setFont(f);
     w->setProperty(pointsProperty, points);
+}
+
+double scaleOf(const QWidget* w) {
+    const QVariant v = w->window()->property(scaleProperty);
+    return v.isValid() ? v.toDouble() : 1.0;
+}
+
+void rescale(QWidget* window, double scale) {
+    window->setProperty(scaleProperty, scale);
+    QList<QWidget*> all = window->findChildren<QWidget*>();
+    all.prepend(window);
+    for (QWidget* w : all) {
+        // A dialog over the window is a window of its own, drawn by its own rules.
+        if (w != window && w->window() != window) continue;
+        const QVariant designed = w->property(placeProperty);
+        if (designed.isValid() && w != window) {
+            const QRectF r = designed.toRectF();
+            w->setGeometry(twips::toPixels({r.x(), r.y(), r.width(), r.height()}, scale));
+        }
+        if (w->property(pointsProperty).isValid()) setFontPoints(w, fontPointsOf(w));
+        if (auto* box = qobject_cast<ImageBox*>(w)) box->applyScale(scale);
+        if (auto* button = qobject_cast<GraphicalButton*>(w)) button->applyScale(scale);
+    }
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const twips::Rect& r,
@@ -98,11 +123,19 @@ void GraphicalButton::setPicture(const QPixmap& picture, const QString& fallback
     if (picture.isNull()) {
         setIcon({});
         setText(fallback);
+        pictureSize_ = {};
         return;
     }
     setText({});
     setIcon(QIcon(picture));
-    setIconSize(picture.size());
+    pictureSize_ = picture.size();
+    applyScale(scaleOf(this));
+}
+
+void GraphicalButton::applyScale(double scale) {
+    if (pictureSize_.isEmpty()) return;
+    setIconSize(QSize(static_cast<int>(std::lround(pictureSize_.width() * scale)),
+                      static_cast<int>(std::lround(pictureSize_.height() * scale))));
 }
 
 ImageBox::ImageBox(QWidget* parent, const QString& name, const twips::Rect& r, bool stretch)
@@ -114,6 +147,7 @@ ImageBox::ImageBox(QWidget* parent, const QString& name, const twips::Rect& r, b
 }
 
 void ImageBox::setPicture(const QPixmap& picture, const QString& fallback) {
+    picture_ = picture;
     if (picture.isNull()) {
         clear();
         setText(fallback);
@@ -121,13 +155,28 @@ void ImageBox::setPicture(const QPixmap& picture, const QString& fallback) {
         return;
     }
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setPixmap(picture);
-    if (stretch_) return;
+    if (stretch_) {
+        setPixmap(picture);
+        return;
+    }
     // The box now is the picture's size, and that is what an enlargement scales.
     const twips::Rect r = placeOf(this);
-    setProperty(placeProperty, QRectF(r.left, r.top, picture.width() * twips::perPixel,
-                                      picture.height() * twips::perPixel));
-    resize(picture.size());
+    place(this,
+          {r.left, r.top, picture.width() * twips::perPixel, picture.height() * twips::perPixel});
+    applyScale(scaleOf(this));
+}
+
+void ImageBox::applyScale(double scale) {
+    if (stretch_ || picture_.isNull()) return;
+    // Unstretched, the picture keeps its own size against the design, so it shrinks with the
+    // window, not with a frame that an enlargement may have grown around it.
+    if (scale == 1) {
+        setPixmap(picture_);
+        return;
+    }
+    const QSize size(std::max(1, static_cast<int>(std::lround(picture_.width() * scale))),
+                     std::max(1, static_cast<int>(std::lround(picture_.height() * scale))));
+    setPixmap(picture_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void ImageBox::mouseReleaseEvent(QMouseEvent* e) {

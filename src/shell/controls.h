@@ -16,15 +16,23 @@ namespace ui {
 
 QColor toColor(Bgr c);
 
-// Places a control at a twip rectangle and remembers it.
+// Places a control at a twip rectangle and remembers it. The pixels follow its window's screen
+// factor (1 unless the window is drawn smaller to fit the screen).
 void place(QWidget* w, const twips::Rect& r);
 twips::Rect placeOf(const QWidget* w);
 
-// Gives a control its font and remembers the size in points, which pixels would round away.
+// Gives a control (or a window its default font) its font and remembers the size in points,
+// which pixels would round away.
 void setFont(QWidget* w, const fonts::Spec& spec);
 double fontPointsOf(const QWidget* w);
 // Keeps face and weight.
 void setFontPoints(QWidget* w, double points);
+
+// The factor the window of w is drawn at: what place() and the fonts follow.
+double scaleOf(const QWidget* w);
+// Draws the window and every control in it again at a new factor, from their twip places,
+// point sizes and pictures as designed; the window's own size is the caller's.
+void rescale(QWidget* window, double scale);
 
 struct LabelStyle {
     fonts::Spec font{};
@@ -50,9 +58,11 @@ public:
     Bgr backColour() const { return back_; }
     // Shows a picture as the whole face; an empty picture leaves the fallback text instead.
     void setPicture(const QPixmap& picture, const QString& fallback);
+    void applyScale(double scale);
 
 private:
     Bgr back_ = 0;
+    QSize pictureSize_;  // as the picture has it; none without a picture
 };
 
 // A picture box that takes clicks. Unstretched it takes the size of its picture; stretched the
@@ -65,6 +75,7 @@ public:
     // text, so that a clickable icon still tells what it does.
     void setPicture(const QPixmap& picture, const QString& fallback = {});
     bool stretched() const { return stretch_; }
+    void applyScale(double scale);
 
 signals:
     void clicked();
@@ -74,6 +85,7 @@ protected:
 
 private:
     bool stretch_;
+    QPixmap picture_;  // as loaded, at its own size
 };
 
 // A drawn rectangle or rounded rectangle that lies behind the controls it frames.

@@ -97,9 +97,9 @@ void checkAfterFirstPaint(QWidget* window) {
     new FirstPaint(window);
 }
 
-QFont font(const Spec& spec) {
+QFont font(const Spec& spec, double scale) {
     QFont f(QString::fromUtf8(family(spec.face)));
-    f.setPixelSize(twips::fontPixels(spec.points));
+    f.setPixelSize(twips::fontPixels(spec.points, scale));
     f.setBold(spec.bold);
     return f;
 }

@@ -26,8 +26,9 @@ void installSubstitutes();
 // The face's family name as the windows ask for it.
 const char* family(Face face);
 
-// A font sized in pixels from its point size, so it keeps its place against the twip layout.
-QFont font(const Spec& spec);
+// A font sized in pixels from its point size, so it keeps its place against the twip layout;
+// `scale` is the factor of a window drawn smaller to fit the screen.
+QFont font(const Spec& spec, double scale = 1);
 
 // Whether the IPA faces, or any other face with Japanese glyphs, are installed.
 bool japaneseInstalled();
