@@ -265,8 +265,12 @@ void AnswerBox::keyPressEvent(QKeyEvent* e) {
         // Typed text, Backspace and Enter at the end touch only the end of the line; a modifier
         // alone touches nothing. Anything else may reach the start, so it must be there.
         const Qt::KeyboardModifiers m = e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-        const bool modifierOnly = e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control ||
-                                  e->key() == Qt::Key_Alt || e->key() == Qt::Key_Meta;
+        constexpr Qt::Key locks[] = {Qt::Key_Shift,     Qt::Key_Control,  Qt::Key_Alt,
+                                     Qt::Key_AltGr,     Qt::Key_Meta,     Qt::Key_Super_L,
+                                     Qt::Key_Super_R,   Qt::Key_CapsLock, Qt::Key_NumLock,
+                                     Qt::Key_ScrollLock};
+        const bool modifierOnly =
+            std::find(std::begin(locks), std::end(locks), e->key()) != std::end(locks);
         const bool printable = !e->text().isEmpty() && e->text().at(0).isPrint();
         const bool atEnd = m == Qt::NoModifier &&
                            (printable || enter || e->key() == Qt::Key_Backspace) &&
