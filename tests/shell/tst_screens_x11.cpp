@@ -119,20 +119,24 @@ void ScreensX11::everyWindowsFrameIsInsideTheWorkArea() {
     FormBase* f = steps[step].open(p);
     QVERIFY(f);
     QVERIFY(QTest::qWaitForWindowExposed(f));
-    // The window manager frames the window; the program may then place it once more.
-    QTRY_VERIFY_WITH_TIMEOUT(frameOf(f).isValid(), 5000);
-    QTest::qWait(700);
-    const QRect frame = frameOf(f);
+    // The window manager frames the window; the program may then place it once more, so the
+    // frame is given a few seconds to settle where it must be.
     const double dpr = f->devicePixelRatioF();
+    const int slack = qCeil(2 * dpr);
+    const auto settled = [&] {
+        const QRect frame = frameOf(f);
+        // Just enough smaller: a window drawn smaller fills the work area across or down.
+        return frame.isValid() && area.contains(frame) &&
+               (f->fit() == 1 || area.width() - frame.width() <= slack ||
+                area.height() - frame.height() <= slack);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(frameOf(f).isValid(), 5000);
+    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 5000);
+    const QRect frame = frameOf(f);
     qInfo("%s: frame %dx%d%+d%+d in work area %dx%d%+d%+d, drawn at %.3f", steps[step].name,
           frame.width(), frame.height(), frame.x(), frame.y(), area.width(), area.height(),
           area.x(), area.y(), f->fit());
-    QVERIFY2(area.contains(frame), "the window's frame leaves the work area");
-    // Just enough smaller: a window drawn smaller fills the work area across or down.
-    if (f->fit() < 1) {
-        const int slack = qCeil(2 * dpr);
-        QVERIFY(area.width() - frame.width() <= slack || area.height() - frame.height() <= slack);
-    }
     // Every proportion kept: the inner area is the design at the one factor.
     const QSize designed = twips::toPixels(f->innerWidth(), f->innerHeight());
     QVERIFY(qAbs(f->width() - designed.width() * f->fit()) <= 1);
