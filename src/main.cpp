@@ -20,6 +20,6 @@ int main(int argc, char* argv[]) {
     PictureStore pictures;
     Forms forms(module, pictures, clock, random);
     defineWindows(forms);
-    forms.show(FormId::Form1);
+    if (FormBase* splash = forms.show(FormId::Form1)) fonts::checkAfterFirstPaint(splash);
     return QApplication::exec();
 }

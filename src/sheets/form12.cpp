@@ -26,9 +26,9 @@ constexpr fonts::Spec buttonFont = {Face::Mincho, 12, false};
 // another resolution is brought back to that, so the page keeps its physical size.
 constexpr double layoutDpi = twips::perInch / twips::perPixel;
 
-void paintDrawing(QPainter& p, const sheets::Drawing& d) {
+void paintDrawing(QPainter& p, const sheets::Drawing& d, double pixelsPerTwip) {
     p.save();
-    p.scale(1 / twips::perPixel, 1 / twips::perPixel);
+    p.scale(pixelsPerTwip, pixelsPerTwip);
     QFont font(QString::fromUtf8(fonts::mincho));
     for (const sheets::Item& item : d.items()) {
         if (const auto* line = std::get_if<sheets::Line>(&item)) {
@@ -145,12 +145,18 @@ QPicture Form12::snapshot() {
     const bool printingShown = !printing->isHidden();
     printing->hide();
     setButtonsVisible(false);
+    // A window drawn smaller for a small screen is recorded as designed: the page keeps its
+    // physical size.
+    const double onScreen = fit();
+    drawControlsAt(1);
     // Recorded as lines and texts, not pixels, so the printer draws them at its own resolution.
     QPicture page;
     {
         QPainter recorder(&page);
-        render(&recorder, QPoint(), QRegion(rect()), QWidget::DrawChildren);
+        const QRect designed(QPoint(), twips::toPixels(innerWidth(), innerHeight()));
+        render(&recorder, QPoint(), QRegion(designed), QWidget::DrawChildren);
     }
+    drawControlsAt(onScreen);
     setButtonsVisible(true);
     printing->setVisible(printingShown);
     return page;
@@ -204,5 +210,5 @@ void Form12::paintEvent(QPaintEvent* e) {
     FormBase::paintEvent(e);
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    paintDrawing(p, sheet);
+    paintDrawing(p, sheet, pixelsPerUnit());
 }

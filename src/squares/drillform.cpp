@@ -194,5 +194,5 @@ void DrillForm::wari() {
 void DrillForm::paintEvent(QPaintEvent* e) {
     FormBase::paintEvent(e);
     QPainter p(this);
-    bar.paint(p, unitTwips() / twips::perPixel);
+    bar.paint(p, pixelsPerUnit());
 }
