@@ -1,6 +1,8 @@
 #include "shell/clock.h"
+#include "shell/commandline.h"
 #include "shell/fonts.h"
 #include "shell/forms.h"
+#include "shell/japanese.h"
 #include "shell/module1.h"
 #include "shell/picturestore.h"
 #include "shell/random.h"
@@ -9,7 +11,10 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    if (const auto reading = commandline::readArguments(argc, argv); reading.exitCode)
+        return *reading.exitCode;
     QApplication app(argc, argv);
+    japanese::install(app);
     // The windows decide when the program ends, not the last closed widget.
     QApplication::setQuitOnLastWindowClosed(false);
     fonts::installSubstitutes();

@@ -3,6 +3,7 @@
 #include "sheets/printqueue.h"
 #include "sheets/sheets.h"
 #include "shell/form6.h"
+#include "shell/notices.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
 
@@ -84,9 +85,11 @@ Form12::Form12(Forms& f) : FormBase(f, FormId::Form12, 11880, 8400, colours::she
     };
     choosePdfPath = [this] {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        // Qt's own dialog: it speaks Japanese whatever the desktop's language.
         return QFileDialog::getSaveFileName(this, QStringLiteral("PDF ファイルに保存"),
                                             QDir(folder).filePath(QStringLiteral("百ます.pdf")),
-                                            QStringLiteral("PDF ファイル (*.pdf)"));
+                                            QStringLiteral("PDF ファイル (*.pdf)"), nullptr,
+                                            QFileDialog::DontUseNativeDialog);
     };
 }
 
@@ -187,8 +190,7 @@ void Form12::savePdfInstead(const QString& why) {
     QPdfWriter pdf(path);
     pdf.setResolution(1200);
     if (!printPage(pdf))
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("PDF ファイル「%1」を書けませんでした。").arg(path));
+        notices::show(QStringLiteral("PDF ファイル「%1」を書けませんでした。").arg(path));
 }
 
 void Form12::Image1_Click() {

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# A picture missing at the splash: its message must still stand above the main menu that opens
+# after it, on a bare display and under a window manager (openbox). With HYAKUMASU_SHOTS set to
+# a folder, the screen is saved there as a PNG for each case.
+set -euo pipefail
+program=$1
+source "$(dirname "$0")/../support/x11.sh"
+
+work=$(mktemp -d)
+wm=""
+cleanup() {
+  kill "$pid" 2>/dev/null || true
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# The picture under the splash's logo is missing; the logo, which the menu shows too, is there.
+cp -r pas1h "$work/pas1h"
+rm "$work/pas1h/正解1.gif"
+mkdir -p "$work/home"
+
+# The visible windows of the program, as "id width height x y" on the screen (xdotool's
+# positions are off by the frame under a window manager; xwininfo's absolute ones are not).
+windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    xwininfo -id "$id" | awk -v id="$id" '
+      /Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+      /Width:/ {w = $NF} /Height:/ {h = $NF} END {print id, w, h, x, y}'
+  done
+}
+
+for manager in none openbox; do
+  if [ "$manager" = openbox ]; then
+    HOME=$work/home openbox --sm-disable >/dev/null 2>&1 &
+    wm=$!
+    for _ in $(seq 50); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.1
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+  fi
+  (cd "$work" && QT_QPA_PLATFORM=xcb HOME=$work/home "$program") &
+  pid=$!
+  # The splash's two seconds, then the menu over it.
+  sleep 3
+  menu="" notice=""
+  while read -r id w h x y; do
+    if [ "$w" -eq 792 ]; then menu="$id $x $y"; else notice="$id $w $h $x $y"; fi
+  done < <(windows)
+  [ -n "$menu" ] || fail "$manager: no main menu"
+  [ -n "$notice" ] || fail "$manager: no message window"
+  read -r _ mx my <<<"$menu"
+  read -r _ nw nh nx ny <<<"$notice"
+  # The message's lower left corner, inside the menu: the message's own plain face must show.
+  px=$((nx + 4)) py=$((ny + nh - 4))
+  [ "$px" -gt "$mx" ] && [ "$py" -gt "$my" ] && [ "$px" -lt $((mx + 792)) ] ||
+    fail "$manager: the message is not over the menu, nothing to check"
+  shot=$work/screen.png
+  /usr/bin/import -window root "$shot"
+  [ -n "${HYAKUMASU_SHOTS:-}" ] && cp "$shot" "$HYAKUMASU_SHOTS/notice-$manager.png"
+  got=$(/usr/bin/convert "$shot" -crop "1x1+$px+$py" -depth 8 txt:- |
+    grep -o 'srgb([0-9,]*)' | tr -d 'srgb()')
+  case "$got" in
+    192,208,200 | 224,255,224 | 255,192,192) fail "$manager: the menu covers the message ($got)" ;;
+  esac
+  # The message's text is on the screen: dark pixels in its middle.
+  [ "$(/usr/bin/convert "$shot" -crop "$((nw / 2))x$((nh / 3))+$((nx + nw / 4))+$((ny + nh / 4))" \
+    -colorspace gray -threshold 50% -format '%[fx:round(100*(1-mean))]' info:)" -gt 0 ] ||
+    fail "$manager: no text where the message stands"
+  echo "$manager: the message stands above the menu (pixel $got)"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  pid=""
+done
