@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
-#include <QWindow>
 
 #include <vector>
 
@@ -25,7 +24,6 @@ public:
         std::erase_if(boxes_, [](const QPointer<QMessageBox>& b) { return b.isNull(); });
         if (boxes_.empty()) qApp->installEventFilter(this);
         boxes_.emplace_back(box);
-        lift(topWindow());
     }
 
 protected:
@@ -36,38 +34,24 @@ protected:
         auto* widget = static_cast<QWidget*>(watched);
         if (widget->isWindow() && widget->windowType() == Qt::Window)
             // After the caller has raised its window. A window manager raises a window again
-            // when it activates it, which comes later, once the window is on the screen.
-            QTimer::singleShot(0, this, [this, w = QPointer<QWidget>(widget)] { lift(w); });
+            // when it activates it, which comes later, once the window is on the screen; Qt does
+            // not pass a new transient parent on to a window already shown, so the message is
+            // raised instead.
+            QTimer::singleShot(0, this, &Keeper::lift);
         return false;
     }
 
 private:
     using QObject::QObject;
 
-    static QWidget* topWindow() {
-        if (QWidget* active = QApplication::activeWindow();
-            active && active->windowType() == Qt::Window)
-            return active;
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-            if ((*it)->isVisible() && (*it)->windowType() == Qt::Window) return *it;
-        return nullptr;
-    }
-
-    // A window manager keeps a dialog above the window it is transient for; without one, the
-    // stacking order is the order of raising.
-    void lift(QWidget* window) {
+    void lift() {
         std::erase_if(boxes_, [](const QPointer<QMessageBox>& b) { return b.isNull(); });
         if (boxes_.empty()) {
             qApp->removeEventFilter(this);
             return;
         }
-        for (const QPointer<QMessageBox>& box : boxes_) {
-            if (!box->isVisible()) continue;
-            if (window && window->isVisible() && window->windowHandle() && box->windowHandle())
-                box->windowHandle()->setTransientParent(window->windowHandle());
-            box->raise();
-        }
+        for (const QPointer<QMessageBox>& box : boxes_)
+            if (box->isVisible()) box->raise();
     }
 
     std::vector<QPointer<QMessageBox>> boxes_;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A picture missing at the splash: its message must still stand above the main menu that opens
-# after it, on a bare display and under a window manager (openbox). With HYAKUMASU_SHOTS set to
-# a folder, the screen is saved there as a PNG for each case.
+# after it, and above the unit selection after that, on a bare display and under a window
+# manager (openbox). With HYAKUMASU_SHOTS set to a folder, the screen is saved there as a PNG
+# for each case.
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/../support/x11.sh"
@@ -31,6 +32,39 @@ windows() {
   done
 }
 
+# The plain face of a message box under the X11 platform without a desktop theme.
+face=239,239,239
+
+# message_above MANAGER WINDOW: the program shows one big window and the message, and the
+# message is on the screen over the big window. Leaves the big window in $big.
+message_above() {
+  local manager=$1 what=$2 notice="" id w h x y
+  big=""
+  while read -r id w h x y; do
+    if [ "$w" -eq 792 ]; then big="$id $x $y"; else notice="$id $w $h $x $y"; fi
+  done < <(windows)
+  [ -n "$big" ] || fail "$manager: no $what"
+  [ -n "$notice" ] || fail "$manager: no message window over the $what"
+  local bx by nw nh nx ny
+  read -r _ bx by <<<"$big"
+  read -r _ nw nh nx ny <<<"$notice"
+  # The message's lower left corner, inside the big window.
+  local px=$((nx + 4)) py=$((ny + nh - 4))
+  [ "$px" -gt "$bx" ] && [ "$py" -gt "$by" ] && [ "$px" -lt $((bx + 792)) ] ||
+    fail "$manager: the message is not over the $what, nothing to check"
+  local shot=$work/screen.png got
+  /usr/bin/import -window root "$shot"
+  [ -n "${HYAKUMASU_SHOTS:-}" ] && cp "$shot" "$HYAKUMASU_SHOTS/notice-$manager-${what// /-}.png"
+  got=$(/usr/bin/convert "$shot" -crop "1x1+$px+$py" -depth 8 txt:- |
+    grep -o 'srgb([0-9,]*)' | tr -d 'srgb()')
+  [ "$got" = "$face" ] || fail "$manager: the $what covers the message (pixel $got)"
+  # The message's text is on the screen: dark pixels in its middle.
+  [ "$(/usr/bin/convert "$shot" -crop "$((nw / 2))x$((nh / 3))+$((nx + nw / 4))+$((ny + nh / 4))" \
+    -colorspace gray -threshold 50% -format '%[fx:round(100*(1-mean))]' info:)" -gt 0 ] ||
+    fail "$manager: no text where the message stands"
+  echo "$manager: the message stands above the $what"
+}
+
 for manager in none openbox; do
   if [ "$manager" = openbox ]; then
     HOME=$work/home openbox --sm-disable >/dev/null 2>&1 &
@@ -45,31 +79,12 @@ for manager in none openbox; do
   pid=$!
   # The splash's two seconds, then the menu over it.
   sleep 3
-  menu="" notice=""
-  while read -r id w h x y; do
-    if [ "$w" -eq 792 ]; then menu="$id $x $y"; else notice="$id $w $h $x $y"; fi
-  done < <(windows)
-  [ -n "$menu" ] || fail "$manager: no main menu"
-  [ -n "$notice" ] || fail "$manager: no message window"
-  read -r _ mx my <<<"$menu"
-  read -r _ nw nh nx ny <<<"$notice"
-  # The message's lower left corner, inside the menu: the message's own plain face must show.
-  px=$((nx + 4)) py=$((ny + nh - 4))
-  [ "$px" -gt "$mx" ] && [ "$py" -gt "$my" ] && [ "$px" -lt $((mx + 792)) ] ||
-    fail "$manager: the message is not over the menu, nothing to check"
-  shot=$work/screen.png
-  /usr/bin/import -window root "$shot"
-  [ -n "${HYAKUMASU_SHOTS:-}" ] && cp "$shot" "$HYAKUMASU_SHOTS/notice-$manager.png"
-  got=$(/usr/bin/convert "$shot" -crop "1x1+$px+$py" -depth 8 txt:- |
-    grep -o 'srgb([0-9,]*)' | tr -d 'srgb()')
-  case "$got" in
-    192,208,200 | 224,255,224 | 255,192,192) fail "$manager: the menu covers the message ($got)" ;;
-  esac
-  # The message's text is on the screen: dark pixels in its middle.
-  [ "$(/usr/bin/convert "$shot" -crop "$((nw / 2))x$((nh / 3))+$((nx + nw / 4))+$((ny + nh / 4))" \
-    -colorspace gray -threshold 50% -format '%[fx:round(100*(1-mean))]' info:)" -gt 0 ] ||
-    fail "$manager: no text where the message stands"
-  echo "$manager: the message stands above the menu (pixel $got)"
+  message_above "$manager" "main menu"
+  # "パソコン学習　小", left of where the message stands: the unit selection opens next.
+  read -r _ mx my <<<"$big"
+  xdotool mousemove $((mx + 100)) $((my + 264)) click 1
+  sleep 1
+  message_above "$manager" "unit selection"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   pid=""
