@@ -11,8 +11,8 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    if (const auto reading = commandline::readArguments(argc, argv); reading.exitCode)
-        return *reading.exitCode;
+    const commandline::Reading reading = commandline::readArguments(argc, argv);
+    if (reading.exitCode) return *reading.exitCode;
     QApplication app(argc, argv);
     japanese::install(app);
     // The windows decide when the program ends, not the last closed widget.

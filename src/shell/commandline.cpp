@@ -41,6 +41,7 @@ Reading read(const QStringList& arguments) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("ロッカム百ます — 小学生の 計算練習（百ます計算、計算百問、プリント）"));
+    // An option of the program's own: declared and added here, read into Choices below.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明を表示して終わります。"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
