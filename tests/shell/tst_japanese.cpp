@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrinterInfo>
@@ -56,6 +57,7 @@ private slots:
     void initTestCase();
     void noPrinterQuestionHasJapaneseButtons();
     void saveDialogIsJapanese();
+    void fileTypesAreJapanese();
 
 private:
     QTemporaryDir home;
@@ -95,6 +97,13 @@ void TestJapanese::saveDialogIsJapanese() {
         QVERIFY2(texts.contains(QString::fromUtf8(expected)),
                  qPrintable(QString::fromUtf8(expected) + QStringLiteral(" not in ") +
                             texts.join(u'|')));
+}
+
+// The save dialog's type column, which Debian's catalogue does not translate.
+void TestJapanese::fileTypesAreJapanese() {
+    const QFileIconProvider icons;
+    QCOMPARE(icons.type(QFileInfo(home.path())), QStringLiteral("フォルダー"));
+    QCOMPARE(icons.type(QFileInfo(QStringLiteral("/"))), QStringLiteral("ドライブ"));
 }
 
 QTEST_MAIN(TestJapanese)
