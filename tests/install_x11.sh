@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the program into a fresh prefix and builds its Debian package; both must carry the
 # pictures and a desktop entry that starts the program where it finds them. The package must
 # pass lintian without an error or a warning, and its AppStream metadata must validate.

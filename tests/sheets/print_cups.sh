@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prints worksheets on a real printer queue: CUPS with its PDF printer as the default. Then makes
 # the printer refuse jobs, stops it, and takes it away, and checks each time that printing says
 # so and gives the window back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run by print_cups.sh, which sets up the printer queue: HYAKUMASU_PRINTED names the folder
 // where the PDF printer leaves what it prints.
 #include "sheets/sheets.h"
