@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults a family's machine may have or a child may cause, across the windows: broken or
 // missing pictures, windows closed through the title bar, a drill across midnight, and a flood
 // of keys. None may crash, hang, leave an invisible process, or lose the drill in progress.

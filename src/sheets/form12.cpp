@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sheets/form12.h"
 
 #include "sheets/sheets.h"
 #include "shell/form6.h"
+#include "shell/notices.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
 
@@ -88,11 +90,13 @@ Form12::Form12(Forms& f) : FormBase(f, FormId::Form12, 11880, 8400, colours::she
     };
     choosePdfPath = [this] {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        // Qt's own dialog: it speaks Japanese whatever the desktop's language.
         return QFileDialog::getSaveFileName(this, QStringLiteral("PDF ファイルに保存"),
                                             QDir(folder).filePath(QStringLiteral("百ます.pdf")),
-                                            QStringLiteral("PDF ファイル (*.pdf)"));
+                                            QStringLiteral("PDF ファイル (*.pdf)"), nullptr,
+                                            QFileDialog::DontUseNativeDialog);
     };
-    tell = [this](const QString& message) { QMessageBox::warning(this, windowTitle(), message); };
+    tell = [](const QString& message) { notices::show(message); };
 }
 
 void Form12::Form_Load() {
