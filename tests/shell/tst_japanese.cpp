@@ -10,7 +10,6 @@
 #include <QFileIconProvider>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,20 +30,25 @@ void keepShot(QWidget* w, const char* name) {
     if (!folder.isEmpty()) w->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
 }
 
-// Runs action, which opens a modal dialog, and hands the dialog to look before closing it.
+// Runs action, which opens a modal dialog (at once or when the print server has answered, off
+// the window's thread), and hands the dialog to look before closing it.
 template <class Dialog>
 QStringList textsOfModal(const std::function<void()>& action, const char* shot) {
     QStringList texts;
     bool seen = false;
-    QTimer::singleShot(0, [&] {
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
+        if (!dialog || seen) return;
         seen = true;
         texts = textsOf(dialog);
         keepShot(dialog, shot);
         dialog->reject();
     });
+    poll.start();
     action();
+    QTest::qWaitFor([&] { return seen; }, 10000);
     if (!seen) texts << QStringLiteral("(no dialog opened)");
     return texts;
 }
@@ -68,6 +72,8 @@ void TestJapanese::initTestCase() {
     // The file dialog keeps its last folder in the user's settings: not ours to change.
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    // A print server where none listens: no printer, and the machine's own never asked.
+    qputenv("CUPS_SERVER", QFile::encodeName(home.filePath(QStringLiteral("cups.sock"))));
     fonts::installSubstitutes();
     QVERIFY2(japanese::install(*qApp), "qtbase_ja.qm not found: qt6-translations-l10n missing?");
 }
@@ -76,7 +82,6 @@ void TestJapanese::noPrinterQuestionHasJapaneseButtons() {
     Program p;
     Form12* f = printRun(p, 2, 0);
     QVERIFY(f);
-    f->defaultPrinter = [] { return QPrinterInfo(); };
     const QStringList texts = textsOfModal<QMessageBox>(
         [&] { QTest::mouseClick(f->Command1, Qt::LeftButton); }, "no-printer.png");
     QVERIFY2(texts.contains(QStringLiteral("はい(&Y)")), qPrintable(texts.join(u'|')));
@@ -88,7 +93,6 @@ void TestJapanese::saveDialogIsJapanese() {
     Program p;
     Form12* f = printRun(p, 3, 40);
     QVERIFY(f);
-    f->defaultPrinter = [] { return QPrinterInfo(); };
     f->offerPdf = [](const QString&) { return true; };
     const QStringList texts = textsOfModal<QFileDialog>(
         [&] { QTest::mouseClick(f->Command1, Qt::LeftButton); }, "save-dialog.png");
