@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's windows as assistive technology sees them: on a virtual display, with its own
 # session bus and accessibility bus, the main menu's buttons must be found by their names and
 # "おわり" pressed through its action must end the program.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Static analysis of src/ with cppcheck; any finding fails. Suppressed, with the reason:
 # - useStlAlgorithm: short raw loops over indexed arrays read as plainly as an algorithm call;
 # - missingIncludeSystem: Qt's and the standard library's headers are not analysed.

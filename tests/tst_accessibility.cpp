@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every control a child can press, look at or type into has a Japanese name for assistive
 // technology, including those that show only a picture.
 #include "problems/form10.h"

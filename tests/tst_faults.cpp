@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults a family's machine may have or a child may cause, across the windows: broken or
 // missing pictures, windows closed through the title bar, a drill across midnight, and a flood
 // of keys. None may crash, hang, leave an invisible process, or lose the drill in progress.
@@ -9,6 +10,8 @@
 #include "support/drill.h"
 #include "support/sheet.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +64,8 @@ private slots:
     void closingAnyWindowLeavesNoInvisibleProgram();
     void aDrillAcrossMidnightKeepsCounting();
     void aFloodOfKeysIsOneWrongAnswer();
+    void aLongLineKeepsEveryCharacter_data();
+    void aLongLineKeepsEveryCharacter();
 };
 
 void Faults::brokenPicturesAreReportedOnceAndSurvived_data() {
@@ -156,6 +161,67 @@ void Faults::aFloodOfKeysIsOneWrongAnswer() {
     QCOMPARE(f->Text1->text(), QString());
     answer(f, rightAnswer(f));
     QCOMPARE(f->curno, k + 1);
+}
+
+// "L" stands for a line of 300 nines, far longer than the box shows, "%1" for the right answer.
+void Faults::aLongLineKeepsEveryCharacter_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<int>("backspaces");
+    QTest::addColumn<int>("key");  // pressed after typing, with Ctrl when it is Key_A
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("whole");  // the text judged at Enter
+    QTest::addColumn<bool>("right");
+    QTest::newRow("the answer after a long line") << "L%1" << false << 0 << 0 << ""
+                                                  << "L%1" << false;
+    QTest::newRow("a long line erased back to the answer") << "%1L" << false << 300 << 0 << ""
+                                                           << "%1" << true;
+    QTest::newRow("a long line pasted, then erased") << "%1L" << true << 300 << 0 << ""
+                                                     << "%1" << true;
+    QTest::newRow("erased one too many") << "%1L" << false << 301 << 0 << ""
+                                         << "%1" << false;
+    QTest::newRow("Home, then the answer in front")
+        << "L" << false << 0 << int(Qt::Key_Home) << "%1"
+        << "%1L" << false;
+    QTest::newRow("all selected, then the answer over it")
+        << "L" << false << 0 << int(Qt::Key_A) << "%1"
+        << "%1" << true;
+}
+
+void Faults::aLongLineKeepsEveryCharacter() {
+    QFETCH(QString, typed);
+    QFETCH(bool, paste);
+    QFETCH(int, backspaces);
+    QFETCH(int, key);
+    QFETCH(QString, after);
+    QFETCH(QString, whole);
+    QFETCH(bool, right);
+    Program p;
+    auto* f = openDrill<Form8>(p, FormId::Form8, 6, 100);  // answers of two or three digits
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    const int k = f->curno;
+    const QString answerText = rightAnswer(f);
+    const auto expand = [&](QString s) {
+        return s.replace(QLatin1String("L"), QString(300, QLatin1Char('9')))
+            .replace(QLatin1String("%1"), answerText);
+    };
+    if (paste) {
+        QApplication::clipboard()->setText(expand(typed));
+        QTest::keyClick(f->Text1, Qt::Key_V, Qt::ControlModifier);
+    } else
+        QTest::keyClicks(f->Text1, expand(typed));
+    for (int i = 0; i < backspaces; ++i) QTest::keyClick(f->Text1, Qt::Key_Backspace);
+    if (key)
+        QTest::keyClick(f->Text1, Qt::Key(key),
+                        key == Qt::Key_A ? Qt::ControlModifier : Qt::NoModifier);
+    QTest::keyClicks(f->Text1, expand(after));
+    QString judged = expand(whole);
+    if (backspaces > 300) judged.chop(1);
+    QCOMPARE(f->Text1->text(), judged);
+    QTest::keyClick(f->Text1, Qt::Key_Return);
+    f->Timer1_Timer();
+    QCOMPARE(f->curno, right ? k + 1 : k);
+    QCOMPARE(f->Text1->text(), QString());
 }
 
 QTEST_MAIN(Faults)

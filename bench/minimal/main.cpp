@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for start-up figures: Qt Widgets with nothing of our own, one window the size of ours.
 #include <QApplication>
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A print run from the unit button to the painted worksheet, and one print of the sheet to a
 // PDF file, for each kind of sheet.
 #include "sheets/printjob.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a hundred-square drill with the real clock and no key pressed for a while (10 s unless
 // given in seconds as the first argument), then prints the process's CPU use over that time
 // and how late after each turn of the second the clock showed the new second.

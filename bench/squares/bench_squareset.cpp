@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One whole hundred-square set per iteration, with the real timer-mixed random source and all
 // its reseeds. Run with -median 9 for a steady figure per unit.
 #include "shell/module1.h"

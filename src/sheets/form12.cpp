@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sheets/form12.h"
 
 #include "sheets/sheetnumber.h"
 #include "sheets/sheets.h"
 #include "shell/form6.h"
+#include "shell/notices.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
 
@@ -31,9 +33,9 @@ constexpr fonts::Spec buttonFont = {Face::Mincho, 12, false};
 // another resolution is brought back to that, so the page keeps its physical size.
 constexpr double layoutDpi = twips::perInch / twips::perPixel;
 
-void paintDrawing(QPainter& p, const sheets::Drawing& d) {
+void paintDrawing(QPainter& p, const sheets::Drawing& d, double pixelsPerTwip) {
     p.save();
-    p.scale(1 / twips::perPixel, 1 / twips::perPixel);
+    p.scale(pixelsPerTwip, pixelsPerTwip);
     QFont font(QString::fromUtf8(fonts::mincho));
     for (const sheets::Item& item : d.items()) {
         if (const auto* line = std::get_if<sheets::Line>(&item)) {
@@ -123,11 +125,13 @@ Form12::Form12(Forms& f) : FormBase(f, FormId::Form12, 11880, 8400, colours::she
     };
     choosePdfPath = [this] {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        // Qt's own dialog: it speaks Japanese whatever the desktop's language.
         return QFileDialog::getSaveFileName(this, QStringLiteral("PDF ファイルに保存"),
                                             QDir(folder).filePath(QStringLiteral("百ます.pdf")),
-                                            QStringLiteral("PDF ファイル (*.pdf)"));
+                                            QStringLiteral("PDF ファイル (*.pdf)"), nullptr,
+                                            QFileDialog::DontUseNativeDialog);
     };
-    tell = [this](const QString& message) { QMessageBox::warning(this, windowTitle(), message); };
+    tell = [](const QString& message) { notices::show(message); };
 }
 
 void Form12::Form_Load() {
@@ -188,12 +192,18 @@ QPicture Form12::snapshot() {
     const bool printingShown = !printing->isHidden();
     printing->hide();
     setButtonsVisible(false);
+    // A window drawn smaller for a small screen is recorded as designed: the page keeps its
+    // physical size.
+    const double onScreen = fit();
+    drawControlsAt(1);
     // Recorded as lines and texts, not pixels, so the printer draws them at its own resolution.
     QPicture page;
     {
         QPainter recorder(&page);
-        render(&recorder, QPoint(), QRegion(rect()), QWidget::DrawChildren);
+        const QRect designed(QPoint(), twips::toPixels(innerWidth(), innerHeight()));
+        render(&recorder, QPoint(), QRegion(designed), QWidget::DrawChildren);
     }
+    drawControlsAt(onScreen);
     setButtonsVisible(true);
     printing->setVisible(printingShown);
     return page;
@@ -286,5 +296,5 @@ void Form12::paintEvent(QPaintEvent* e) {
     FormBase::paintEvent(e);
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    paintDrawing(p, sheet);
+    paintDrawing(p, sheet, pixelsPerUnit());
 }

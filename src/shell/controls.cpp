@@ -1,15 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/controls.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QVariant>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ui {
 
 namespace {
 constexpr const char* placeProperty = "twipsPlace";
 constexpr const char* pointsProperty = "fontPoints";
+constexpr const char* scaleProperty = "screenFit";  // on a window
 }  // namespace
 
 QColor toColor(Bgr c) {
@@ -17,7 +25,7 @@ QColor toColor(Bgr c) {
 }
 
 void place(QWidget* w, const twips::Rect& r) {
-    w->setGeometry(twips::toPixels(r));
+    w->setGeometry(twips::toPixels(r, scaleOf(w)));
     w->setProperty(placeProperty, QRectF(r.left, r.top, r.width, r.height));
 }
 
@@ -27,7 +35,7 @@ twips::Rect placeOf(const QWidget* w) {
 }
 
 void setFont(QWidget* w, const fonts::Spec& spec) {
-    w->setFont(fonts::font(spec));
+    w->setFont(fonts::font(spec, scaleOf(w)));
     w->setProperty(pointsProperty, spec.points);
 }
 
@@ -37,9 +45,32 @@ double fontPointsOf(const QWidget* w) {
 
 void setFontPoints(QWidget* w, double points) {
     QFont f = w->font();
-    f.setPixelSize(twips::fontPixels(points));
+    f.setPixelSize(twips::fontPixels(points, scaleOf(w)));
     w->setFont(f);
     w->setProperty(pointsProperty, points);
+}
+
+double scaleOf(const QWidget* w) {
+    const QVariant v = w->window()->property(scaleProperty);
+    return v.isValid() ? v.toDouble() : 1.0;
+}
+
+void rescale(QWidget* window, double scale) {
+    window->setProperty(scaleProperty, scale);
+    QList<QWidget*> all = window->findChildren<QWidget*>();
+    all.prepend(window);
+    for (QWidget* w : all) {
+        // A dialog over the window is a window of its own, drawn by its own rules.
+        if (w != window && w->window() != window) continue;
+        const QVariant designed = w->property(placeProperty);
+        if (designed.isValid() && w != window) {
+            const QRectF r = designed.toRectF();
+            w->setGeometry(twips::toPixels({r.x(), r.y(), r.width(), r.height()}, scale));
+        }
+        if (w->property(pointsProperty).isValid()) setFontPoints(w, fontPointsOf(w));
+        if (auto* box = qobject_cast<ImageBox*>(w)) box->applyScale(scale);
+        if (auto* button = qobject_cast<GraphicalButton*>(w)) button->applyScale(scale);
+    }
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const twips::Rect& r,
@@ -93,11 +124,19 @@ void GraphicalButton::setPicture(const QPixmap& picture, const QString& fallback
     if (picture.isNull()) {
         setIcon({});
         setText(fallback);
+        pictureSize_ = {};
         return;
     }
     setText({});
     setIcon(QIcon(picture));
-    setIconSize(picture.size());
+    pictureSize_ = picture.size();
+    applyScale(scaleOf(this));
+}
+
+void GraphicalButton::applyScale(double scale) {
+    if (pictureSize_.isEmpty()) return;
+    setIconSize(QSize(static_cast<int>(std::lround(pictureSize_.width() * scale)),
+                      static_cast<int>(std::lround(pictureSize_.height() * scale))));
 }
 
 ImageBox::ImageBox(QWidget* parent, const QString& name, const twips::Rect& r, bool stretch)
@@ -109,6 +148,7 @@ ImageBox::ImageBox(QWidget* parent, const QString& name, const twips::Rect& r, b
 }
 
 void ImageBox::setPicture(const QPixmap& picture, const QString& fallback) {
+    picture_ = picture;
     if (picture.isNull()) {
         clear();
         setText(fallback);
@@ -116,13 +156,28 @@ void ImageBox::setPicture(const QPixmap& picture, const QString& fallback) {
         return;
     }
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setPixmap(picture);
-    if (stretch_) return;
+    if (stretch_) {
+        setPixmap(picture);
+        return;
+    }
     // The box now is the picture's size, and that is what an enlargement scales.
     const twips::Rect r = placeOf(this);
-    setProperty(placeProperty, QRectF(r.left, r.top, picture.width() * twips::perPixel,
-                                      picture.height() * twips::perPixel));
-    resize(picture.size());
+    place(this,
+          {r.left, r.top, picture.width() * twips::perPixel, picture.height() * twips::perPixel});
+    applyScale(scaleOf(this));
+}
+
+void ImageBox::applyScale(double scale) {
+    if (stretch_ || picture_.isNull()) return;
+    // Unstretched, the picture keeps its own size against the design, so it shrinks with the
+    // window, not with a frame that an enlargement may have grown around it.
+    if (scale == 1) {
+        setPixmap(picture_);
+        return;
+    }
+    const QSize size(std::max(1, static_cast<int>(std::lround(picture_.width() * scale))),
+                     std::max(1, static_cast<int>(std::lround(picture_.height() * scale))));
+    setPixmap(picture_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void ImageBox::mouseReleaseEvent(QMouseEvent* e) {
@@ -194,9 +249,95 @@ void AnswerBox::setBack(Bgr colour) {
     setPalette(p);
 }
 
+void AnswerBox::clear() {
+    aside_.clear();
+    QTextEdit::clear();
+}
+
+bool AnswerBox::typingAtTheEnd() const {
+    const QTextCursor c = textCursor();
+    return !c.hasSelection() && c.atEnd();
+}
+
 void AnswerBox::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) emit enterPressed();
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter) emit enterPressed();
+    if (!aside_.isEmpty()) {
+        // Typed text, Backspace and Enter at the end touch only the end of the line; a modifier
+        // alone touches nothing. Anything else may reach the start, so it must be there.
+        const Qt::KeyboardModifiers m = e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        constexpr Qt::Key locks[] = {Qt::Key_Shift,     Qt::Key_Control,  Qt::Key_Alt,
+                                     Qt::Key_AltGr,     Qt::Key_Meta,     Qt::Key_Super_L,
+                                     Qt::Key_Super_R,   Qt::Key_CapsLock, Qt::Key_NumLock,
+                                     Qt::Key_ScrollLock};
+        const bool modifierOnly =
+            std::find(std::begin(locks), std::end(locks), e->key()) != std::end(locks);
+        const bool printable = !e->text().isEmpty() && e->text().at(0).isPrint();
+        const bool atEnd = m == Qt::NoModifier &&
+                           (printable || enter || e->key() == Qt::Key_Backspace) &&
+                           typingAtTheEnd();
+        if (!atEnd && !modifierOnly && !e->matches(QKeySequence::Paste)) bringBack();
+    }
     QTextEdit::keyPressEvent(e);
+    if (e->key() == Qt::Key_Backspace) refill();
+    foldAside();
+}
+
+void AnswerBox::mousePressEvent(QMouseEvent* e) {
+    bringBack();
+    QTextEdit::mousePressEvent(e);
+}
+
+void AnswerBox::mouseDoubleClickEvent(QMouseEvent* e) {
+    bringBack();
+    QTextEdit::mouseDoubleClickEvent(e);
+}
+
+void AnswerBox::contextMenuEvent(QContextMenuEvent* e) {
+    bringBack();
+    QTextEdit::contextMenuEvent(e);
+}
+
+void AnswerBox::insertFromMimeData(const QMimeData* source) {
+    QTextEdit::insertFromMimeData(source);
+    foldAside();
+}
+
+void AnswerBox::foldAside() {
+    QTextDocument* doc = document();
+    const int length = doc->characterCount() - 1;  // without the closing paragraph mark
+    if (length <= 2 * keptInView || doc->blockCount() != 1 || !typingAtTheEnd()) return;
+    QTextCursor c(doc);
+    c.setPosition(length - keptInView, QTextCursor::KeepAnchor);
+    aside_ += c.selectedText();
+    c.removeSelectedText();
+    // The undo steps would bring back text that is now aside.
+    doc->clearUndoRedoStacks();
+}
+
+void AnswerBox::refill() {
+    QTextDocument* doc = document();
+    if (aside_.isEmpty() || doc->characterCount() - 1 >= keptInView) return;
+    const qsizetype n = std::min<qsizetype>(keptInView, aside_.size());
+    QTextCursor c(doc);
+    c.insertText(aside_.right(n));
+    aside_.chop(n);
+    doc->clearUndoRedoStacks();
+}
+
+void AnswerBox::bringBack() {
+    if (aside_.isEmpty()) return;
+    QTextCursor start(document());
+    const int before = cursorRect(start).left();
+    start.insertText(aside_);
+    const qsizetype n = aside_.size();
+    aside_.clear();
+    document()->clearUndoRedoStacks();
+    // What was shown stays where it was: the line grew to the left.
+    QTextCursor shown(document());
+    shown.setPosition(static_cast<int>(n));
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(bar->value() + cursorRect(shown).left() - before);
 }
 
 }  // namespace ui

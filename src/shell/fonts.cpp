@@ -1,6 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/fonts.h"
 
 #include "shell/twips.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
 namespace fonts {
 
@@ -13,6 +22,38 @@ constexpr Substitute substitutes[] = {
     {mincho, "IPAMincho"},
     {pMincho, "IPAPMincho"},
     {gothic, "IPAGothic"},
+};
+
+constexpr const char* packages = "fonts-ipafont-mincho fonts-ipafont-gothic";
+
+// Waits for the first paint of one window, then checks once and goes.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued behind the paint, so the window is on the screen before the check runs.
+            QTimer::singleShot(0, [] {
+                if (japaneseInstalled()) return;
+                auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("ロッカム百ます"),
+                                            missingMessage(), QMessageBox::Ok);
+                box->setObjectName(QStringLiteral("missingFonts"));
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->setModal(false);
+                // The menu, shown over the splash two seconds later, must not hide it.
+                box->setWindowFlag(Qt::WindowStaysOnTopHint);
+                // A window with no owner outlives QApplication unless it goes before.
+                QObject::connect(qApp, &QCoreApplication::aboutToQuit,
+                                 [p = QPointer<QMessageBox>(box)] { delete p.data(); });
+                box->show();
+            });
+            deleteLater();
+        }
+        return false;
+    }
 };
 }  // namespace
 
@@ -35,9 +76,31 @@ const char* family(Face face) {
     return mincho;
 }
 
-QFont font(const Spec& spec) {
+bool japaneseInstalled() {
+    const QStringList all = QFontDatabase::families();
+    for (const auto& s : substitutes)
+        if (all.contains(QString::fromUtf8(s.replacement), Qt::CaseInsensitive)) return true;
+    return !QFontDatabase::families(QFontDatabase::Japanese).isEmpty();
+}
+
+QString missingMessage() {
+    return QStringLiteral(
+               "にほんごの もじを だす フォントが ありません。\n"
+               "おうちの ひとに、つぎの パッケージを いれて もらってください。\n"
+               "%1\n\n"
+               "No Japanese font is installed, so the text shows as boxes.\n"
+               "Please install the Debian packages:\n"
+               "sudo apt-get install %1")
+        .arg(QString::fromUtf8(packages));
+}
+
+void checkAfterFirstPaint(QWidget* window) {
+    new FirstPaint(window);
+}
+
+QFont font(const Spec& spec, double scale) {
     QFont f(QString::fromUtf8(family(spec.face)));
-    f.setPixelSize(twips::fontPixels(spec.points));
+    f.setPixelSize(twips::fontPixels(spec.points, scale));
     f.setBold(spec.bold);
     return f;
 }

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QFont>
+
+class QWidget;
 
 // The windows name the classic Japanese system faces. Linux has none of them, so each is
 // replaced by the IPA face of the same metrics (fixed-width Latin letters included).
@@ -24,7 +27,19 @@ void installSubstitutes();
 // The face's family name as the windows ask for it.
 const char* family(Face face);
 
-// A font sized in pixels from its point size, so it keeps its place against the twip layout.
-QFont font(const Spec& spec);
+// A font sized in pixels from its point size, so it keeps its place against the twip layout;
+// `scale` is the factor of a window drawn smaller to fit the screen.
+QFont font(const Spec& spec, double scale = 1);
+
+// Whether the IPA faces, or any other face with Japanese glyphs, are installed.
+bool japaneseInstalled();
+
+// What the program says when none is: in Japanese and in English, since without the fonts the
+// Japanese shows as boxes; it names the Debian packages to install.
+QString missingMessage();
+
+// After the window's first paint, so that start-up never waits for the font database: when no
+// Japanese face is installed, shows the message, without blocking the windows behind it.
+void checkAfterFirstPaint(QWidget* window);
 
 }  // namespace fonts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/form1.h"
 
 #include "shell/picturefiles.h"
@@ -10,7 +11,7 @@ constexpr int splashMs = 2000;
 }  // namespace
 
 Form1::Form1(Forms& f) : FormBase(f, FormId::Form1) {
-    setFont(fonts::font({fonts::Face::PMincho, 9, false}));
+    ui::setFont(this, {fonts::Face::PMincho, 9, false});
     Image2 = new ui::ImageBox(this, QStringLiteral("Image2"), logoPlace, false);
     Image1 = new ui::ImageBox(this, QStringLiteral("Image1"), picturePlace, false);
     Image2->setAccessibleName(QStringLiteral("ロッカム百ます"));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/form11.h"
 
 #include "shell/picturefiles.h"

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/forms.h"
 
+#include "shell/controls.h"
 #include "shell/fonts.h"
+#include "shell/screenfit.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -29,7 +32,7 @@ FormBase::FormBase(Forms& f, FormId id, double innerWidth, double innerHeight, B
     : QWidget(nullptr), forms(f), m(f.m), id_(id) {
     setWindowTitle(QStringLiteral("ロッカム百ます"));
     setWindowIcon(QIcon(QStringLiteral(":/hyakumasu-64.png")));
-    setFont(fonts::font({fonts::Face::Mincho, 9, false}));
+    ui::setFont(this, {fonts::Face::Mincho, 9, false});
     setInnerSize(innerWidth, innerHeight);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(redOf(back), greenOf(back), blueOf(back)));
@@ -40,7 +43,30 @@ FormBase::FormBase(Forms& f, FormId id, double innerWidth, double innerHeight, B
 void FormBase::setInnerSize(double width, double height) {
     innerWidth_ = width;
     innerHeight_ = height;
-    setFixedSize(twips::toPixels(width, height));
+    setFixedSize(twips::toPixels(QSizeF(width, height), fit_));
+}
+
+void FormBase::setFit(double f) {
+    if (f == fit_) return;
+    drawControlsAt(f);
+    setFixedSize(twips::toPixels(QSizeF(innerWidth_, innerHeight_), fit_));
+}
+
+void FormBase::drawControlsAt(double f) {
+    fit_ = f;
+    ui::rescale(this, f);
+    update();
+}
+
+void FormBase::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The first time the window manager's frame shows around the window, its real size is known.
+    if (frameSeen_ || !isVisible() || frameGeometry() == geometry()) return;
+    frameSeen_ = true;
+    const QRect outer = frameGeometry(), inner = geometry();
+    forms.frameMeasured(this,
+                        QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                 outer.right() - inner.right(), outer.bottom() - inner.bottom()));
 }
 
 void FormBase::setUnitTwips(double t) {
@@ -77,8 +103,7 @@ FormBase* Forms::show(FormId id) {
         form->Form_Load();
         // Form_Load may already have moved on to another window.
         if (loaded(id) != form) return nullptr;
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        form->move(screen.center() - QPoint(form->width() / 2, form->height() / 2));
+        fitToScreen(form);
     }
     form->show();
     form->raise();
@@ -123,6 +148,23 @@ void Forms::end() {
     for (const auto& [id, form] : loaded_) ids.push_back(id);
     for (FormId id : ids) unload(id);
     endHandler_();
+}
+
+QRect Forms::room() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+void Forms::fitToScreen(FormBase* form) {
+    const QRect r = room();
+    form->setFit(screenfit::factor(form->designedPixels(), frame_, r.size()));
+    form->move(screenfit::framePlace(form->size(), frame_, r));
+}
+
+void Forms::frameMeasured(FormBase* form, QMargins frame) {
+    if (frame == frame_) return;
+    frame_ = frame;
+    fitToScreen(form);
 }
 
 void Forms::closedByUser(FormBase* form) {

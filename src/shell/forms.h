@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "shell/colours.h"
 #include "shell/module1.h"
 #include "shell/twips.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -22,7 +24,9 @@ enum class FormId { Form1, Form6, Form8, Form9, Form10, Form11, Form12 };
 // The number a window goes by in the shared record (helpfrom): 8 for Form8 and so on.
 int numberOf(FormId id);
 
-// A top-level window of the program: fixed inner size, caption, back colour and icon.
+// A top-level window of the program: fixed inner size, caption, back colour and icon. On a
+// screen too small for it, the window and everything in it are drawn smaller by one factor,
+// just enough for the window and its title bar to fit.
 class FormBase : public QWidget {
     Q_OBJECT
 public:
@@ -40,18 +44,33 @@ public:
     // Twips that one unit of the window's own drawing covers; 1 as designed.
     double unitTwips() const { return unitTwips_; }
     void setUnitTwips(double t);
+    // Screen pixels per designed pixel: 1, or less where the screen is too small.
+    double fit() const { return fit_; }
+    void setFit(double f);
+    // Screen pixels per unit of the window's own drawing, for its paintEvent.
+    double pixelsPerUnit() const { return unitTwips_ * fit_ / twips::perPixel; }
+    // The window's inner size in pixels as designed, before any fitting.
+    QSizeF designedPixels() const {
+        return {innerWidth_ / twips::perPixel, innerHeight_ / twips::perPixel};
+    }
 
     Forms& forms;  // the registry that loaded this window
     Module1& m;    // the shared record
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    // Draws the controls and the window's own drawing at another factor for a while, the
+    // window's size left alone: a print of the window as designed.
+    void drawControlsAt(double f);
 
 private:
     FormId id_;
     double innerWidth_;
     double innerHeight_;
     double unitTwips_ = 1;
+    double fit_ = 1;
+    bool frameSeen_ = false;  // the window manager's frame has been measured on this window
 };
 
 // Loads, shows, hides and unloads the windows. Showing a window that is not loaded creates it
@@ -86,6 +105,16 @@ public:
     // is left to see, so that no invisible process stays behind.
     virtual void closedByUser(FormBase* form);
 
+    // The screen's available area, and the frame the window manager puts around a window: as
+    // last measured, or a usual one until a window has been shown.
+    QRect room() const;
+    QMargins frame() const { return frame_; }
+    // Sizes the window to the room and centres it there, its title bar on the screen.
+    void fitToScreen(FormBase* form);
+    // A window's frame measured once it is on the screen; a window placed with another frame
+    // than this is placed again.
+    void frameMeasured(FormBase* form, QMargins frame);
+
     Module1& m;
     PictureStore& pictures;
     const Clock& clock;
@@ -96,4 +125,5 @@ private:
     std::map<FormId, QPointer<FormBase>> loaded_;
     std::vector<QPointer<FormBase>> unloading_;
     std::function<void()> endHandler_;
+    QMargins frame_{4, 28, 4, 4};
 };

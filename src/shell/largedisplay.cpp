@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/largedisplay.h"
 
 #include "shell/controls.h"
 #include "shell/forms.h"
+#include "shell/screenfit.h"
 
 #include <algorithm>
 
@@ -22,6 +24,11 @@ void scale(QWidget* w, unsigned scaled) {
 
 void enlarge(FormBase& form, std::span<const Control> list) {
     if (form.m.sizemode != 2) return;
+    // A screen on which the enlarged window, fitted, would come out no larger than the normal
+    // one has no room for large display: the window keeps its designed size.
+    if (!screenfit::enlargementShows(form.designedPixels(), factor, form.forms.frame(),
+                                     form.forms.room().size()))
+        return;
     form.setInnerSize(form.innerWidth() * factor, form.innerHeight() * factor);
     form.setUnitTwips(form.unitTwips() * factor);
     for (const Control& c : list) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <span>
@@ -24,7 +25,8 @@ struct Control {
 
 // With sizemode 2: the inner area and the drawing scale grow by the factor, and each listed
 // control in the properties its entry names, from its twip rectangle and font size as they
-// stand. Any other sizemode leaves the window as designed. Runs once, from Form_Load.
+// stand. Any other sizemode leaves the window as designed, and so does a screen with no room for
+// a window larger than the normal one. Runs once, from Form_Load.
 void enlarge(FormBase& form, std::span<const Control> list);
 
 }  // namespace largedisplay

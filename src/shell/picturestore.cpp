@@ -1,23 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/picturestore.h"
 
+#include "shell/notices.h"
 #include "shell/picturefiles.h"
 
 #include <QDir>
 #include <QImageReader>
-#include <QMessageBox>
 
 namespace {
 void showMissing(const QString& file, const QString& folder) {
-    // Not modal: the splash and the drills keep running while the message stands.
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("ロッカム百ます"),
-                                QStringLiteral("絵のファイル「%1」を読み込めませんでした。\n"
-                                               "さがしたフォルダー: %2\n\n"
-                                               "絵のないところがありますが、このまま使えます。")
-                                    .arg(file, folder),
-                                QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    notices::show(QStringLiteral("絵のファイル「%1」を読み込めませんでした。\n"
+                                 "さがしたフォルダー: %2\n\n"
+                                 "絵のないところがありますが、このまま使えます。")
+                      .arg(file, folder));
 }
 }  // namespace
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "squares/drillform.h"
 
 #include "shell/clock.h"
@@ -208,5 +209,5 @@ void DrillForm::wari() {
 void DrillForm::paintEvent(QPaintEvent* e) {
     FormBase::paintEvent(e);
     QPainter p(this);
-    bar.paint(p, unitTwips() / twips::perPixel);
+    bar.paint(p, pixelsPerUnit());
 }

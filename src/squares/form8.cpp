@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "squares/form8.h"
 
 #include "shell/form6.h"

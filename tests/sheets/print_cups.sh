@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prints worksheets on a print server of the test's own: a cupsd with its own configuration,
 # spool, logs and socket in a temporary folder, and one queue whose backend keeps each job as a
 # PDF file. Then makes the queue refuse jobs, stops it, and takes it away, and checks each time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sheets/form12.h"
 
 #include "sheets/sheetnumber.h"
@@ -45,6 +46,7 @@ private slots:
     void theSheetIsPaintedOnTheWindow();
     void printedPageHoldsTheViewShown_data();
     void printedPageHoldsTheViewShown();
+    void printedSheetHasItsLaidOutSize_data();
     void printedSheetHasItsLaidOutSize();
     void noPrinterOffersAPdfAndBringsTheButtonsBack();
     void aPdfThatCannotBeSavedIsSaidAndLeavesNoFile_data();
@@ -172,11 +174,24 @@ void TestForm12::printedPageHoldsTheViewShown() {
     }
 }
 
+void TestForm12::printedSheetHasItsLaidOutSize_data() {
+    QTest::addColumn<double>("fit");
+    QTest::newRow("window as designed") << 1.0;
+    QTest::newRow("window drawn smaller for a small screen") << 0.6;
+}
+
 void TestForm12::printedSheetHasItsLaidOutSize() {
+    QFETCH(double, fit);
     Program p;
     Form12* f = printRun(p, 2, 2);  // unit 1: every header one digit
+    f->setFit(fit);
+    const QRect title = f->Label2->geometry();
     QTemporaryDir dir;
     const QString file = printToPdf(f, dir, QStringLiteral("sheet.pdf"));
+    // The window is drawn as before the print.
+    QCOMPARE(f->Label2->geometry(), title);
+    QCOMPARE(f->fit(), fit);
+    QVERIFY(pdf::text(file).contains(QStringLiteral("ロッカム百ます")));
     std::vector<pdf::Word> digits;
     for (const auto& w : pdf::words(file))
         if (w.text.size() == 1 && w.text[0].isDigit()) digits.push_back(w);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run by print_cups.sh, which starts a print server of the test's own: HYAKUMASU_PRINTED names
 // the folder where its queue leaves each job as a PDF file.
 #include "sheets/printjob.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program on a virtual X display: the splash must show, then the main menu, and
 # "おわり" must end the program.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/form6.h"
 #include "shell/form9.h"
 #include "shell/picturefiles.h"

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/module1.h"
+#include "shell/screenfit.h"
 #include "shell/twips.h"
 #include "shell/unitselect.h"
 
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 using unitselect::buttons;
@@ -21,6 +24,12 @@ private slots:
     void printWaysSetTheirWidths();
     void twipsConvertAtFifteenPerPixel_data();
     void twipsConvertAtFifteenPerPixel();
+    void aWindowFitsItsRoomByOneFactor_data();
+    void aWindowFitsItsRoomByOneFactor();
+    void theTitleBarStaysInTheRoom_data();
+    void theTitleBarStaysInTheRoom();
+    void largeDisplayNeedsRoomToShow_data();
+    void largeDisplayNeedsRoomToShow();
 };
 
 void ShellLogic::startValuesAreZeroAndEmpty() {
@@ -188,6 +197,75 @@ void ShellLogic::twipsConvertAtFifteenPerPixel() {
     const QRect a = twips::toPixels(twips::Rect{120, 480, 918.75, 468.75});
     const QRect b = twips::toPixels(twips::Rect{1038.75, 480, 918.75, 468.75});
     QCOMPARE(a.right() + 1, b.left());
+}
+
+namespace {
+const QMargins openboxFrame(1, 20, 1, 1);
+}
+
+void ShellLogic::aWindowFitsItsRoomByOneFactor_data() {
+    QTest::addColumn<QSizeF>("inner");
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("fits as it is") << QSizeF(792, 560) << QSize(800, 600) << 1.0;
+    QTest::newRow("fits to the pixel") << QSizeF(798, 579) << QSize(800, 600) << 1.0;
+    QTest::newRow("how-to pictures, too tall") << QSizeF(813, 593) << QSize(800, 600) << 579 / 593.;
+    QTest::newRow("large, too wide") << QSizeF(990, 700) << QSize(800, 1000) << 798 / 990.;
+    QTest::newRow("scale factor 2 on 1280 x 1024")
+        << QSizeF(792, 560) << QSize(640, 512) << 638 / 792.;
+    QTest::newRow("no room at all") << QSizeF(792, 560) << QSize(0, 0) << 0.1;
+}
+
+void ShellLogic::aWindowFitsItsRoomByOneFactor() {
+    QFETCH(QSizeF, inner);
+    QFETCH(QSize, room);
+    QFETCH(double, factor);
+    const double f = screenfit::factor(inner, openboxFrame, room);
+    QVERIFY2(qAbs(f - factor) < 1e-4, qPrintable(QString::number(f)));
+    if (factor == 1 || factor == 0.1) return;
+    // The window as it will be drawn, rounded to pixels, with its frame: inside, and touching.
+    const int width = int(std::lround(inner.width() * f)) + 2;
+    const int height = int(std::lround(inner.height() * f)) + 21;
+    QVERIFY(width <= room.width() && height <= room.height());
+    QVERIFY(width == room.width() || height == room.height());
+}
+
+void ShellLogic::theTitleBarStaysInTheRoom_data() {
+    QTest::addColumn<QSize>("inner");
+    QTest::addColumn<QRect>("room");
+    QTest::addColumn<QPoint>("frame");
+    QTest::newRow("centred") << QSize(792, 560) << QRect(0, 0, 1024, 768) << QPoint(115, 93);
+    QTest::newRow("below a panel at the top")
+        << QSize(792, 560) << QRect(0, 40, 1024, 728) << QPoint(115, 113);
+    QTest::newRow("larger than the room")
+        << QSize(990, 700) << QRect(30, 40, 800, 560) << QPoint(30, 40);
+}
+
+void ShellLogic::theTitleBarStaysInTheRoom() {
+    QFETCH(QSize, inner);
+    QFETCH(QRect, room);
+    QTEST(screenfit::framePlace(inner, openboxFrame, room), "frame");
+}
+
+void ShellLogic::largeDisplayNeedsRoomToShow_data() {
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<bool>("shows");
+    QTest::newRow("1024 x 768") << openboxFrame << QSize(1024, 768) << true;
+    QTest::newRow("800 x 600, a hair larger") << openboxFrame << QSize(800, 600) << true;
+    QTest::newRow("800 x 600 with a thicker frame")
+        << QMargins(4, 28, 4, 4) << QSize(800, 600) << false;
+    QTest::newRow("1366 x 768 at 125 %, 40-pixel panel")
+        << openboxFrame << QSize(1093, 582) << true;
+    QTest::newRow("1366 x 768 at 125 %, 68-pixel panel")
+        << openboxFrame << QSize(1093, 560) << false;
+    QTest::newRow("1280 x 1024 at 200 %") << openboxFrame << QSize(640, 512) << false;
+}
+
+void ShellLogic::largeDisplayNeedsRoomToShow() {
+    QFETCH(QMargins, frame);
+    QFETCH(QSize, room);
+    QTEST(screenfit::enlargementShows(QSizeF(792, 560), 1.25, frame, room), "shows");
 }
 
 QTEST_APPLESS_MAIN(ShellLogic)

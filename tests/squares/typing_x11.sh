@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Typing reaches the answer box of a real drill window on a bare X display, with no window
 # manager to hand out the focus.
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads a running program's accessibility tree over AT-SPI and checks it."""
 import sys
 import time

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the X11 scripts: run the program on a virtual display and look at its windows.
 # The caller sets $program and $0's arguments; sourcing re-executes the script under Xvfb.
 if [ -z "${X11_INNER:-}" ]; then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's pictures and writes each as a PNG: OUT/pas1h/<name>.png for the program's
 // pictures, OUT/data/hyakumasu.png for its icon.
 //   makepictures tiles OUT          every picture that needs no window of the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Usage: hyakumasu_screens OUTDIR
 // Plays the windows into typical states with a fixed random source and clock and saves each as
 // OUTDIR/<state>.png, with OUTDIR/<state>.json giving the place, visibility, caption and face
