@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/module1.h"
+#include "squares/squareset.h"
 
 #include <QDateTime>
 #include <QString>
@@ -54,8 +55,16 @@ struct Sheet {
 
 // The set the record holds now, for the given unit.
 Sheet capture(const Module1& m, int unit);
-// Writes a kept set back into the record, as makeset would have left it.
+// Writes a kept set back into the record, as makeset would have left it: for hundred squares
+// colhead, rowhead, numa, numb, cellx, celly; for hundred problems numa, numb, opkind only.
 void apply(const Sheet& sheet, Module1& m);
+// The hundred-square window's order[x][y] (the k of each cell) of a kept set, as makeset
+// leaves it.
+squares::Order order(const Sheet& sheet);
+// Whether a kept set can be drilled: a unit 1..20, for hundred squares every cell once, for
+// hundred problems every operation 1..4. A store gives back only valid sheets, or an empty
+// one (unit 0) when what it held was damaged.
+bool valid(const Sheet& sheet);
 
 // The operation of a hundred-square unit, as Fact::op.
 int squaresOp(int unit);
@@ -78,6 +87,11 @@ struct Run {
 
     bool finished() const { return ending == Ending::Passed || ending == Ending::Mistakes; }
 };
+
+// A new Run::id: a random UUID, so runs made on two machines never share one.
+QString newRunId();
+
+inline constexpr qint64 guestId = 0;  // the child runs are kept under when no name is picked
 
 struct Child {
     qint64 id = 0;

@@ -19,14 +19,24 @@ struct Result {
     static Result fail(const QString& why) { return {false, why}; }
 };
 
+inline constexpr int maxNameLength = 20;  // in characters as a person counts them
+
 // Why a name cannot be used; empty when it can. Trims nothing: the caller shows what was typed.
+// Refused: empty, a control or line-break character, only blanks (U+3000 included), longer
+// than maxNameLength, or the same as an existing name other than ignoreId's, where "the same"
+// is by nameKey. The message is plain Japanese in hiragana.
 QString nameProblem(const QString& name, const QList<Child>& existing, qint64 ignoreId = -1);
+// What two names are compared by: NFKC (full- and half-width forms alike), no leading or
+// trailing blanks, case folded.
+QString nameKey(const QString& name);
 
 class Store {
 public:
     virtual ~Store() = default;
 
-    // Names, in the order they were added.
+    // Names, in the order they were added; the guest (id 0, "ゲスト") first. A name is kept
+    // without its leading and trailing blanks. The guest cannot be renamed or removed, but
+    // its grade can change.
     virtual QList<Child> children() = 0;
     virtual Result addChild(const QString& name, int grade, qint64* id = nullptr) = 0;
     virtual Result renameChild(qint64 id, const QString& name, int grade) = 0;
@@ -44,6 +54,10 @@ public:
     virtual QList<Run> allRuns() = 0;
     // The child's latest run, if any.
     virtual std::optional<Run> latest(qint64 child) = 0;
+
+    // A message for a person that is not the answer to one call (an old file moved aside, a
+    // store that could not be opened), or empty; each is given once.
+    virtual QString takeNotice() { return {}; }
 };
 
 }  // namespace records

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "records/csvexport.h"
+
+#include "records/analysis.h"
+
+#include <QHash>
+
+namespace records {
+
+namespace {
+
+QString field(const QString& text) {
+    QString t = text;
+    if (!t.isEmpty() && QStringLiteral("=+-@").contains(t.front())) t.prepend(QLatin1Char('\''));
+    if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) ||
+        t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r'))) {
+        t.replace(QLatin1String("\""), QLatin1String("\"\""));
+        return QLatin1Char('"') + t + QLatin1Char('"');
+    }
+    return t;
+}
+
+QString factText(const Fact& f, bool squares, int unit) {
+    static const char* const signs[] = {"?", "+", "-", "×", "÷"};
+    const int op = squares ? squaresOp(unit) : f.op;
+    const char* sign = signs[op >= 1 && op <= 4 ? op : 0];
+    // A division is kept as divisor and quotient and asked as dividend ÷ divisor.
+    if (op == 4)
+        return QStringLiteral("%1%2%3").arg(f.a * f.b).arg(QString::fromUtf8(sign)).arg(f.a);
+    return QStringLiteral("%1%2%3").arg(f.a).arg(QString::fromUtf8(sign)).arg(f.b);
+}
+
+QString sourceText(Source s) {
+    switch (s) {
+        case Source::Screen:
+            return QStringLiteral("がめん");
+        case Source::Repeat:
+            return QStringLiteral("がめん（おなじ もんだい）");
+        case Source::Paper:
+            return QStringLiteral("かみ");
+    }
+    return {};
+}
+
+}  // namespace
+
+QStringList csvHeader() {
+    return {QStringLiteral("名前"),
+            QStringLiteral("学年"),
+            QStringLiteral("開始日時"),
+            QStringLiteral("単元"),
+            QStringLiteral("問題数"),
+            QStringLiteral("大きい表示"),
+            QStringLiteral("時間（秒）"),
+            QStringLiteral("時間"),
+            QStringLiteral("まちがえた問題数"),
+            QStringLiteral("まちがえた問題"),
+            QStringLiteral("終わり方"),
+            QStringLiteral("種類"),
+            QStringLiteral("記録ID")};
+}
+
+Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& children) {
+    QHash<qint64, const Child*> byId;
+    for (const Child& c : children) byId.insert(c.id, &c);
+    const auto line = [](const QStringList& fields) {
+        QStringList quoted;
+        quoted.reserve(fields.size());
+        for (const QString& f : fields) quoted.append(field(f));
+        return quoted.join(QLatin1Char(',')) + QLatin1String("\r\n");
+    };
+    QByteArray bytes("\xEF\xBB\xBF");
+    bytes += line(csvHeader()).toUtf8();
+    for (const Run& r : runs) {
+        const Child* c = byId.value(r.child, nullptr);
+        QStringList wrong;
+        for (const Fact& f : r.wrong)
+            wrong.append(factText(f, r.unit >= 1 && r.unit <= 14, r.unit));
+        bytes +=
+            line({c ? c->name : QStringLiteral("ゲスト"), c ? QString::number(c->grade) : QString(),
+                  r.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                  QString::number(r.unit), QString::number(r.problems),
+                  r.large ? QStringLiteral("はい") : QStringLiteral("いいえ"),
+                  QString::number(r.seconds), clockText(r.seconds), QString::number(r.wrongCount),
+                  wrong.join(QLatin1Char(' ')), endingText(r.ending), sourceText(r.source), r.id})
+                .toUtf8();
+    }
+    if (out.write(bytes) != bytes.size())
+        return Result::fail(QStringLiteral("きろくを ファイルに かきだせませんでした（%1）。")
+                                .arg(out.errorString()));
+    return {};
+}
+
+}  // namespace records

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "records/run.h"
+#include "records/store.h"
+
+#include <QIODevice>
+#include <QList>
+
+// Every run of every child as CSV for a spreadsheet: UTF-8 with a byte-order mark (so that a
+// spreadsheet in Japan reads it as UTF-8), a header row of Japanese column names, one row per
+// run, CRLF line ends, fields quoted where they hold a comma, a quote or a line break. A text
+// that a spreadsheet would take for a formula (starting with = + - @) gets a leading ' so that
+// a name cannot run as one.
+namespace records {
+
+// The columns, in order.
+QStringList csvHeader();
+
+// Writes to `out`, which must be open for writing; fails with a message when it cannot write.
+// A run of a child missing from `children` is written under "ゲスト".
+Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& children);
+
+}  // namespace records

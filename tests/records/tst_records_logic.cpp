@@ -1,0 +1,441 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "records/analysis.h"
+#include "records/codec.h"
+#include "records/csvexport.h"
+#include "records/store.h"
+#include "support/runs.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace records;
+
+Q_DECLARE_METATYPE(records::Run)
+
+namespace {
+
+const QDateTime day1(QDate(2026, 4, 1), QTime(16, 0));
+
+// A run reduced to what the rules look at.
+Run brief(qint64 child, int unit, int problems, Ending ending, int seconds, qint64 seq = 0,
+          const QDateTime& started = day1) {
+    Run r;
+    r.id = QString::number(seq);
+    r.child = child;
+    r.unit = unit;
+    r.problems = problems;
+    r.ending = ending;
+    r.seconds = seconds;
+    r.seq = seq;
+    r.started = started;
+    return r;
+}
+
+}  // namespace
+
+class RecordsLogic : public QObject {
+    Q_OBJECT
+private slots:
+    void applyLeavesTheRecordAsMakesetDid_data();
+    void applyLeavesTheRecordAsMakesetDid();
+    void damagedStoredFormsAreRefused_data();
+    void damagedStoredFormsAreRefused();
+    void names_data();
+    void names();
+    void targets_data();
+    void targets();
+    void personalBestRule_data();
+    void personalBestRule();
+    void graphOnePointPerDayInDateOrder();
+    void heatMapAxes_data();
+    void heatMapAxes();
+    void csvReadsBackInPython();
+    void csvReportsAFailedWrite();
+};
+
+void RecordsLogic::applyLeavesTheRecordAsMakesetDid_data() {
+    QTest::addColumn<int>("unit");
+    for (int unit = 1; unit <= 20; ++unit) QTest::addRow("unit %d", unit) << unit;
+}
+
+void RecordsLogic::applyLeavesTheRecordAsMakesetDid() {
+    QFETCH(int, unit);
+    Module1 made;
+    made.unitno = static_cast<std::int16_t>(unit);
+    SeededRandom rng(unit * 7);
+    squares::Order madeOrder{};
+    if (unit <= squares::lastUnit)
+        squares::makeset(made, rng, madeOrder);
+    else
+        problems::makeset(made, rng);
+    const Sheet sheet = capture(made, unit);
+    QVERIFY(valid(sheet));
+
+    // Stored and read back, then applied over a record that holds other sets of both kinds.
+    const std::optional<Sheet> back = decodeSheet(encodeSheet(sheet));
+    QVERIFY(back);
+    QVERIFY(*back == sheet);
+    Module1 other;
+    SeededRandom rng2(999);
+    other.unitno = 6;
+    squares::Order ignored{};
+    squares::makeset(other, rng2, ignored);
+    other.unitno = 20;
+    problems::makeset(other, rng2);
+    const Module1 before = other;
+    apply(*back, other);
+
+    QCOMPARE(other.numa, made.numa);
+    QCOMPARE(other.numb, made.numb);
+    if (unit <= squares::lastUnit) {
+        QCOMPARE(other.colhead, made.colhead);
+        QCOMPARE(other.rowhead, made.rowhead);
+        QCOMPARE(other.cellx, made.cellx);
+        QCOMPARE(other.celly, made.celly);
+        QCOMPARE(order(*back), madeOrder);
+        QCOMPARE(other.opkind, before.opkind);
+    } else {
+        QCOMPARE(other.opkind, made.opkind);
+        // The grid fields keep the last hundred-square set.
+        QCOMPARE(other.colhead, before.colhead);
+        QCOMPARE(other.rowhead, before.rowhead);
+        QCOMPARE(other.cellx, before.cellx);
+        QCOMPARE(other.celly, before.celly);
+    }
+}
+
+void RecordsLogic::damagedStoredFormsAreRefused_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    Module1 m;
+    m.unitno = 1;
+    SeededRandom rng(3);
+    squares::Order o{};
+    squares::makeset(m, rng, o);
+    const QByteArray good = encodeSheet(capture(m, 1));
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("unknown format") << (QByteArray(good).replace(0, 1, "\x07"));
+    QTest::newRow("cut short") << good.left(good.size() - 1);
+    QTest::newRow("one byte more") << good + QByteArray(1, '\0');
+    QTest::newRow("a cell twice") << (QByteArray(good).replace(43, 1, QByteArray(1, good[42])));
+    QTest::newRow("cell out of the grid") << (QByteArray(good).replace(42, 1, "\x64"));
+    QTest::newRow("unit 0") << (QByteArray(good).replace(1, 1, QByteArray(1, '\0')));
+    Module1 p;
+    p.unitno = 19;
+    problems::makeset(p, rng);
+    const QByteArray problemsSheet = encodeSheet(capture(p, 19));
+    QVERIFY(decodeSheet(problemsSheet));
+    QTest::newRow("operation 5") << (QByteArray(problemsSheet).replace(6, 1, "\x05"));
+}
+
+void RecordsLogic::damagedStoredFormsAreRefused() {
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!decodeSheet(bytes));
+    // The facts' form: a round trip, and a length that is no whole number of facts.
+    const std::vector<Fact> facts = {{7, 8, 4}, {-1, 300, 2}, {0, 0, 1}};
+    QVERIFY(decodeFacts(encodeFacts(facts)) == facts);
+    QVERIFY(decodeFacts(encodeFacts({}))->empty());
+    QVERIFY(!decodeFacts(encodeFacts(facts).chopped(1)));
+    QVERIFY(!decodeFacts(QByteArray("\x02", 1)));
+}
+
+void RecordsLogic::names_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("ignore");
+    QTest::addColumn<QString>("refusedFor");  // a piece of the message, empty when accepted
+    const QString empty = QStringLiteral("いれて");
+    const QString control = QStringLiteral("つかえない もじ");
+    const QString blank = QStringLiteral("スペースだけ");
+    const QString tooLong = QStringLiteral("20もじ");
+    const QString taken = QStringLiteral("もう あります");
+    QTest::newRow("plain") << QStringLiteral("はなこ") << qint64(-1) << QString();
+    QTest::newRow("inner blank") << QStringLiteral("やまだ　はなこ") << qint64(-1) << QString();
+    QTest::newRow("empty") << QString() << qint64(-1) << empty;
+    QTest::newRow("blanks") << QStringLiteral("   ") << qint64(-1) << blank;
+    QTest::newRow("ideographic blanks") << QStringLiteral("\u3000\u3000") << qint64(-1) << blank;
+    QTest::newRow("mixed blanks") << QStringLiteral(" \u3000 ") << qint64(-1) << blank;
+    QTest::newRow("newline") << QStringLiteral("はな\nこ") << qint64(-1) << control;
+    QTest::newRow("tab") << QStringLiteral("\t") << qint64(-1) << control;
+    QTest::newRow("escape") << QStringLiteral("a\x1b[31m") << qint64(-1) << control;
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b") << qint64(-1) << control;
+    QTest::newRow("20 characters") << QString(20, QChar(u'あ')) << qint64(-1) << QString();
+    QTest::newRow("21 characters") << QString(21, QChar(u'あ')) << qint64(-1) << tooLong;
+    // Counted as a person counts: a voiced mark written apart, or an emoji, is one character.
+    QString voiced;
+    for (int i = 0; i < 20; ++i) voiced += QStringLiteral("か\u3099");
+    QTest::newRow("20 decomposed") << voiced << qint64(-1) << QString();
+    QString emoji;
+    for (int i = 0; i < 20; ++i) emoji += QStringLiteral("\U0001F338");
+    QTest::newRow("20 emoji") << emoji << qint64(-1) << QString();
+    QTest::newRow("21 emoji") << emoji + QStringLiteral("\U0001F338") << qint64(-1) << tooLong;
+    QTest::newRow("taken") << QStringLiteral("たろう") << qint64(-1) << taken;
+    QTest::newRow("taken with a blank") << QStringLiteral("たろう\u3000") << qint64(-1) << taken;
+    QTest::newRow("taken in full width") << QStringLiteral("ＫＥＮ") << qint64(-1) << taken;
+    QTest::newRow("taken in other case") << QStringLiteral("ken") << qint64(-1) << taken;
+    QTest::newRow("the guest") << QStringLiteral("ゲスト") << qint64(-1) << taken;
+    QTest::newRow("own name when renaming") << QStringLiteral("たろう") << qint64(1) << QString();
+    QTest::newRow("another's when renaming") << QStringLiteral("Ken") << qint64(1) << taken;
+}
+
+void RecordsLogic::names() {
+    QFETCH(QString, name);
+    QFETCH(qint64, ignore);
+    QFETCH(QString, refusedFor);
+    const QList<Child> existing = {{0, QStringLiteral("ゲスト"), 1},
+                                   {1, QStringLiteral("たろう"), 2},
+                                   {2, QStringLiteral("Ken"), 4}};
+    const QString problem = nameProblem(name, existing, ignore);
+    if (refusedFor.isEmpty()) {
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    } else {
+        QVERIFY2(problem.contains(refusedFor), qPrintable(problem));
+    }
+}
+
+void RecordsLogic::targets_data() {
+    QTest::addColumn<int>("grade");
+    QTest::addColumn<int>("problems");
+    QTest::addColumn<int>("seconds");
+    const int rows[][3] = {{1, 100, 120}, {2, 100, 120}, {3, 100, 90}, {4, 100, 90},
+                           {5, 100, 80},  {6, 100, 80},  {1, 50, 60},  {3, 30, 27},
+                           {5, 30, 24},   {0, 100, 120}, {7, 100, 80}};
+    for (const auto& r : rows)
+        QTest::addRow("grade %d, %d problems", r[0], r[1]) << r[0] << r[1] << r[2];
+}
+
+void RecordsLogic::targets() {
+    QFETCH(int, grade);
+    QFETCH(int, problems);
+    QFETCH(int, seconds);
+    QCOMPARE(targetSeconds(grade, problems), seconds);
+}
+
+void RecordsLogic::personalBestRule_data() {
+    QTest::addColumn<QList<Run>>("earlier");
+    QTest::addColumn<Run>("run");
+    QTest::addColumn<int>("beaten");  // -1: not a personal best
+    const auto P = Ending::Passed;
+    const auto M = Ending::Mistakes;
+    const auto T = Ending::TimedOut;
+    const auto A = Ending::Abandoned;
+    QTest::newRow("first passed run") << QList<Run>{} << brief(1, 1, 100, P, 90) << -1;
+    QTest::newRow("faster") << QList<Run>{brief(1, 1, 100, P, 100)} << brief(1, 1, 100, P, 90)
+                            << 100;
+    QTest::newRow("tie") << QList<Run>{brief(1, 1, 100, P, 100)} << brief(1, 1, 100, P, 100) << -1;
+    QTest::newRow("slower") << QList<Run>{brief(1, 1, 100, P, 100)} << brief(1, 1, 100, P, 101)
+                            << -1;
+    QTest::newRow("faster with wrong answers")
+        << QList<Run>{brief(1, 1, 100, P, 100)} << brief(1, 1, 100, M, 50) << -1;
+    QTest::newRow("a faster run with wrong answers does not count")
+        << QList<Run>{brief(1, 1, 100, P, 100), brief(1, 1, 100, M, 50)} << brief(1, 1, 100, P, 80)
+        << 100;
+    QTest::newRow("only unfinished or wrong runs before")
+        << QList<Run>{brief(1, 1, 100, M, 200), brief(1, 1, 100, T, 3000), brief(1, 1, 100, A, 20)}
+        << brief(1, 1, 100, P, 150) << -1;
+    QTest::newRow("beats the fastest, not the latest")
+        << QList<Run>{brief(1, 1, 100, P, 100), brief(1, 1, 100, P, 80), brief(1, 1, 100, P, 120)}
+        << brief(1, 1, 100, P, 90) << -1;
+    QTest::newRow("below the fastest")
+        << QList<Run>{brief(1, 1, 100, P, 100), brief(1, 1, 100, P, 80), brief(1, 1, 100, P, 120)}
+        << brief(1, 1, 100, P, 79) << 80;
+    QTest::newRow("other units do not count")
+        << QList<Run>{brief(1, 1, 100, P, 100), brief(1, 2, 100, P, 50)} << brief(1, 1, 100, P, 90)
+        << 100;
+    QTest::newRow("other counts do not count")
+        << QList<Run>{brief(1, 1, 100, P, 100), brief(1, 1, 30, P, 30)} << brief(1, 1, 100, P, 90)
+        << 100;
+    QTest::newRow("other children do not count")
+        << QList<Run>{brief(1, 1, 100, P, 100), brief(2, 1, 100, P, 40)} << brief(1, 1, 100, P, 90)
+        << 100;
+    QTest::newRow("only another unit's run before")
+        << QList<Run>{brief(1, 2, 100, P, 100)} << brief(1, 1, 100, P, 90) << -1;
+    QTest::newRow("a timed-out run is never a best")
+        << QList<Run>{brief(1, 1, 100, P, 3100)} << brief(1, 1, 100, T, 3000) << -1;
+}
+
+void RecordsLogic::personalBestRule() {
+    QFETCH(QList<Run>, earlier);
+    QFETCH(Run, run);
+    QFETCH(int, beaten);
+    const std::optional<int> got = personalBest(run, earlier);
+    QCOMPARE(got.value_or(-1), beaten);
+    // The whole list worked out in one pass agrees on the last run.
+    QList<Run> all = earlier;
+    all.append(run);
+    QCOMPARE(personalBests(all).last(), beaten >= 0);
+}
+
+void RecordsLogic::graphOnePointPerDayInDateOrder() {
+    const auto P = Ending::Passed;
+    const auto M = Ending::Mistakes;
+    const auto at = [](int day, int hour) {
+        return QDateTime(QDate(2026, 5, day), QTime(hour, 0));
+    };
+    // Kept in this order; the clock was set back before the fourth run.
+    const QList<Run> track = {
+        brief(1, 1, 100, P, 150, 1, at(10, 16)),                // 10th: first pass
+        brief(1, 1, 100, M, 120, 2, at(10, 17)),                // 10th: faster, but wrong
+        brief(1, 1, 100, P, 140, 3, at(11, 16)),                // 11th: a best
+        brief(1, 1, 100, P, 145, 4, at(9, 16)),                 // back to the 9th
+        brief(1, 1, 100, Ending::Abandoned, 30, 5, at(12, 8)),  // 12th: no finished run
+        brief(1, 1, 100, M, 130, 6, at(13, 16)),                // 13th: only wrong runs
+        brief(1, 1, 100, M, 125, 7, at(13, 17)),
+        brief(1, 1, 100, P, 139, 8, at(14, 9)),  // 14th: two bests, the faster plotted
+        brief(1, 1, 100, P, 135, 9, at(14, 10)),
+    };
+    const QList<DayPoint> s = graphSeries(track);
+    struct Want {
+        int day, seconds, seq;
+        bool passed, best;
+        int wrongRuns;
+    };
+    const Want want[] = {{9, 145, 4, true, false, 0},
+                         {10, 150, 1, true, false, 1},
+                         {11, 140, 3, true, true, 0},
+                         {13, 125, 7, false, false, 2},
+                         {14, 135, 9, true, true, 0}};
+    QCOMPARE(s.size(), qsizetype(std::size(want)));
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const Want& w = want[i];
+        QCOMPARE(s[i].day, QDate(2026, 5, w.day));
+        QCOMPARE(s[i].seconds, w.seconds);
+        QCOMPARE(s[i].seq, qint64(w.seq));
+        QCOMPARE(s[i].passed, w.passed);
+        QCOMPARE(s[i].best, w.best);
+        QCOMPARE(s[i].wrongRuns, w.wrongRuns);
+    }
+}
+
+void RecordsLogic::heatMapAxes_data() {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<bool>("colOnes");
+    QTest::addColumn<bool>("rowOnes");
+    QTest::addColumn<int>("firstCol");  // header value of column 0
+    QTest::addColumn<int>("firstRow");
+    QTest::addColumn<int>("a");  // a fact that went wrong three times
+    QTest::addColumn<int>("b");
+    QTest::addColumn<int>("col");  // where it is counted
+    QTest::addColumn<int>("row");
+    QTest::newRow("unit 1") << 1 << false << false << 0 << 0 << 7 << 8 << 7 << 8;
+    QTest::newRow("unit 2") << 2 << false << false << 10 << 0 << 13 << 9 << 3 << 9;
+    QTest::newRow("unit 3, ones of the column")
+        << 3 << true << false << 0 << 0 << 47 << 5 << 7 << 5;
+    QTest::newRow("unit 6, ones of both") << 6 << true << true << 0 << 0 << 38 << 45 << 8 << 5;
+    QTest::newRow("unit 11") << 11 << true << true << 0 << 0 << 52 << 17 << 2 << 7;
+    QTest::newRow("unit 12") << 12 << false << false << 1 << 1 << 10 << 1 << 9 << 0;
+    QTest::newRow("unit 14") << 14 << false << false << 1 << 1 << 7 << 8 << 6 << 7;
+}
+
+void RecordsLogic::heatMapAxes() {
+    QFETCH(int, unit);
+    QFETCH(bool, colOnes);
+    QFETCH(bool, rowOnes);
+    QFETCH(int, firstCol);
+    QFETCH(int, firstRow);
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(int, col);
+    QFETCH(int, row);
+    const int op = squaresOp(unit);
+    QList<Run> runs;
+    for (int i = 0; i < 3; ++i) {
+        Run r = brief(1, unit, 100, Ending::Mistakes, 100, i + 1);
+        r.wrong = {{a, b, op}};
+        runs.append(r);
+    }
+    runs[0].wrong.push_back({firstCol + (colOnes ? 10 : 0), firstRow + (rowOnes ? 10 : 0), op});
+    Run otherUnit = brief(1, unit == 1 ? 2 : 1, 100, Ending::Mistakes, 100, 9);
+    otherUnit.wrong = {{a, b, op}};
+    runs.append(otherUnit);
+
+    const std::optional<HeatMap> h = heatMap(unit, runs);
+    QVERIFY(h);
+    QCOMPARE(h->colOnes, colOnes);
+    QCOMPARE(h->rowOnes, rowOnes);
+    QCOMPARE(h->colValue[0], firstCol);
+    QCOMPARE(h->rowValue[0], firstRow);
+    QCOMPARE(h->colValue[9], firstCol + 9);
+    QCOMPARE(h->at(col, row), 3);
+    QCOMPARE(h->at(0, 0), 1);
+    QCOMPARE(h->max, 3);
+    int total = 0;
+    for (const int n : h->counts) total += n;
+    QCOMPARE(total, 4);
+    QVERIFY(!heatMap(15, runs));
+}
+
+void RecordsLogic::csvReadsBackInPython() {
+    const QList<Child> kids = {{0, QStringLiteral("ゲスト"), 1},
+                               {1, QStringLiteral("やまだ, はなこ"), 1},
+                               {2, QStringLiteral("\"たろう\" くん"), 3},
+                               {3, QStringLiteral("ふたぎょう\nめ"), 6},
+                               {4, QStringLiteral("=HYPERLINK(\"x\")"), 2}};
+    const QDateTime t(QDate(2026, 6, 1), QTime(7, 5, 9));
+    QList<Run> runs;
+    for (qint64 c = 0; c <= 4; ++c) runs.append(makeRun(c, 1, 100, Ending::Passed, 95, t));
+    runs.append(makeRun(1, 14, 50, Ending::Mistakes, 61, t.addDays(1)));
+    runs.append(makeRun(2, 20, 30, Ending::TimedOut, 3000, t.addDays(2)));
+    runs.append(makeRun(77, 15, 100, Ending::Abandoned, 12, t.addDays(3)));  // removed child
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("きろく.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(writeCsv(file, runs, kids));
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(3) == QByteArray("\xEF\xBB\xBF"));
+    file.close();
+
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import csv, json, sys\n"
+                             "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                             "    json.dump(list(csv.reader(f)), sys.stdout, ensure_ascii=True)\n"),
+              file.fileName()});
+    QVERIFY(py.waitForFinished(20000));
+    QCOMPARE(py.exitCode(), 0);
+    const QJsonArray rows = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+    QCOMPARE(rows.size(), runs.size() + 1);
+    QStringList header;
+    for (const auto& v : rows[0].toArray()) header.append(v.toString());
+    QCOMPARE(header, csvHeader());
+    const auto cell = [&](int row, const char* column) {
+        return rows[row].toArray()[header.indexOf(QString::fromUtf8(column))].toString();
+    };
+    QCOMPARE(cell(1, "名前"), QStringLiteral("ゲスト"));
+    QCOMPARE(cell(2, "名前"), QStringLiteral("やまだ, はなこ"));
+    QCOMPARE(cell(3, "名前"), QStringLiteral("\"たろう\" くん"));
+    QCOMPARE(cell(4, "名前"), QStringLiteral("ふたぎょう\nめ"));
+    QCOMPARE(cell(5, "名前"), QStringLiteral("'=HYPERLINK(\"x\")"));
+    QCOMPARE(cell(8, "名前"), QStringLiteral("ゲスト"));
+    QCOMPARE(cell(4, "学年"), QStringLiteral("6"));
+    QCOMPARE(cell(1, "開始日時"), QStringLiteral("2026-06-01 07:05:09"));
+    QCOMPARE(cell(1, "時間（秒）"), QStringLiteral("95"));
+    QCOMPARE(cell(1, "時間"), QStringLiteral("0:01:35"));
+    QCOMPARE(cell(1, "終わり方"), QStringLiteral("ぜんぶ せいかい"));
+    QCOMPARE(cell(1, "記録ID"), runs[0].id);
+    QCOMPARE(cell(6, "単元"), QStringLiteral("14"));
+    QCOMPARE(cell(6, "問題数"), QStringLiteral("50"));
+    QCOMPARE(cell(6, "まちがえた問題数"), QStringLiteral("2"));
+    // A division is written as it was asked: dividend ÷ divisor.
+    const Fact& w = runs[5].wrong[0];
+    QVERIFY2(cell(6, "まちがえた問題").startsWith(QStringLiteral("%1÷%2 ").arg(w.a * w.b).arg(w.a)),
+             qPrintable(cell(6, "まちがえた問題")));
+    QCOMPARE(cell(7, "終わり方"), QStringLiteral("じかん ぎれ"));
+    QCOMPARE(cell(8, "終わり方"), QStringLiteral("とちゅうで やめた"));
+}
+
+void RecordsLogic::csvReportsAFailedWrite() {
+    QBuffer closed;  // never opened for writing
+    const Result r = writeCsv(closed, {makeRun(0, 1, 100, Ending::Passed, 90, day1)}, {});
+    QVERIFY(!r);
+    QVERIFY(r.message.contains(QStringLiteral("かきだせません")));
+}
+
+QTEST_GUILESS_MAIN(RecordsLogic)
+#include "tst_records_logic.moc"
