@@ -1,3 +1,5 @@
+#include "records/sqlitestore.h"
+#include "records/wiring.h"
 #include "shell/clock.h"
 #include "shell/fonts.h"
 #include "shell/forms.h"
@@ -18,8 +20,15 @@ int main(int argc, char* argv[]) {
     SystemClock clock;
     TimerRandom random;
     PictureStore pictures;
+    // Made before the windows and gone after them, so that a drill open at the end is kept.
+    RecordsWiring records([](records::Result& outcome) -> std::unique_ptr<records::Store> {
+        auto store = std::make_unique<records::SqliteStore>();
+        outcome = store->open();
+        return store;
+    });
     Forms forms(module, pictures, clock, random);
+    forms.setRecordsWiring(&records);
     defineWindows(forms);
-    forms.show(FormId::Form1);
+    records.openAfterFirstPaint(forms.show(FormId::Form1));
     return QApplication::exec();
 }
