@@ -28,6 +28,7 @@ int main(int argc, char* argv[]) {
     });
     Forms forms(module, pictures, clock, random);
     forms.setRecordsWiring(&records);
+    records.showRecordsWith([] { return std::make_unique<records::SqliteStore>(); });
     defineWindows(forms);
     records.openAfterFirstPaint(forms.show(FormId::Form1));
     return QApplication::exec();

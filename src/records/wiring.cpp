@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/wiring.h"
 
+#include "records/recordswindow.h"
 #include "shell/fonts.h"
 
 #include <QEvent>
@@ -53,6 +54,22 @@ RecordsWiring::RecordsWiring(records::Keeper::Opener opener) : keeper(std::move(
 
 RecordsWiring::~RecordsWiring() {
     delete notice_.data();
+}
+
+void RecordsWiring::showRecordsWith(StoreMaker make) {
+    makeViewStore_ = std::move(make);
+    openRecords = [this] { showRecords(); };
+}
+
+void RecordsWiring::showRecords() {
+    if (!viewStore_) viewStore_ = makeViewStore_();
+    if (!window_)
+        window_ = std::make_unique<records::RecordsWindow>(*viewStore_, keeper.child());
+    else
+        window_->showChild(keeper.child());  // read afresh: runs kept since it was last open
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
 }
 
 void RecordsWiring::openAfterFirstPaint(QWidget* first) {

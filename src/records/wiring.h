@@ -7,9 +7,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
+
+namespace records {
+class RecordsWindow;
+}
 
 // A message about the records that stands above the program's windows without stopping them:
 // a drill goes on while it is shown.
@@ -39,6 +44,12 @@ public:
     // The message window, once something has been said.
     RecordNotice* notice() const { return notice_; }
 
+    // Makes "きろく" open the records window of the child practising, reading through a store
+    // of its own on this thread, made when the window is first opened.
+    using StoreMaker = std::function<std::unique_ptr<records::Store>()>;
+    void showRecordsWith(StoreMaker make);
+    records::RecordsWindow* recordsWindow() const { return window_.get(); }
+
     records::Keeper keeper;
     std::function<void()> openRecords;  // the main menu's "きろく"
 
@@ -46,5 +57,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showRecords();
+
     QPointer<RecordNotice> notice_;
+    StoreMaker makeViewStore_;
+    std::unique_ptr<records::Store> viewStore_;
+    std::unique_ptr<records::RecordsWindow> window_;  // goes before the store it reads
 };

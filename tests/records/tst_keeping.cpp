@@ -3,6 +3,7 @@
 // each ending leaves, the names, the personal best and the faults a family's machine meets.
 #include "problems/form10.h"
 #include "records/childdialog.h"
+#include "records/recordswindow.h"
 #include "records/sqlitestore.h"
 #include "records/wiring.h"
 #include "shell/form11.h"
@@ -121,6 +122,7 @@ private slots:
     void personalBestCoversNoControl();
 
     void theMenuKeepsEveryControlAndAddsOnlyInItsFreeArea();
+    void theRecordsButtonShowsThePractisingChildsRuns();
 
     void aReadOnlyFolderIsSaidAndTheNextRunTriesAgain();
     void aCorruptFileIsMovedAsideAndSaid();
@@ -559,6 +561,37 @@ void Keeping::theMenuKeepsEveryControlAndAddsOnlyInItsFreeArea() {
     QVERIFY(k.p.forms.loaded(FormId::Form9));
     QCOMPARE(k.p.m.menumode, 1);
     QCOMPARE(k.p.m.sizemode, 1);
+}
+
+void Keeping::theRecordsButtonShowsThePractisingChildsRuns() {
+    Kept k;
+    const QString path = k.path;
+    k.wiring.showRecordsWith([path] { return std::make_unique<records::SqliteStore>(path); });
+    const qint64 aoi = k.addChild(QStringLiteral("あおい"));
+    k.addChild(QStringLiteral("そら"));
+    k.wiring.keeper.setChild(aoi);
+    const auto drill = [&] {
+        auto* f = openDrill<Form8>(k.p, FormId::Form8, 4, 100);
+        f->Command1_Click();
+        finish(k.p, f, QTime(10, 2, 0));
+        k.p.forms.unload(FormId::Form8);
+        k.wiring.keeper.flush();
+    };
+    drill();
+    auto* menu = k.p.show<Form11>(FormId::Form11);
+    QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
+    records::RecordsWindow* w = k.wiring.recordsWindow();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->child(), aoi);
+    QCOMPARE(w->unit(), 4);
+    QCOMPARE(w->runs().size(), 1);
+    // Closed, another drill, opened again: the new run is there.
+    w->close();
+    drill();
+    QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
+    QCOMPARE(k.wiring.recordsWindow(), w);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->runs().size(), 2);
 }
 
 void Keeping::aReadOnlyFolderIsSaidAndTheNextRunTriesAgain() {
