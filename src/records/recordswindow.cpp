@@ -801,3 +801,9 @@ void RecordsWindow::exportCsv() {
 }
 
 }  // namespace records
+
+// What openRecordsWindow finds when it loads this library.
+extern "C" Q_DECL_EXPORT QWidget* hyakumasu_records_window(records::Store* store, qint64 child,
+                                                           QWidget* parent) {
+    return new records::RecordsWindow(*store, child, parent);
+}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/recordswindow.h"
 
+#include "records/openrecords.h"
+
 #include "records/sqlitestore.h"
 #include "records/testruns.h"
 #include "shell/fonts.h"
@@ -105,6 +107,7 @@ private slots:
     void exportWritesEveryRunOfEveryChild();
     void exportThatCannotBeWrittenSaysSo();
     void windowLooksRight();
+    void theMenuOpensItThroughTheLoadedLibrary();
 };
 
 void TestRecordsWindow::opensOnTheChildsLatestRunAndFollowsTheChoice() {
@@ -411,6 +414,21 @@ void TestRecordsWindow::windowLooksRight() {
         }
         if (!out.isEmpty()) shot.save(QStringLiteral("%1-%2.png").arg(out).arg(child));
     }
+}
+
+void TestRecordsWindow::theMenuOpensItThroughTheLoadedLibrary() {
+    Family f;
+    taroWeek(f);
+    QPointer<QWidget> w = records::openRecordsWindow(*f.store, f.taro);
+    QVERIFY(w);
+    auto* records = qobject_cast<records::RecordsWindow*>(w.data());
+    QVERIFY(records);
+    QVERIFY(records->isVisible());
+    QCOMPARE(records->windowTitle(), QStringLiteral("きろく"));
+    QCOMPARE(records->runs().size(), 7);
+    // "もどる" closes it, and a closed window is gone.
+    QTest::mouseClick(records->closeButton, Qt::LeftButton);
+    QTRY_VERIFY(w.isNull());
 }
 
 int main(int argc, char** argv) {
