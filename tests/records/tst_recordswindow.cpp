@@ -329,18 +329,21 @@ void TestRecordsWindow::noPrinterOffersThePdfInstead() {
     Family f;
     taroWeek(f);
     records::RecordsWindow w(*f.store, f.taro);
-    QString asked;
+    w.show();
+    QStringList asked;
     const QString file = f.dir.filePath("instead.pdf");
-    w.defaultPrinter = [] { return QPrinterInfo(); };
     w.offerPdf = [&](const QString& why) {
-        asked = why;
+        asked << why;
         return true;
     };
     w.choosePdfPath = [&] { return file; };
     QTest::mouseClick(w.printButton, Qt::LeftButton);
-    QCOMPARE(asked, QStringLiteral("プリンターが見つかりません。"));
+    QVERIFY(w.printing->isVisible());
+    QTRY_COMPARE(asked, QStringList{QStringLiteral("プリンターが見つかりません。")});
+    QVERIFY(!w.printing->isVisible());
     QCOMPARE(pdf::pages(file), 1);
     QVERIFY(pdf::text(file).contains(QStringLiteral("たろうさんの きろく")));
+    QVERIFY(!pdf::text(file).contains(QStringLiteral("いんさつ しています")));
 }
 
 void TestRecordsWindow::exportWritesEveryRunOfEveryChild() {
@@ -437,6 +440,8 @@ int main(int argc, char** argv) {
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    // A print server that is not there: no printer, whatever the machine has.
+    qputenv("CUPS_SERVER", (home.path() + "/no-cups.sock").toUtf8());
     QApplication app(argc, argv);
     TestRecordsWindow t;
     return QTest::qExec(&t, argc, argv);
