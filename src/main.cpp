@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "records/sqlitestore.h"
+#include "records/wiring.h"
 #include "shell/clock.h"
 #include "shell/commandline.h"
 #include "shell/fonts.h"
@@ -24,8 +26,18 @@ int main(int argc, char* argv[]) {
     SystemClock clock;
     TimerRandom random;
     PictureStore pictures;
+    // Made before the windows and gone after them, so that a drill open at the end is kept.
+    RecordsWiring records([](records::Result& outcome) -> std::unique_ptr<records::Store> {
+        auto store = std::make_unique<records::SqliteStore>();
+        outcome = store->open();
+        return store;
+    });
     Forms forms(module, pictures, clock, random);
+    forms.setRecordsWiring(&records);
+    records.showRecordsWith([] { return std::make_unique<records::SqliteStore>(); });
     defineWindows(forms);
-    if (FormBase* splash = forms.show(FormId::Form1)) fonts::checkAfterFirstPaint(splash);
+    FormBase* splash = forms.show(FormId::Form1);
+    records.openAfterFirstPaint(splash);
+    if (splash) fonts::checkAfterFirstPaint(splash);
     return QApplication::exec();
 }
