@@ -22,7 +22,7 @@ Factory factory(QString* why) {
     const QStringList places = {
         here.filePath(name),
         here.filePath(
-            QStringLiteral("../%1/hyakumasu/%2").arg(QString::fromUtf8(HYAKUMASU_LIBDIR), name)),
+            QStringLiteral("../%1/hyakumasu/modules/%2").arg(QString::fromUtf8(HYAKUMASU_LIBDIR), name)),
         name};
     for (const QString& place : places) {
         QLibrary lib(place);
