@@ -61,20 +61,20 @@ void apply(const Sheet& sheet, Module1& m);
 int squaresOp(int unit);
 
 struct Run {
-    QString id;             // made on the machine that ran it; unique across machines
-    qint64 child = 0;       // Child::id; 0 is the guest ("ゲスト")
-    QDateTime started;      // local date and time the drill started
-    int unit = 0;           // 1..20
-    int problems = 0;       // probcount: 100, 50 or 30
-    bool large = false;     // large display
-    int seconds = 0;        // elapsed time as the clock showed it
-    int wrongCount = 0;     // problems that had at least one wrong answer
+    QString id;               // made on the machine that ran it; unique across machines
+    qint64 child = 0;         // Child::id; 0 is the guest ("ゲスト")
+    QDateTime started;        // local date and time the drill started
+    int unit = 0;             // 1..20
+    int problems = 0;         // probcount: 100, 50 or 30
+    bool large = false;       // large display
+    int seconds = 0;          // elapsed time as the clock showed it
+    int wrongCount = 0;       // problems that had at least one wrong answer
     std::vector<Fact> wrong;  // those problems, in the order asked
     Ending ending = Ending::Passed;
     Source source = Source::Screen;
-    QString repeatOf;       // Source::Repeat: the id of the run whose sheet was used
+    QString repeatOf;  // Source::Repeat: the id of the run whose sheet was used
     Sheet sheet;
-    qint64 seq = 0;         // the store's own order of keeping; set by the store
+    qint64 seq = 0;  // the store's own order of keeping; set by the store
 
     bool finished() const { return ending == Ending::Passed || ending == Ending::Mistakes; }
 };
