@@ -4,9 +4,16 @@
 #include "shell/module1.h"
 #include "shell/picturestore.h"
 #include "shell/random.h"
+#include "shell/soundchoice.h"
+#include "shell/soundeffects.h"
 #include "windows.h"
 
 #include <QApplication>
+#include <QTimer>
+
+namespace {
+constexpr int soundsAfterMs = 300;
+}
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -20,6 +27,11 @@ int main(int argc, char* argv[]) {
     PictureStore pictures;
     Forms forms(module, pictures, clock, random);
     defineWindows(forms);
+    const auto soundChoice = SoundChoice::ofMachine();
+    SoundEffects sounds;
+    forms.setSound(&sounds, soundChoice.get());
     forms.show(FormId::Form1);
+    // The audio server is reached once the splash stands, well before a drill can start.
+    QTimer::singleShot(soundsAfterMs, &sounds, &SoundEffects::load);
     return QApplication::exec();
 }

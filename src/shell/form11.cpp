@@ -2,6 +2,7 @@
 
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
+#include "shell/soundchoice.h"
 
 namespace {
 struct WayOfWorking {
@@ -24,6 +25,9 @@ constexpr fonts::Spec wayFont = {fonts::Face::Mincho, 24, true};
 constexpr twips::Rect logoPlace = {1320, 120, 9495, 2955};
 constexpr twips::Rect endPlace = {9960, 7560, 1695, 615};
 constexpr fonts::Spec endFont = {fonts::Face::Mincho, 15.75, true};
+// In the free space left of "おわり", on its line and of its height.
+constexpr twips::Rect soundPlace = {6600, 7560, 1935, 615};
+constexpr Bgr soundOnBack = 0xC0FFFF;  // light yellow
 }  // namespace
 
 Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
@@ -39,6 +43,31 @@ Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
     Command2 = new ui::GraphicalButton(this, QStringLiteral("Command2"), endPlace,
                                        QStringLiteral("おわり"), colours::backButton, endFont);
     connect(Command2, &QPushButton::clicked, this, &Form11::Command2_Click);
+    soundSwitch = new ui::GraphicalButton(this, QStringLiteral("soundSwitch"), soundPlace, {},
+                                          soundOnBack, endFont);
+    soundSwitch->setAccessibleName(QStringLiteral("おと"));
+    soundSwitch->setCheckable(true);
+    connect(soundSwitch, &QPushButton::clicked, this, &Form11::soundClick);
+    showSound();
+}
+
+void Form11::soundClick() {
+    if (SoundChoice* c = forms.soundChoice()) c->setOn(!c->on());
+    showSound();
+}
+
+void Form11::showSound() {
+    const SoundChoice* c = forms.soundChoice();
+    const bool on = c && c->on();
+    soundSwitch->setChecked(on);
+    soundSwitch->setText(on ? QStringLiteral("おと　あり") : QStringLiteral("おと　なし"));
+    soundSwitch->setBackColour(on ? soundOnBack : colours::buttonGrey);
+    // Flat and faint when it cannot be pressed, unlike a switch the child turned off.
+    soundSwitch->setStyleSheet(soundSwitch->styleSheet() +
+                               QStringLiteral("QPushButton:disabled { color: #787878;"
+                                              " border-style: solid; }"));
+    // Turned off for the whole machine, or no sound at all: nothing to switch.
+    soundSwitch->setEnabled(c && !c->locked());
 }
 
 void Form11::Form_Load() {

@@ -13,8 +13,13 @@ public:
     void Form_Load() override;
     void Command1_Click(int index);
     void Command2_Click();
+    void soundClick();
 
     ui::ImageBox* Image2;                          // logo
     std::array<ui::GraphicalButton*, 4> Command1;  // ways of working
     ui::GraphicalButton* Command2;                 // "おわり": ends the program
+    ui::GraphicalButton* soundSwitch;              // "おと": sound on or off
+
+private:
+    void showSound();
 };

@@ -1,6 +1,7 @@
 #include "shell/forms.h"
 
 #include "shell/fonts.h"
+#include "shell/soundchoice.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -128,4 +129,8 @@ void Forms::end() {
 void Forms::closedByUser(FormBase* form) {
     unload(form->id());
     if (!anyVisible()) end();
+}
+
+void Forms::play(Sound sound) {
+    if (sound_ && soundChoice_ && soundChoice_->on()) sound_->play(sound);
 }

@@ -2,6 +2,7 @@
 
 #include "shell/colours.h"
 #include "shell/module1.h"
+#include "shell/sound.h"
 #include "shell/twips.h"
 
 #include <QPointer>
@@ -14,6 +15,7 @@
 class Clock;
 class Random;
 class PictureStore;
+class SoundChoice;
 class Forms;
 
 // The program's windows, by their numbers.
@@ -91,7 +93,18 @@ public:
     const Clock& clock;
     Random& random;
 
+    // Sound is optional: with no player, or no choice saying it is on, the windows are silent.
+    void setSound(SoundPlayer* player, SoundChoice* choice) {
+        sound_ = player;
+        soundChoice_ = choice;
+    }
+    SoundChoice* soundChoice() const { return soundChoice_; }
+    // Starts a sound and returns at once.
+    void play(Sound sound);
+
 private:
+    SoundPlayer* sound_ = nullptr;
+    SoundChoice* soundChoice_ = nullptr;
     std::map<FormId, Factory> factories_;
     std::map<FormId, QPointer<FormBase>> loaded_;
     std::vector<QPointer<FormBase>> unloading_;

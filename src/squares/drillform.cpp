@@ -120,6 +120,8 @@ void DrillForm::text1_KeyPress(int keyAscii) {
     if (keyAscii != enterKey || curno < 1 || curno > 100) return;
     expected = answerOf(curno);
     if (Text1->text() != expected) {
+        // First: the sound follows the key as closely as it can.
+        if (runmode == 1) forms.play(Sound::Wrong);
         mark[curno] = 2;
         missed = true;
         Text1->setBack(wrongBox);
@@ -135,6 +137,8 @@ void DrillForm::text1_KeyPress(int keyAscii) {
         ++rightcount;
         wari();
         nextProblem();
+        // The last answer of a drill without a miss has the fanfare in place of the chime.
+        if (runmode == 1) forms.play(curno > 100 && !missed ? Sound::Pass : Sound::Right);
         Text1->setBack(rightBox);
     }
     Timer1->start();
@@ -150,6 +154,10 @@ void DrillForm::text1_KeyPress(int keyAscii) {
             Image2->hide();
         }
     }
+}
+
+void DrillForm::personalBest() {
+    if (runmode == 1) forms.play(Sound::Best);
 }
 
 void DrillForm::Timer1_Timer() {
