@@ -5,7 +5,7 @@
 #include "shell/picturestore.h"
 #include "shell/random.h"
 #include "shell/soundchoice.h"
-#include "shell/soundeffects.h"
+#include "shell/soundloader.h"
 #include "windows.h"
 
 #include <QApplication>
@@ -28,10 +28,10 @@ int main(int argc, char* argv[]) {
     Forms forms(module, pictures, clock, random);
     defineWindows(forms);
     const auto soundChoice = SoundChoice::ofMachine();
-    SoundEffects sounds;
+    SoundLoader sounds(SoundLoader::besideProgram());
     forms.setSound(&sounds, soundChoice.get());
     forms.show(FormId::Form1);
     // The audio server is reached once the splash stands, well before a drill can start.
-    QTimer::singleShot(soundsAfterMs, &sounds, &SoundEffects::load);
+    QTimer::singleShot(soundsAfterMs, &app, [&sounds] { sounds.load(); });
     return QApplication::exec();
 }

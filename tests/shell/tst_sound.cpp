@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "problems/form10.h"
 #include "shell/form11.h"
+#include "shell/soundloader.h"
 #include "shell/systemsettings.h"
 #include "squares/form8.h"
 #include "support/drill.h"
@@ -40,6 +41,7 @@ private slots:
     void theDrillAsksForTheRightSound_data();
     void theDrillAsksForTheRightSound();
     void aDrillWithNoPlayerIsSilent();
+    void aMissingSoundModuleLeavesTheProgramSilent();
     void theChoiceIsRememberedAndTheSchoolCanLockItOff();
     void systemSettingsAreReadFromTheFirstFolderThatHasThem_data();
     void systemSettingsAreReadFromTheFirstFolderThatHasThem();
@@ -130,6 +132,28 @@ void TestSound::aDrillWithNoPlayerIsSilent() {
         QVERIFY(f->Image2->isVisible());
         QCOMPARE(player.played, QString());
     }
+}
+
+void TestSound::aMissingSoundModuleLeavesTheProgramSilent() {
+    QTemporaryDir dir;
+    const QString notAModule = dir.filePath(QStringLiteral("hyakumasu_sound.so"));
+    QFile file(notAModule);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a library");
+    file.close();
+    SoundLoader sounds({dir.filePath(QStringLiteral("missing.so")), notAModule});
+    sounds.play(Sound::Right);
+    sounds.load();
+    QVERIFY(!sounds.ready());
+
+    Program p;
+    ChoiceFile choices;
+    const auto choice = choices.open();
+    p.forms.setSound(&sounds, choice.get());
+    auto* f = openDrill<Form8>(p, FormId::Form8, 1, 30);
+    f->Command1_Click();
+    playScript(f, QStringLiteral("W*"));
+    QCOMPARE(f->curno, 101);
 }
 
 void TestSound::theChoiceIsRememberedAndTheSchoolCanLockItOff() {

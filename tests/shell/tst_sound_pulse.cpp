@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Run by sound_pulse.sh, which starts the audio server these cases need, or none.
 #include "shell/form11.h"
-#include "shell/soundeffects.h"
+#include "shell/soundloader.h"
 #include "squares/form8.h"
 #include "support/drill.h"
 #include "support/sound.h"
@@ -58,7 +58,7 @@ void TestSoundPulse::aRightAnswerOpensAStream() {
     Program p;
     ChoiceFile file;
     const auto choice = file.open();
-    SoundEffects sounds;
+    SoundLoader sounds({QStringLiteral(HYAKUMASU_SOUND_MODULE)});
     p.forms.setSound(&sounds, choice.get());
     sounds.load();
     QTRY_VERIFY_WITH_TIMEOUT(sounds.ready(), 5000);
@@ -84,7 +84,7 @@ void TestSoundPulse::aServerThatGoesAwayLeavesTheDrillRunning() {
     Program p;
     ChoiceFile file;
     const auto choice = file.open();
-    SoundEffects sounds;
+    SoundLoader sounds({QStringLiteral(HYAKUMASU_SOUND_MODULE)});
     p.forms.setSound(&sounds, choice.get());
     sounds.load();
     QTRY_VERIFY_WITH_TIMEOUT(sounds.ready(), 5000);
@@ -108,7 +108,7 @@ void TestSoundPulse::noServerAtAll() {
     Program p;
     ChoiceFile file;
     const auto choice = file.open();
-    SoundEffects sounds;
+    SoundLoader sounds({QStringLiteral(HYAKUMASU_SOUND_MODULE)});
     p.forms.setSound(&sounds, choice.get());
     sounds.load();
     QTest::qWait(300);

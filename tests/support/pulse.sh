@@ -17,11 +17,13 @@ stop_pulse() {
 }
 trap 'stop_pulse; rm -rf "$pulse_dir"' EXIT
 
+# $pulse_extra: more lines for the server's start-up script.
 start_pulse() {
   cat >"$pulse_dir/default.pa" <<PA
 load-module module-null-sink sink_name=null
 load-module module-native-protocol-unix auth-anonymous=1 socket=$pulse_dir/native
 set-default-sink null
+${pulse_extra:-}
 PA
   HOME=$pulse_dir XDG_RUNTIME_DIR=$pulse_dir XDG_CONFIG_HOME=$pulse_dir \
     pulseaudio --daemonize=no -n -F "$pulse_dir/default.pa" --exit-idle-time=-1 \
