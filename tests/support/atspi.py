@@ -39,6 +39,8 @@ def main():
     wanted = [("push button", n) for n in
               ("パソコン学習　大", "パソコン学習　小", "百マス印刷", "計算百問印刷", "おわり")]
     wanted.append(("image", "ロッカム百ます"))
+    # A switch: a screen reader tells whether sound is on.
+    wanted.append(("check box", "おと"))
     for role, name in wanted:
         if wait_for(app, role, name) is None:
             tree = "\n".join(f"{n.getRoleName()}: {n.name}" for n in nodes(app))
