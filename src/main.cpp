@@ -9,9 +9,16 @@
 #include "shell/module1.h"
 #include "shell/picturestore.h"
 #include "shell/random.h"
+#include "shell/soundchoice.h"
+#include "shell/soundloader.h"
 #include "windows.h"
 
 #include <QApplication>
+#include <QTimer>
+
+namespace {
+constexpr int soundsAfterMs = 300;
+}
 
 int main(int argc, char* argv[]) {
     const commandline::Reading reading = commandline::readArguments(argc, argv);
@@ -36,8 +43,13 @@ int main(int argc, char* argv[]) {
     forms.setRecordsWiring(&records);
     records.showRecordsWith([] { return std::make_unique<records::SqliteStore>(); });
     defineWindows(forms);
+    const auto soundChoice = SoundChoice::ofMachine();
+    SoundLoader sounds(SoundLoader::besideProgram());
+    forms.setSound(&sounds, soundChoice.get());
     FormBase* splash = forms.show(FormId::Form1);
     records.openAfterFirstPaint(splash);
     if (splash) fonts::checkAfterFirstPaint(splash);
+    // The audio server is reached once the splash stands, well before a drill can start.
+    QTimer::singleShot(soundsAfterMs, &app, [&sounds] { sounds.load(); });
     return QApplication::exec();
 }

@@ -5,6 +5,7 @@
 #include "records/wiring.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
+#include "shell/soundchoice.h"
 
 #include <QMessageBox>
 
@@ -51,6 +52,9 @@ constexpr twips::Rect recordsPlace = {6240, 5520, wayWidth, wayHeight};
 QString gradeText(int grade) {
     return QStringLiteral("%1ねんせい").arg(grade);
 }
+// In the free space left of "おわり", on its line and of its height.
+constexpr twips::Rect soundPlace = {6600, 7560, 1935, 615};
+constexpr Bgr soundOnBack = 0xC0FFFF;  // light yellow
 }  // namespace
 
 Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
@@ -108,6 +112,12 @@ Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
         connect(&records->keeper, &records::Keeper::childrenChanged, this, &Form11::fillNames);
         connect(&records->keeper, &records::Keeper::childChanged, this, &Form11::fillNames);
     }
+    soundSwitch = new ui::GraphicalButton(this, QStringLiteral("soundSwitch"), soundPlace, {},
+                                          soundOnBack, endFont);
+    soundSwitch->setAccessibleName(QStringLiteral("おと"));
+    soundSwitch->setCheckable(true);
+    connect(soundSwitch, &QPushButton::clicked, this, &Form11::soundClick);
+    showSound();
     fillNames();
 }
 
@@ -200,6 +210,25 @@ void Form11::removeName() {
         if (!done) emit r->keeper.problem(done.message);
     });
     ask->open();
+}
+
+void Form11::soundClick() {
+    if (SoundChoice* c = forms.soundChoice()) c->setOn(!c->on());
+    showSound();
+}
+
+void Form11::showSound() {
+    const SoundChoice* c = forms.soundChoice();
+    const bool on = c && c->on();
+    soundSwitch->setChecked(on);
+    soundSwitch->setText(on ? QStringLiteral("おと　あり") : QStringLiteral("おと　なし"));
+    soundSwitch->setBackColour(on ? soundOnBack : colours::buttonGrey);
+    // Flat and faint when it cannot be pressed, unlike a switch the child turned off.
+    soundSwitch->setStyleSheet(soundSwitch->styleSheet() +
+                               QStringLiteral("QPushButton:disabled { color: #787878;"
+                                              " border-style: solid; }"));
+    // Turned off for the whole machine, or no sound at all: nothing to switch.
+    soundSwitch->setEnabled(c && !c->locked());
 }
 
 void Form11::Form_Load() {

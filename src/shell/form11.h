@@ -16,6 +16,7 @@ public:
     void Form_Load() override;
     void Command1_Click(int index);
     void Command2_Click();
+    void soundClick();
 
     ui::ImageBox* Image2;                          // logo
     std::array<ui::GraphicalButton*, 4> Command1;  // ways of working
@@ -31,7 +32,9 @@ public:
     void addName();
     void renameName();
     void removeName();
+    ui::GraphicalButton* soundSwitch;                 // "おと": sound on or off
 
 private:
     void fillNames();
+    void showSound();
 };

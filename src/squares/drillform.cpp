@@ -155,6 +155,8 @@ void DrillForm::text1_KeyPress(int keyAscii) {
     if (keyAscii != enterKey || curno < 1 || curno > 100) return;
     expected = answerOf(curno);
     if (Text1->text() != expected) {
+        // First: the sound follows the key as closely as it can.
+        if (runmode == 1) forms.play(Sound::Wrong);
         mark[curno] = 2;
         missed = true;
         Text1->setBack(wrongBox);
@@ -170,6 +172,8 @@ void DrillForm::text1_KeyPress(int keyAscii) {
         ++rightcount;
         wari();
         nextProblem();
+        // The last answer of a drill without a miss has the fanfare in place of the chime.
+        if (runmode == 1) forms.play(curno > 100 && !missed ? Sound::Pass : Sound::Right);
         Text1->setBack(rightBox);
     }
     Timer1->start();
@@ -186,6 +190,10 @@ void DrillForm::text1_KeyPress(int keyAscii) {
             Image2->hide();
         }
     }
+}
+
+void DrillForm::personalBest() {
+    if (runmode == 1) forms.play(Sound::Best);
 }
 
 void DrillForm::Timer1_Timer() {

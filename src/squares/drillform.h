@@ -41,6 +41,8 @@ public:
     void Timer3_Timer();
     void Timer4_Timer();
     void Image1_Click();
+    // A new personal best at the end of a drill: its jingle, on screen only.
+    void personalBest();
 
     // The expected answer of problem k as the child must type it.
     virtual QString answerOf(int k) const = 0;

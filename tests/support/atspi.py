@@ -42,6 +42,8 @@ def main():
     wanted.append(("image", "ロッカム百ます"))
     # Who practises, and the records.
     wanted += [("push button", n) for n in ("なまえを ふやす", "きろく")]
+    # A switch: a screen reader tells whether sound is on.
+    wanted.append(("check box", "おと"))
     for role, name in wanted:
         if wait_for(app, role, name) is None:
             tree = "\n".join(f"{n.getRoleName()}: {n.name}" for n in nodes(app))
