@@ -32,7 +32,7 @@ public:
     void addName();
     void renameName();
     void removeName();
-    ui::GraphicalButton* soundSwitch;                 // "おと": sound on or off
+    ui::GraphicalButton* soundSwitch;  // "おと": sound on or off
 
 private:
     void fillNames();

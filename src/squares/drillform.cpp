@@ -192,7 +192,7 @@ void DrillForm::text1_KeyPress(int keyAscii) {
     }
 }
 
-void DrillForm::personalBest() {
+void DrillForm::playBest() {
     if (runmode == 1) forms.play(Sound::Best);
 }
 
@@ -274,6 +274,7 @@ void DrillForm::showBest(int seconds, int beaten) {
         l->show();
         l->raise();
     }
+    playBest();
     emit personalBest(seconds, beaten);
 }
 

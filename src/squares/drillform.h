@@ -42,7 +42,7 @@ public:
     void Timer4_Timer();
     void Image1_Click();
     // A new personal best at the end of a drill: its jingle, on screen only.
-    void personalBest();
+    void playBest();
 
     // The expected answer of problem k as the child must type it.
     virtual QString answerOf(int k) const = 0;

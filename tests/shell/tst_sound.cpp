@@ -18,7 +18,7 @@ void playScript(DrillForm* f, const QString& script) {
     for (QChar c : script) {
         if (c == QLatin1Char('W')) answer(f, QStringLiteral("x"));
         if (c == QLatin1Char('R')) answer(f, rightAnswer(f));
-        if (c == QLatin1Char('B')) f->personalBest();
+        if (c == QLatin1Char('B')) f->playBest();
         if (c == QLatin1Char('*'))
             while (f->curno <= 100) answer(f, rightAnswer(f));
     }

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the sound scripts: a PulseAudio server of the test's own, with a null sink, in a
 # folder of its own, stopped when the script ends.
 pulse_dir=$(mktemp -d)
