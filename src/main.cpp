@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "records/sqlitestore.h"
+#include "records/wiring.h"
 #include "shell/clock.h"
 #include "shell/commandline.h"
 #include "shell/fonts.h"
@@ -7,9 +9,16 @@
 #include "shell/module1.h"
 #include "shell/picturestore.h"
 #include "shell/random.h"
+#include "shell/soundchoice.h"
+#include "shell/soundloader.h"
 #include "windows.h"
 
 #include <QApplication>
+#include <QTimer>
+
+namespace {
+constexpr int soundsAfterMs = 300;
+}
 
 int main(int argc, char* argv[]) {
     const commandline::Reading reading = commandline::readArguments(argc, argv);
@@ -24,8 +33,23 @@ int main(int argc, char* argv[]) {
     SystemClock clock;
     TimerRandom random;
     PictureStore pictures;
+    // Made before the windows and gone after them, so that a drill open at the end is kept.
+    RecordsWiring records([](records::Result& outcome) -> std::unique_ptr<records::Store> {
+        auto store = std::make_unique<records::SqliteStore>();
+        outcome = store->open();
+        return store;
+    });
     Forms forms(module, pictures, clock, random);
+    forms.setRecordsWiring(&records);
+    records.showRecordsWith([] { return std::make_unique<records::SqliteStore>(); });
     defineWindows(forms);
-    if (FormBase* splash = forms.show(FormId::Form1)) fonts::checkAfterFirstPaint(splash);
+    const auto soundChoice = SoundChoice::ofMachine();
+    SoundLoader sounds(SoundLoader::besideProgram());
+    forms.setSound(&sounds, soundChoice.get());
+    FormBase* splash = forms.show(FormId::Form1);
+    records.openAfterFirstPaint(splash);
+    if (splash) fonts::checkAfterFirstPaint(splash);
+    // The audio server is reached once the splash stands, well before a drill can start.
+    QTimer::singleShot(soundsAfterMs, &app, [&sounds] { sounds.load(); });
     return QApplication::exec();
 }

@@ -8,7 +8,7 @@ build=$1
 source "$(dirname "$0")/support/x11.sh"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" "$program_home"' EXIT
 
 # Starts the program as the desktop entry says, with the entry's folder under root, and checks
 # that the splash shows its picture rather than an empty box and a message.
@@ -30,6 +30,8 @@ start_from_entry() {
   [ "$windows" -eq 1 ] || fail "$windows windows: a picture went missing"
   # The red circle of the picture below the logo.
   [ "$(dark_share "$splash" 270 170 190 190)" -gt 3 ] || fail "the splash shows no picture"
+  # Opened 300 ms after start, from the program's own library folder.
+  grep -q '/hyakumasu_sound\.so$' "/proc/$pid/maps" || fail "the sound module was not opened"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   echo "started from $entry"
@@ -61,6 +63,7 @@ start_from_entry "" "$work/prefix/share/applications/$id.desktop"
 (cd "$build" && LC_ALL=C.UTF-8 cpack -G DEB -B "$work/deb" >/dev/null)
 deb=$(ls "$work"/deb/hyakumasu_*.deb)
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-ipafont-mincho' || fail "the package misses its fonts"
+dpkg-deb -f "$deb" Depends | grep -q 'libqt6multimedia6' || fail "the package misses Qt Multimedia"
 dpkg-deb -x "$deb" "$work/root"
 [ -x "$work/root/usr/bin/hyakumasu" ] || fail "the package has no program"
 check_metadata "$work/root/usr/share"

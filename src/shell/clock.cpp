@@ -4,3 +4,7 @@
 QTime SystemClock::timeOfDay() const {
     return QTime::currentTime();
 }
+
+QDateTime SystemClock::dateTime() const {
+    return QDateTime::currentDateTime();
+}

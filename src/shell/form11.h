@@ -4,6 +4,8 @@
 #include "shell/controls.h"
 #include "shell/forms.h"
 
+#include <QComboBox>
+
 #include <array>
 
 // The main menu: the four ways of working and the end of the program.
@@ -14,8 +16,25 @@ public:
     void Form_Load() override;
     void Command1_Click(int index);
     void Command2_Click();
+    void soundClick();
 
     ui::ImageBox* Image2;                          // logo
     std::array<ui::GraphicalButton*, 4> Command1;  // ways of working
     ui::GraphicalButton* Command2;                 // "おわり": ends the program
+
+    // Who practises, in the free area right of the ways of working.
+    QLabel* NameLabel;                                // "なまえ"
+    QLabel* GradeLabel;                               // the chosen child's grade
+    QComboBox* NameBox;                               // the names, "ゲスト" first
+    std::array<ui::GraphicalButton*, 3> NameButtons;  // add, rename, remove a name
+    ui::GraphicalButton* RecordsButton;               // "きろく": the records window
+
+    void addName();
+    void renameName();
+    void removeName();
+    ui::GraphicalButton* soundSwitch;  // "おと": sound on or off
+
+private:
+    void fillNames();
+    void showSound();
 };

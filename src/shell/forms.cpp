@@ -4,6 +4,7 @@
 #include "shell/controls.h"
 #include "shell/fonts.h"
 #include "shell/screenfit.h"
+#include "shell/soundchoice.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -170,4 +171,8 @@ void Forms::frameMeasured(FormBase* form, QMargins frame) {
 void Forms::closedByUser(FormBase* form) {
     unload(form->id());
     if (!anyVisible()) end();
+}
+
+void Forms::play(Sound sound) {
+    if (sound_ && soundChoice_ && soundChoice_->on()) sound_->play(sound);
 }

@@ -3,6 +3,7 @@
 
 #include "shell/colours.h"
 #include "shell/module1.h"
+#include "shell/sound.h"
 #include "shell/twips.h"
 
 #include <QMargins>
@@ -16,7 +17,9 @@
 class Clock;
 class Random;
 class PictureStore;
+class SoundChoice;
 class Forms;
+class RecordsWiring;
 
 // The program's windows, by their numbers.
 enum class FormId { Form1, Form6, Form8, Form9, Form10, Form11, Form12 };
@@ -120,7 +123,22 @@ public:
     const Clock& clock;
     Random& random;
 
+    // Where drills are kept and names chosen; none in a program that keeps nothing.
+    RecordsWiring* recordsWiring() const { return records_; }
+    void setRecordsWiring(RecordsWiring* records) { records_ = records; }
+    // Sound is optional: with no player, or no choice saying it is on, the windows are silent.
+    void setSound(SoundPlayer* player, SoundChoice* choice) {
+        sound_ = player;
+        soundChoice_ = choice;
+    }
+    SoundChoice* soundChoice() const { return soundChoice_; }
+    // Starts a sound and returns at once.
+    void play(Sound sound);
+
 private:
+    RecordsWiring* records_ = nullptr;
+    SoundPlayer* sound_ = nullptr;
+    SoundChoice* soundChoice_ = nullptr;
     std::map<FormId, Factory> factories_;
     std::map<FormId, QPointer<FormBase>> loaded_;
     std::vector<QPointer<FormBase>> unloading_;

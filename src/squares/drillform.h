@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "records/run.h"
 #include "sheets/sheetnumber.h"
 #include "shell/controls.h"
 #include "shell/forms.h"
@@ -10,6 +11,7 @@
 #include "squares/drillclock.h"
 #include "squares/drillgrid.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 #include <array>
@@ -41,6 +43,8 @@ public:
     void Timer3_Timer();
     void Timer4_Timer();
     void Image1_Click();
+    // A new personal best at the end of a drill: its jingle, on screen only.
+    void playBest();
 
     // The expected answer of problem k as the child must type it.
     virtual QString answerOf(int k) const = 0;
@@ -59,6 +63,7 @@ public:
     ClockTimer* Timer2;             // drill clock
     QTimer* Timer3;                 // starts a print run
     QTimer* Timer4;                 // brings back the start button
+    std::array<QLabel*, 2> Best;    // "じこベスト！" and the time it beat
 
     // Window variables.
     drillgrid::Marks mark{};    // per problem: 1 no wrong answer, 2 had one
@@ -71,7 +76,14 @@ public:
     int barmax = 0;             // total the progress bar measures against
     DrillBar bar;               // what the surface shows of the progress bar
 
+    ~DrillForm() override;
+
+signals:
+    // The window has just said that the drill was the child's fastest yet.
+    void personalBest(int seconds, int beaten);
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* e) override;
     void wari();
 
@@ -88,6 +100,14 @@ protected:
 private:
     void kaizou();  // the two pictures every display size needs, then large display
 
+    // Hands the drill over to be kept, once: only a drill on screen that has started.
+    void keepRun(records::Ending ending);
+    records::Fact factOf(int k) const;
+    void showBest(int seconds, int beaten);
+
     std::span<const largedisplay::Control> largeList_;
     std::optional<sheetnumber::FixedRandom> numbered_;
+    QDateTime runStarted_;  // invalid while no drill is in progress
+    int shownSeconds_ = 0;  // what the clock shows, in seconds
+    QString keptId_;        // the last run handed over
 };

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Run by print_cups.sh, which starts a print server of the test's own: HYAKUMASU_PRINTED names
 // the folder where its queue leaves each job as a PDF file.
+#include "records/recordswindow.h"
+#include "records/sqlitestore.h"
+#include "records/testruns.h"
 #include "sheets/printjob.h"
 #include "sheets/sheets.h"
 #include "squares/squareset.h"
@@ -12,6 +15,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -104,7 +108,34 @@ private slots:
     void goingBackWhilePrintingLeavesNothingBehind();
     void aFailingPrinterSaysSoAndGivesTheWindowBack();
     void withoutAPrinterSaysSoAndGivesTheWindowBack();
+    void theRecordSheetGoesAsOneJob();
 };
+
+void TestPrintCups::theRecordSheetGoesAsOneJob() {
+    QTemporaryDir dir;
+    records::SqliteStore store(dir.filePath(QStringLiteral("records.sqlite")));
+    qint64 child = 0;
+    QVERIFY(store.addChild(QStringLiteral("たろう"), 2, &child));
+    // Enough runs for the table to go on over a second page.
+    for (int d = 1; d <= 40; ++d)
+        QVERIFY(store.keep(testruns::run(child, testruns::day(d), 1, 100, 200 - d)));
+    records::RecordsWindow w(store, child);
+    w.show();
+    QStringList asked;
+    w.offerPdf = [&](const QString& why) {
+        asked << why;
+        return false;
+    };
+    const QStringList before = printedFiles();
+    QTest::mouseClick(w.printButton, Qt::LeftButton);
+    const QString file = nextPrinted(before);
+    QVERIFY2(!file.isEmpty(), qPrintable(asked.join(' ')));
+    QCOMPARE(pdf::pages(file), 2);
+    const QString text = pdf::text(file);
+    QVERIFY(text.contains(QStringLiteral("たろうさんの きろく")));
+    QVERIFY(text.contains(QStringLiteral("2026/11/1 7:05")));
+    QVERIFY(asked.isEmpty());
+}
 
 void TestPrintCups::aFailingPrinterSaysSoAndGivesTheWindowBack() {
     QVERIFY2(!QPrinterInfo::defaultPrinter().isNull(), "no default printer set up");
