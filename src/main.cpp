@@ -41,6 +41,7 @@ int main(int argc, char* argv[]) {
     });
     Forms forms(module, pictures, clock, random);
     forms.setRecordsWiring(&records);
+    records.setForms(&forms);
     records.showRecordsWith([] { return std::make_unique<records::SqliteStore>(); });
     defineWindows(forms);
     const auto soundChoice = SoundChoice::ofMachine();

@@ -50,7 +50,10 @@ void Form10::clearGrid() {
 
 void Form10::makeset() {
     clearGrid();
-    problems::makeset(m, setSource());
+    if (const records::Sheet* s = repeated())
+        records::apply(*s, m);
+    else
+        problems::makeset(m, setSource());
     curno = drillgrid::firstAsked(m.probcount);
     colourCells();
     showProblem();

@@ -14,10 +14,12 @@ bool sameTrack(const Run& a, const Run& b) {
 }
 
 std::optional<int> personalBest(const Run& run, const QList<Run>& earlier) {
-    if (run.ending != Ending::Passed) return std::nullopt;
+    // Writing on paper is not typing: paper times are neither bests nor beaten.
+    if (run.ending != Ending::Passed || run.source == Source::Paper) return std::nullopt;
     std::optional<int> fastest;
     for (const Run& e : earlier) {
         if (!run.id.isEmpty() && e.id == run.id) continue;
+        if (e.source == Source::Paper) continue;
         if (e.ending == Ending::Passed && sameTrack(run, e) && (!fastest || e.seconds < *fastest))
             fastest = e.seconds;
     }
@@ -32,7 +34,7 @@ QList<bool> personalBests(const QList<Run>& track) {
     std::map<std::tuple<qint64, int, int>, int> fastest;
     for (const Run& r : track) {
         bool best = false;
-        if (r.ending == Ending::Passed) {
+        if (r.ending == Ending::Passed && r.source != Source::Paper) {
             const auto key = std::make_tuple(r.child, r.unit, r.problems);
             const auto it = fastest.find(key);
             if (it == fastest.end()) {
@@ -52,7 +54,7 @@ QList<DayPoint> graphSeries(const QList<Run>& track) {
     std::map<QDate, DayPoint> days;
     for (qsizetype i = 0; i < track.size(); ++i) {
         const Run& r = track[i];
-        if (!r.finished()) continue;
+        if (!r.finished() || r.source == Source::Paper) continue;
         const QDate day = r.started.date();
         auto [it, fresh] = days.try_emplace(day);
         DayPoint& p = it->second;

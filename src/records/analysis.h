@@ -21,7 +21,8 @@ bool sameTrack(const Run& a, const Run& b);
 // are ignored). A tie is not a best; runs with wrong answers, timed out or left part-way
 // neither are bests nor count as times to beat. The first passed run of a track beats no time
 // and so is not a best: it sets the first time to beat. The run itself in `earlier` (by id) is
-// skipped, so `earlier` may be the store's runs read after keeping it.
+// skipped, so `earlier` may be the store's runs read after keeping it. Paper runs are written,
+// not typed: they are never bests and never times to beat.
 std::optional<int> personalBest(const Run& run, const QList<Run>& earlier);
 
 // personalBest of each run against the runs before it in the list (one track, oldest first).
@@ -38,7 +39,8 @@ struct DayPoint {
 };
 
 // The graph of one track (oldest first, as a store gives it): one point per local day that
-// has a finished run, in date order. Timed-out and part-way runs give no point.
+// has a finished run, in date order. Timed-out, part-way and paper runs give no point (the
+// graph marks paper runs apart).
 QList<DayPoint> graphSeries(const QList<Run>& track);
 
 // How often each fact of a hundred-square unit went wrong, on a 10 × 10 grid. Each axis is by

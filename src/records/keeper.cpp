@@ -195,6 +195,14 @@ int Keeper::runCount(qint64 id) {
     return call(0, [id](Store& s) { return s.runCount(id); });
 }
 
+std::optional<Keeper::PlanToday> Keeper::planOf(qint64 id, QDate today) {
+    return call(std::optional<PlanToday>{}, [id, today](Store& s) -> std::optional<PlanToday> {
+        const auto plan = s.plan(id);
+        if (!plan) return std::nullopt;
+        return PlanToday{*plan, progress(*plan, s.runs(id, plan->unit, plan->problems), today)};
+    });
+}
+
 void Keeper::keep(const Run& run) {
     open();
     post([this, run] {

@@ -4,12 +4,14 @@
 #include "records/run.h"
 #include "records/store.h"
 
+#include <QDate>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QThread;
 
@@ -51,6 +53,12 @@ public:
 
     // Hands a finished or left drill over to be kept; run.id must be set.
     void keep(const Run& run);
+    // The child's plan and where it stands on the day; none when the child has none.
+    struct PlanToday {
+        Plan plan;
+        PlanProgress progress;
+    };
+    std::optional<PlanToday> planOf(qint64 id, QDate today);
 
     static QString guestName();
 

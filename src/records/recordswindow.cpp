@@ -3,6 +3,8 @@
 
 #include "records/csvexport.h"
 #include "records/history.h"
+#include "sheets/sheetnumber.h"
+#include "shell/random.h"
 
 #include "shell/unitselect.h"
 #include "squares/squareset.h"
@@ -10,22 +12,29 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLegendMarker>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPicture>
+#include <QRadioButton>
 #include <QSaveFile>
 #include <QScatterSeries>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableView>
 
@@ -39,7 +48,7 @@ using fonts::Face;
 
 // The window's layout in twips.
 constexpr double innerWidth = 15000;
-constexpr double innerHeight = 10500;
+constexpr double innerHeight = 11100;
 constexpr twips::Rect childLabelPlace = {120, 150, 900, 420};
 constexpr twips::Rect childBoxPlace = {1020, 120, 2700, 480};
 constexpr twips::Rect unitLabelPlace = {3900, 150, 1200, 420};
@@ -53,7 +62,13 @@ constexpr twips::Rect missGridPlace = {10080, 1140, 4800, 4560};
 constexpr twips::Rect missNotePlace = {10080, 5700, 4800, 480};
 constexpr twips::Rect summaryPlace = {120, 6240, 10200, 420};
 constexpr twips::Rect printingPlace = {10440, 6240, 4440, 420};
-constexpr twips::Rect tablePlace = {120, 6720, 14760, 3660};
+// The same sheet again, a plan, and paper runs, in a line of their own above the table.
+constexpr twips::Rect repeatPlace = {120, 6720, 3300, 480};
+constexpr twips::Rect planPlace = {3540, 6720, 2100, 480};
+constexpr twips::Rect planStatusPlace = {5760, 6720, 4260, 480};
+constexpr twips::Rect planOnlyPlace = {10080, 6720, 2160, 480};
+constexpr twips::Rect paperPlace = {12300, 6720, 2580, 480};
+constexpr twips::Rect tablePlace = {120, 7320, 14760, 3660};
 
 constexpr fonts::Spec textFont = {Face::Gothic, 11, false};
 constexpr fonts::Spec buttonFont = {Face::Mincho, 12, true};
@@ -66,6 +81,7 @@ const QColor cleanColour(0x2e, 0x8b, 0x57);
 const QColor wrongColour(0xe0, 0x6c, 0x00);
 const QColor bestColour(0xd4, 0xa0, 0x00);
 const QColor targetColour(0xc0, 0x30, 0x30);
+const QColor paperColour(0x80, 0x40, 0xa0);
 
 QString signOf(int unit) {
     return unit >= squares::firstUnit && unit <= squares::lastUnit
@@ -233,6 +249,84 @@ void MissGrid::paintEvent(QPaintEvent*) {
 
 // ---- the window -------------------------------------------------------------------------
 
+namespace {
+// How many days, and which target: the grade's or half the first day's time.
+bool planDialog(QWidget* parent, int& days, bool& halfTime) {
+    QDialog d(parent);
+    d.setWindowTitle(QStringLiteral("けいかく"));
+    auto* form = new QFormLayout(&d);
+    auto* dayBox = new QSpinBox(&d);
+    dayBox->setObjectName(QStringLiteral("days"));
+    dayBox->setRange(1, maxPlanDays);
+    dayBox->setValue(days);
+    dayBox->setSuffix(QStringLiteral(" にち"));
+    form->addRow(QStringLiteral("なんにち"), dayBox);
+    auto* grade = new QRadioButton(QStringLiteral("がくねんの もくひょう"), &d);
+    auto* half = new QRadioButton(QStringLiteral("はじめの じかんの はんぶん"), &d);
+    (halfTime ? half : grade)->setChecked(true);
+    form->addRow(QStringLiteral("もくひょう"), grade);
+    form->addRow(QString(), half);
+    auto* buttons = new QDialogButtonBox(&d);
+    buttons->addButton(QStringLiteral("これで いい"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("やめる"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    form->addRow(buttons);
+    if (d.exec() != QDialog::Accepted) return false;
+    days = dayBox->value();
+    halfTime = half->isChecked();
+    return true;
+}
+
+// A sheet done on paper: its number, the time taken and the wrong answers; or only its answers.
+bool paperDialog(QWidget* parent, QString& number, int& seconds, int& wrong, bool& answers) {
+    QDialog d(parent);
+    d.setWindowTitle(QStringLiteral("かみで やった ぶん"));
+    auto* form = new QFormLayout(&d);
+    auto* numberBox = new QLineEdit(number, &d);
+    numberBox->setObjectName(QStringLiteral("number"));
+    numberBox->setPlaceholderText(QStringLiteral("No. 3F7KX2"));
+    form->addRow(QStringLiteral("プリントの ばんごう"), numberBox);
+    auto* minutes = new QSpinBox(&d);
+    minutes->setRange(0, 99);
+    minutes->setSuffix(QStringLiteral(" ふん"));
+    auto* secs = new QSpinBox(&d);
+    secs->setRange(0, 59);
+    secs->setSuffix(QStringLiteral(" びょう"));
+    auto* time = new QHBoxLayout;
+    time->addWidget(minutes);
+    time->addWidget(secs);
+    form->addRow(QStringLiteral("かかった じかん"), time);
+    auto* wrongBox = new QSpinBox(&d);
+    wrongBox->setRange(0, 999);
+    form->addRow(QStringLiteral("まちがえた かず"), wrongBox);
+    auto* buttons = new QDialogButtonBox(&d);
+    QPushButton* keep = buttons->addButton(QStringLiteral("のこす"), QDialogButtonBox::AcceptRole);
+    QPushButton* key =
+        buttons->addButton(QStringLiteral("こたえの プリント"), QDialogButtonBox::ActionRole);
+    buttons->addButton(QStringLiteral("やめる"), QDialogButtonBox::RejectRole);
+    bool wantAnswers = false;
+    QObject::connect(key, &QPushButton::clicked, &d, [&] {
+        wantAnswers = true;
+        d.accept();
+    });
+    QObject::connect(keep, &QPushButton::clicked, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    form->addRow(buttons);
+    if (d.exec() != QDialog::Accepted) return false;
+    number = numberBox->text();
+    seconds = minutes->value() * 60 + secs->value();
+    wrong = wrongBox->value();
+    answers = wantAnswers;
+    return true;
+}
+
+// The problems a sheet of the unit holds: the kept count where the unit leaves some out.
+int sheetProblems(int unit) {
+    return unit <= squares::lastUnit ? squares::barmax(unit, 100) : 100;
+}
+}  // namespace
+
 RecordsWindow::RecordsWindow(Store& store, qint64 child, QWidget* parent)
     : QWidget(parent, Qt::Window), store_(store) {
     setObjectName(QStringLiteral("RecordsWindow"));
@@ -330,7 +424,14 @@ RecordsWindow::RecordsWindow(Store& store, qint64 child, QWidget* parent)
     best->setMarkerShape(QScatterSeries::MarkerShapeStar);
     best->setColor(bestColour);
     best->setBorderColor(bestColour.darker(160));
-    for (QXYSeries* s : std::initializer_list<QXYSeries*>{target, line, clean, wrong, best}) {
+    auto* paper = new QScatterSeries;
+    paper->setObjectName(QStringLiteral("paper"));
+    paper->setName(QStringLiteral("かみで やった"));
+    paper->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    paper->setColor(paperColour);
+    paper->setBorderColor(paperColour.darker(140));
+    for (QXYSeries* s :
+         std::initializer_list<QXYSeries*>{target, line, clean, wrong, best, paper}) {
         chart->addSeries(s);
         s->attachAxis(x);
         s->attachAxis(y);
@@ -387,6 +488,32 @@ RecordsWindow::RecordsWindow(Store& store, qint64 child, QWidget* parent)
         table->setColumnWidth(c, twips::toPixels(widths[static_cast<std::size_t>(c)]));
     table->horizontalHeader()->setStretchLastSection(true);
 
+    repeatButton = new ui::GraphicalButton(this, QStringLiteral("repeatButton"), repeatPlace,
+                                           QStringLiteral("おなじ もんだいで もういちど"),
+                                           greenFace, {Face::Mincho, 11, true});
+    repeatButton->setToolTip(QStringLiteral("ひょうで えらんだ もんだいを もういちど やります"));
+    planButton = new ui::GraphicalButton(this, QStringLiteral("planButton"), planPlace,
+                                         QStringLiteral("けいかくを つくる"), yellowFace,
+                                         {Face::Mincho, 11, true});
+    planStatus = ui::makeLabel(
+        this, QStringLiteral("planStatus"), planStatusPlace, {},
+        {.font = {Face::Gothic, 10, true}, .align = Qt::AlignVCenter | Qt::AlignLeft});
+    planStatus->setWordWrap(true);
+    planOnly = new QCheckBox(QStringLiteral("この プリントだけ"), this);
+    planOnly->setObjectName(QStringLiteral("planOnly"));
+    planOnly->setChecked(true);
+    ui::place(planOnly, planOnlyPlace);
+    ui::setFont(planOnly, {Face::Gothic, 10, false});
+    paperButton = new ui::GraphicalButton(this, QStringLiteral("paperButton"), paperPlace,
+                                          QStringLiteral("かみで やった ぶん"), yellowFace,
+                                          {Face::Mincho, 11, true});
+    paperButton->setToolTip(
+        QStringLiteral("プリントで やった じかんと まちがいを いれます。こたえも みられます"));
+    connect(repeatButton, &QPushButton::clicked, this, &RecordsWindow::repeatChosen);
+    connect(planButton, &QPushButton::clicked, this, &RecordsWindow::planClick);
+    connect(paperButton, &QPushButton::clicked, this, &RecordsWindow::paperClick);
+    connect(planOnly, &QCheckBox::toggled, this, [this] { reload(); });
+
     connect(childBox, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0) showChild(childBox->itemData(i).toLongLong());
     });
@@ -422,6 +549,10 @@ RecordsWindow::RecordsWindow(Store& store, qint64 child, QWidget* parent)
     };
     tell = [this](const QString& message) {
         QMessageBox::information(this, windowTitle(), message);
+    };
+    askPlan = [this](int& days, bool& halfTime) { return planDialog(this, days, halfTime); };
+    askPaper = [this](QString& number, int& seconds, int& wrong, bool& answers) {
+        return paperDialog(this, number, seconds, wrong, answers);
     };
 
     fillChildren();
@@ -489,6 +620,13 @@ void RecordsWindow::showUnit(int unit, int problems) {
 
 void RecordsWindow::reload() {
     runs_ = store_.runs(child_, unit_, problems_);
+    plan_ = store_.plan(child_);
+    const bool planShown = plan_ && plan_->unit == unit_ && plan_->problems == problems_;
+    showPlan(planShown);
+    if (planShown && planOnly->isChecked() && valid(plan_->sheet)) {
+        const Sheet planSheet = plan_->sheet;
+        runs_.removeIf([&planSheet](const Run& r) { return !(r.sheet == planSheet); });
+    }
     days_ = graphSeries(runs_);
     model->setRuns(runs_);
     buildChart();
@@ -547,11 +685,23 @@ void RecordsWindow::buildChart() {
     chart->setTitle(QStringLiteral("%1さんの じかん　%2　%3もん")
                         .arg(childName(), history::unitName(unit_))
                         .arg(history::askedCount(unit_, problems_)));
-    empty->setVisible(days_.empty());
+    empty->setVisible(days_.empty() && std::none_of(runs_.begin(), runs_.end(), [](const Run& r) {
+                          return r.source == Source::Paper && r.finished();
+                      }));
 
-    QList<QPointF> line, clean, wrong, best;
-    const QDate first = days_.empty() ? QDate::currentDate() : days_.front().day;
-    const QDate last = days_.empty() ? first : days_.back().day;
+    QList<QPointF> line, clean, wrong, best, paper;
+    QDate first = days_.empty() ? QDate() : days_.front().day;
+    QDate last = days_.empty() ? QDate() : days_.back().day;
+    for (const Run& r : runs_) {
+        if (r.source != Source::Paper || !r.finished()) continue;
+        const QDate d = r.started.date();
+        if (!first.isValid() || d < first) first = d;
+        if (!last.isValid() || d > last) last = d;
+    }
+    if (!first.isValid()) first = last = QDate::currentDate();
+    for (const Run& r : runs_)
+        if (r.source == Source::Paper && r.finished())
+            paper << QPointF(static_cast<double>(first.daysTo(r.started.date())), r.seconds);
     int top = 60;
     for (const auto& d : days_) {
         const QPointF p(static_cast<double>(first.daysTo(d.day)), d.seconds);
@@ -560,6 +710,7 @@ void RecordsWindow::buildChart() {
         if (d.best) best << p;
         top = std::max(top, d.seconds);
     }
+    for (const QPointF& p : paper) top = std::max(top, static_cast<int>(p.y()));
     const int target =
         grade() > 0 ? targetSeconds(grade(), history::askedCount(unit_, problems_)) : 0;
     top = std::max(top, target);
@@ -570,6 +721,8 @@ void RecordsWindow::buildChart() {
     find("clean")->replace(clean);
     find("wrong")->replace(wrong);
     find("best")->replace(best);
+    find("paper")->replace(paper);
+    for (QLegendMarker* m : chart->legend()->markers(find("paper"))) m->setVisible(!paper.empty());
     QXYSeries* targetLine = find("target");
     targetLine->setName(target > 0 ? QStringLiteral("もくひょう %1").arg(history::shortTime(target))
                                    : QString());
@@ -581,6 +734,7 @@ void RecordsWindow::buildChart() {
     static_cast<QScatterSeries*>(find("clean"))->setMarkerSize(mark);
     static_cast<QScatterSeries*>(find("wrong"))->setMarkerSize(mark + 2);
     static_cast<QScatterSeries*>(find("best"))->setMarkerSize(mark * 1.6);
+    static_cast<QScatterSeries*>(find("paper"))->setMarkerSize(mark);
     for (QLegendMarker* m : chart->legend()->markers(targetLine)) m->setVisible(target > 0);
 
     // Dates at whole days, at most eight of them; over two months and more, at the first of
@@ -794,6 +948,150 @@ void RecordsWindow::exportCsv() {
         return;
     }
     tell(QStringLiteral("%1かいぶんの きろくを かきだしました。").arg(all.size()));
+}
+
+std::optional<Run> RecordsWindow::chosenRun() const {
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    if (!rows.isEmpty()) return model->runAt(rows.front().row());
+    for (auto it = runs_.rbegin(); it != runs_.rend(); ++it)
+        if (it->finished() && valid(it->sheet)) return *it;
+    return std::nullopt;
+}
+
+void RecordsWindow::repeatChosen() {
+    const auto run = chosenRun();
+    if (!run || !valid(run->sheet)) {
+        tell(QStringLiteral("もういちど やる もんだいが ありません。"));
+        return;
+    }
+    emit repeatRequested(run->id);
+}
+
+void RecordsWindow::showPlan(bool shown) {
+    planButton->setText(plan_ ? QStringLiteral("けいかくを やめる")
+                              : QStringLiteral("けいかくを つくる"));
+    planOnly->setVisible(shown);
+    if (!plan_) {
+        planStatus->clear();
+        return;
+    }
+    if (!valid(plan_->sheet)) {
+        planStatus->setText(
+            QStringLiteral("けいかくの プリントが もう ありません。"
+                           "やめて、あたらしく つくってください。"));
+        return;
+    }
+    const PlanProgress p =
+        progress(*plan_, store_.runs(child_, plan_->unit, plan_->problems), QDate::currentDate());
+    QString text =
+        p.over ? QStringLiteral("けいかく おわり！ %1にち できた").arg(p.done)
+               : QStringLiteral("けいかく %1にち できた　あと %2にち").arg(p.done).arg(p.toGo);
+    text += QStringLiteral("　もくひょう %1").arg(history::shortTime(plan_->targetSeconds));
+    if (!shown)
+        text += QStringLiteral("（%1　%2もん）")
+                    .arg(history::unitName(plan_->unit))
+                    .arg(history::askedCount(plan_->unit, plan_->problems));
+    planStatus->setText(text);
+}
+
+Result RecordsWindow::makePlan(int days, bool halfTime) {
+    Plan p;
+    p.child = child_;
+    p.unit = unit_;
+    p.problems = problems_;
+    p.days = days;
+    p.start = QDate::currentDate();
+    const auto base = chosenRun();
+    if (base && base->source != Source::Paper && valid(base->sheet)) {
+        p.sheet = base->sheet;
+        p.sheetRun = base->id;
+        p.problems = base->problems;
+        p.unit = base->unit;
+    } else {
+        // No run to take the sheet from: a new sheet of the unit, fixed for the plan.
+        Module1 m;
+        m.unitno = static_cast<std::int16_t>(unit_);
+        TimerRandom rng;
+        const auto n = sheetnumber::draw(unit_, unit_ > 13, rng);
+        sheetnumber::makeset(n, m);
+        p.sheet = capture(m, unit_);
+    }
+    const int asked = history::askedCount(p.unit, p.problems);
+    if (halfTime && base && base->finished())
+        p.targetSeconds = halfOf(base->seconds);
+    else
+        p.targetSeconds = targetSeconds(std::max(1, grade()), asked);
+    const Result r = store_.keepPlan(p);
+    if (r) {
+        planOnly->setChecked(true);
+        showUnit(p.unit, p.problems);
+        emit planChanged();
+    }
+    return r;
+}
+
+void RecordsWindow::planClick() {
+    if (plan_) {
+        if (const Result r = store_.endPlan(child_); !r) tell(r.message);
+        reload();
+        emit planChanged();
+        return;
+    }
+    int planDays = defaultPlanDays;
+    bool halfTime = false;
+    if (!askPlan(planDays, halfTime)) return;
+    if (const Result r = makePlan(planDays, halfTime); !r) tell(r.message);
+}
+
+Result RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) {
+    QString why;
+    const auto n = sheetnumber::decode(number, &why);
+    if (!n) return Result::fail(why);
+    if (seconds < 1 || seconds > 50 * 60)
+        return Result::fail(QStringLiteral("じかんは 1びょうから 50ぷん までで いれてください。"));
+    const int most = sheetProblems(n->unit);
+    if (wrong < 0 || wrong > most)
+        return Result::fail(
+            QStringLiteral("まちがえた かずは 0から %1 までで いれてください。").arg(most));
+    Module1 m;
+    sheetnumber::makeset(*n, m);
+    Run r;
+    r.id = newRunId();
+    r.child = child_;
+    r.started = QDateTime::currentDateTime();
+    r.unit = n->unit;
+    r.problems = 100;
+    r.seconds = seconds;
+    r.wrongCount = wrong;
+    r.ending = wrong > 0 ? Ending::Mistakes : Ending::Passed;
+    r.source = Source::Paper;
+    r.sheetNo = sheetnumber::encode(*n);
+    r.sheet = capture(m, n->unit);
+    if (const Result kept = store_.keep(r); !kept) return kept;
+    showUnit(r.unit, r.problems);
+    return {};
+}
+
+void RecordsWindow::paperClick() {
+    QString number;
+    int seconds = 0, wrong = 0;
+    bool answers = false;
+    while (askPaper(number, seconds, wrong, answers)) {
+        if (answers) {
+            QString why;
+            if (!sheetnumber::decode(number, &why)) {
+                tell(why);
+                continue;
+            }
+            // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
+            emit answerSheetRequested(number);
+            return;
+        }
+        const Result r = keepPaper(number, seconds, wrong);
+        if (r) return;
+        // Asked again with what was typed, so a slip is mended, not typed anew.
+        tell(r.message);
+    }
 }
 
 }  // namespace records

@@ -11,7 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QCheckBox;
 class QComboBox;
 class QPagedPaintDevice;
 class QPainter;
@@ -87,6 +89,18 @@ public:
     bool printSheet(QPagedPaintDevice& device);
     void print();
     void exportCsv();
+    // The run chosen in the table, else the latest finished one shown; none when none is.
+    std::optional<Run> chosenRun() const;
+    void repeatChosen();
+    // A plan on the chosen run's sheet (or a new sheet when there is none) for `days` days,
+    // aiming at the grade's target or at half the chosen run's time; or the plan ended.
+    Result makePlan(int days, bool halfTime);
+    void planClick();
+    // A printed sheet done on paper, kept for the child shown.
+    Result keepPaper(const QString& number, int seconds, int wrong);
+    void paperClick();
+
+    const std::optional<Plan>& plan() const { return plan_; }
 
     QComboBox* childBox;
     QComboBox* unitBox;
@@ -103,6 +117,11 @@ public:
     QLabel* missNote;
     QTableView* table;
     RunTable* model;
+    ui::GraphicalButton* repeatButton;  // "おなじ もんだいで もういちど"
+    ui::GraphicalButton* planButton;    // "けいかくを つくる" / "けいかくを やめる"
+    QLabel* planStatus;                 // the plan's days done and to go
+    QCheckBox* planOnly;                // the graph and table of the plan's sheet alone
+    ui::GraphicalButton* paperButton;   // "かみで やった ぶん"
 
     // Asked when the sheet could not go to a printer: whether to save it as a PDF file, and
     // where; where the CSV goes; and how a message is told. Tests replace them.
@@ -110,11 +129,22 @@ public:
     std::function<QString()> choosePdfPath;
     std::function<QString()> chooseCsvPath;
     std::function<void(const QString& message)> tell;
+    // Asked for a plan's days and target, and for a paper run; tests replace them. False when
+    // the person gave up.
+    std::function<bool(int& days, bool& halfTime)> askPlan;
+    std::function<bool(QString& number, int& seconds, int& wrong, bool& answers)> askPaper;
+
+signals:
+    // The program drills the run's sheet again, or shows a sheet number's answers.
+    void repeatRequested(const QString& runId);
+    void answerSheetRequested(const QString& number);
+    void planChanged();
 
 private:
     void fillChildren();
     void reload();
     void buildChart();
+    void showPlan(bool shown);
     QString childName() const;
     int grade() const;
     void printed(PrintJob::Outcome outcome, const QString& message);
@@ -125,8 +155,9 @@ private:
     qint64 child_ = 0;
     int unit_ = 1;
     int problems_ = 100;
-    QList<Run> runs_;
+    QList<Run> runs_;  // shown: all of the unit and count, or the plan's sheet alone
     QList<DayPoint> days_;
+    std::optional<Plan> plan_;
 };
 
 }  // namespace records

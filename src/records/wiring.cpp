@@ -2,6 +2,7 @@
 #include "records/wiring.h"
 
 #include "records/openrecords.h"
+#include "records/repeat.h"
 #include "shell/fonts.h"
 
 #include <QEvent>
@@ -48,10 +49,12 @@ QString RecordNotice::message() const {
 }
 
 RecordsWiring::RecordsWiring(records::Keeper::Opener opener) : keeper(std::move(opener)) {
-    connect(&keeper, &records::Keeper::problem, this, [this](const QString& message) {
-        if (!notice_) notice_ = new RecordNotice;
-        notice_->say(message);
-    });
+    connect(&keeper, &records::Keeper::problem, this, &RecordsWiring::say);
+}
+
+void RecordsWiring::say(const QString& message) {
+    if (!notice_) notice_ = new RecordNotice;
+    notice_->say(message);
 }
 
 RecordsWiring::~RecordsWiring() {
@@ -75,6 +78,28 @@ void RecordsWiring::showRecords() {
     window_->move(screen.center() - window_->rect().center());
     window_->raise();
     window_->activateWindow();
+    // The window lives in a library of its own: its signals are met by name.
+    connect(window_, SIGNAL(repeatRequested(QString)), this, SLOT(repeat(QString)));
+    connect(window_, SIGNAL(answerSheetRequested(QString)), this, SLOT(answerSheet(QString)));
+    connect(window_, SIGNAL(planChanged()), this, SIGNAL(plansChanged()));
+}
+
+void RecordsWiring::repeat(const QString& runId) {
+    const auto run = viewStore_ ? viewStore_->run(runId) : std::nullopt;
+    if (!forms_ || !run || !records::openRepeat(*forms_, *run)) {
+        say(QStringLiteral("その もんだいは もう ありません。"));
+        return;
+    }
+    if (window_) window_->close();
+}
+
+void RecordsWiring::answerSheet(const QString& number) {
+    if (!forms_) return;
+    if (const QString why = records::openAnswerSheet(*forms_, number); !why.isEmpty()) {
+        say(why);
+        return;
+    }
+    if (window_) window_->close();
 }
 
 void RecordsWiring::openAfterFirstPaint(QWidget* first) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class Forms;
 class QLabel;
 class QPushButton;
 
@@ -46,8 +47,20 @@ public:
     void showRecordsWith(StoreMaker make);
     QWidget* recordsWindow() const { return window_; }
 
+    // The windows a kept sheet is drilled again in.
+    void setForms(Forms* forms) { forms_ = forms; }
+
     records::Keeper keeper;
     std::function<void()> openRecords;  // the main menu's "きろく"
+
+signals:
+    // A plan was made or ended in the records window.
+    void plansChanged();
+
+public slots:
+    // From the records window: its run's sheet drilled again, a sheet number's answers shown.
+    void repeat(const QString& runId);
+    void answerSheet(const QString& number);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +68,9 @@ protected:
 private:
     void showRecords();
 
+    void say(const QString& message);
+
+    Forms* forms_ = nullptr;
     QPointer<RecordNotice> notice_;
     StoreMaker makeViewStore_;
     std::unique_ptr<records::Store> viewStore_;

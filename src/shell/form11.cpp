@@ -2,7 +2,9 @@
 #include "shell/form11.h"
 
 #include "records/childdialog.h"
+#include "records/repeat.h"
 #include "records/wiring.h"
+#include "shell/clock.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
 #include "shell/soundchoice.h"
@@ -48,6 +50,9 @@ constexpr double nameButtonWidth = 1695;
 constexpr double nameButtonHeight = 615;
 constexpr Bgr nameButtonBack = 0xC0FFFF;
 constexpr twips::Rect recordsPlace = {6240, 5520, wayWidth, wayHeight};
+// Today's sheet of a plan, under the ways of working, in line with them.
+constexpr twips::Rect todayPlace = {wayLeft, 6480, wayWidth, wayHeight};
+constexpr Bgr todayBack = 0xC0E0FF;  // light orange
 
 QString gradeText(int grade) {
     return QStringLiteral("%1ねんせい").arg(grade);
@@ -103,6 +108,10 @@ Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
         RecordsWiring* records = forms.recordsWiring();
         if (records && records->openRecords) records->openRecords();
     });
+    TodayButton = new ui::GraphicalButton(this, QStringLiteral("TodayButton"), todayPlace,
+                                          QStringLiteral("きょうの もんだい"), todayBack, wayFont);
+    TodayButton->hide();
+    connect(TodayButton, &QPushButton::clicked, this, &Form11::todayClick);
     connect(NameBox, &QComboBox::activated, this, [this](int index) {
         if (RecordsWiring* records = forms.recordsWiring())
             records->keeper.setChild(NameBox->itemData(index).toLongLong());
@@ -111,6 +120,7 @@ Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
     if (RecordsWiring* records = forms.recordsWiring()) {
         connect(&records->keeper, &records::Keeper::childrenChanged, this, &Form11::fillNames);
         connect(&records->keeper, &records::Keeper::childChanged, this, &Form11::fillNames);
+        connect(records, &RecordsWiring::plansChanged, this, &Form11::fillNames);
     }
     soundSwitch = new ui::GraphicalButton(this, QStringLiteral("soundSwitch"), soundPlace, {},
                                           soundOnBack, endFont);
@@ -141,6 +151,19 @@ void Form11::fillNames() {
     NameButtons[1]->setEnabled(records && chosen != records::guestId);
     NameButtons[2]->setEnabled(records && chosen != records::guestId);
     RecordsButton->setEnabled(records != nullptr);
+    // A plan that runs offers its sheet, done today or not: morning and evening both count.
+    const auto plan = records && records->keeper.child() == chosen
+                          ? records->keeper.planOf(chosen, forms.clock.dateTime().date())
+                          : std::nullopt;
+    TodayButton->setVisible(plan && !plan->progress.over && records::valid(plan->plan.sheet));
+}
+
+void Form11::todayClick() {
+    RecordsWiring* records = forms.recordsWiring();
+    if (!records) return;
+    const auto plan =
+        records->keeper.planOf(records->keeper.child(), forms.clock.dateTime().date());
+    if (plan) records::openPlanDrill(forms, plan->plan);
 }
 
 void Form11::addName() {

@@ -28,10 +28,12 @@ public:
     QComboBox* NameBox;                               // the names, "ゲスト" first
     std::array<ui::GraphicalButton*, 3> NameButtons;  // add, rename, remove a name
     ui::GraphicalButton* RecordsButton;               // "きろく": the records window
+    ui::GraphicalButton* TodayButton;                 // "きょうの もんだい": a plan's sheet
 
     void addName();
     void renameName();
     void removeName();
+    void todayClick();
     ui::GraphicalButton* soundSwitch;  // "おと": sound on or off
 
 private:

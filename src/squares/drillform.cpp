@@ -201,6 +201,11 @@ void DrillForm::text1_KeyPress(int keyAscii) {
     }
 }
 
+void DrillForm::repeatSheet(const records::Sheet& sheet, const QString& runId) {
+    repeat_ = sheet;
+    repeatOf_ = runId;
+}
+
 void DrillForm::playBest() {
     if (runmode == 1) forms.play(Sound::Best);
 }
@@ -276,6 +281,10 @@ void DrillForm::keepRun(records::Ending ending) {
     run.wrongCount = static_cast<int>(run.wrong.size());
     run.ending = ending;
     run.sheet = records::capture(m, m.unitno);
+    if (repeat_) {
+        run.source = records::Source::Repeat;
+        run.repeatOf = repeatOf_;
+    }
     keptId_ = run.id;
     records->keeper.keep(run);
 }

@@ -45,6 +45,10 @@ public:
     void Image1_Click();
     // A new personal best at the end of a drill: its jingle, on screen only.
     void playBest();
+    // The sheet of an earlier run, asked at every start in place of a new set; runs are then
+    // kept as repeats of that run.
+    void repeatSheet(const records::Sheet& sheet, const QString& runId);
+    const records::Sheet* repeated() const { return repeat_ ? &*repeat_ : nullptr; }
 
     // The expected answer of problem k as the child must type it.
     virtual QString answerOf(int k) const = 0;
@@ -107,6 +111,8 @@ private:
 
     std::span<const largedisplay::Control> largeList_;
     std::optional<sheetnumber::FixedRandom> numbered_;
+    std::optional<records::Sheet> repeat_;
+    QString repeatOf_;
     QDateTime runStarted_;  // invalid while no drill is in progress
     int shownSeconds_ = 0;  // what the clock shows, in seconds
     QString keptId_;        // the last run handed over

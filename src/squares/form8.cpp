@@ -79,7 +79,12 @@ void Form8::clearGrid() {
 
 void Form8::makeset() {
     clearGrid();
-    squares::makeset(m, setSource(), order);
+    if (const records::Sheet* s = repeated()) {
+        records::apply(*s, m);
+        order = records::order(*s);
+    } else {
+        squares::makeset(m, setSource(), order);
+    }
     leftOut = leftOutOf(m);
     for (int c = 0; c < 10; ++c) {
         Label3[c]->setText(QString::number(m.colhead[c]));
