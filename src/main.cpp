@@ -4,6 +4,7 @@
 #include "shell/module1.h"
 #include "shell/picturestore.h"
 #include "shell/random.h"
+#include "teacher/teacherwindow.h"
 #include "windows.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ int main(int argc, char* argv[]) {
     // The windows decide when the program ends, not the last closed widget.
     QApplication::setQuitOnLastWindowClosed(false);
     fonts::installSubstitutes();
+    // The teacher's view of a school's server instead of the children's windows.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--teacher"))) return runTeacher();
 
     Module1 module;
     SystemClock clock;
