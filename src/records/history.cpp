@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "records/history.h"
+
+#include "shell/unitselect.h"
+#include "squares/squareset.h"
+
+namespace records::history {
+
+QString shortTime(int seconds) {
+    if (seconds < 0) seconds = 0;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString unitName(int unit) {
+    // The unit selection's label rows, by unit.
+    constexpr std::array<int, 15> labelOf = {-1, 2, 3, 4, 0, 1, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    if (unit >= squares::firstUnit && unit <= squares::lastUnit)
+        return QString::fromUtf8(
+            unitselect::labels[static_cast<std::size_t>(labelOf[static_cast<std::size_t>(unit)])]
+                .caption);
+    return QStringLiteral("けいさん百もん　%1").arg(unit);
+}
+
+int askedCount(int unit, int problems) {
+    return unit >= squares::firstUnit && unit <= squares::lastUnit ? squares::barmax(unit, problems)
+                                                                   : problems;
+}
+
+}  // namespace records::history

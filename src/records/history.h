@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+// Texts the records window and its sheet show of a unit and a time.
+namespace records::history {
+
+// "1:05": minutes and seconds, short enough for a graph's axis and a table.
+QString shortTime(int seconds);
+
+// The unit's name as the unit selection shows it; the mixed units by their number.
+QString unitName(int unit);
+
+// How many problems a drill of that unit and count asks.
+int askedCount(int unit, int problems);
+
+}  // namespace records::history

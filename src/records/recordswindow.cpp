@@ -1,0 +1,803 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "records/recordswindow.h"
+
+#include "records/csvexport.h"
+#include "records/history.h"
+
+#include "sheets/printqueue.h"
+#include "shell/unitselect.h"
+#include "squares/squareset.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPicture>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QScatterSeries>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+
+namespace records {
+
+namespace {
+using fonts::Face;
+
+// The window's layout in twips.
+constexpr double innerWidth = 15000;
+constexpr double innerHeight = 10500;
+constexpr twips::Rect childLabelPlace = {120, 150, 900, 420};
+constexpr twips::Rect childBoxPlace = {1020, 120, 2700, 480};
+constexpr twips::Rect unitLabelPlace = {3900, 150, 1200, 420};
+constexpr twips::Rect unitBoxPlace = {5100, 120, 4500, 480};
+constexpr twips::Rect printPlace = {9840, 120, 1500, 480};
+constexpr twips::Rect exportPlace = {11460, 120, 2040, 480};
+constexpr twips::Rect closePlace = {13620, 120, 1260, 480};
+constexpr twips::Rect chartPlace = {120, 720, 9840, 5460};
+constexpr twips::Rect missTitlePlace = {10080, 720, 4800, 420};
+constexpr twips::Rect missGridPlace = {10080, 1140, 4800, 4560};
+constexpr twips::Rect missNotePlace = {10080, 5700, 4800, 480};
+constexpr twips::Rect summaryPlace = {120, 6240, 14760, 420};
+constexpr twips::Rect tablePlace = {120, 6720, 14760, 3660};
+
+constexpr fonts::Spec textFont = {Face::Gothic, 11, false};
+constexpr fonts::Spec buttonFont = {Face::Mincho, 12, true};
+constexpr Bgr greenFace = 0xC0FFC0;  // the face of the worksheet's print button
+constexpr Bgr yellowFace = 0xC0FFFF;
+
+// Chart colours, picked to stay apart for colour-blind eyes and on a grey printer.
+const QColor lineColour(0x3a, 0x6e, 0xa5);
+const QColor cleanColour(0x2e, 0x8b, 0x57);
+const QColor wrongColour(0xe0, 0x6c, 0x00);
+const QColor bestColour(0xd4, 0xa0, 0x00);
+const QColor targetColour(0xc0, 0x30, 0x30);
+
+QString signOf(int unit) {
+    return unit >= squares::firstUnit && unit <= squares::lastUnit
+               ? QString::fromUtf8(squares::sign(unit))
+               : QString();
+}
+
+QString opSign(int op) {
+    switch (op) {
+        case 1:
+            return QStringLiteral("＋");
+        case 2:
+            return QStringLiteral("－");
+        case 3:
+            return QStringLiteral("×");
+        case 4:
+            return QStringLiteral("÷");
+    }
+    return QStringLiteral("？");
+}
+
+// A problem as the child saw it; a division is kept as divisor and quotient.
+QString factText(const Fact& f) {
+    if (f.op == 4) return QStringLiteral("%1 ÷ %2").arg(f.a * f.b).arg(f.a);
+    return QStringLiteral("%1 %2 %3").arg(f.a).arg(opSign(f.op)).arg(f.b);
+}
+
+int key(int unit, int problems) {
+    return unit * 1000 + problems;
+}
+
+// A step for the time axis that gives at most eight labels.
+int timeStep(int top) {
+    for (int step : {5, 10, 15, 30, 60, 120, 300, 600})
+        if (top / step <= 8) return step;
+    return 1200;
+}
+
+void clearLabels(QCategoryAxis* axis) {
+    for (const QString& label : axis->categoriesLabels()) axis->remove(label);
+}
+
+QFont pointFont(Face face, double size, bool bold = false) {
+    QFont f = fonts::font({face, 9, bold});
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    return f;
+}
+}  // namespace
+
+// ---- the table --------------------------------------------------------------------------
+
+void RunTable::setRuns(QList<Run> runs) {
+    beginResetModel();
+    runs_ = std::move(runs);
+    endResetModel();
+}
+
+int RunTable::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(runs_.size());
+}
+
+int RunTable::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 6;
+}
+
+QString RunTable::text(int row, int column) const {
+    const Run& r = runAt(row);
+    switch (column) {
+        case 0:
+            return r.started.isValid()
+                       ? QLocale::c().toString(r.started, QStringLiteral("yyyy/M/d H:mm"))
+                       : QStringLiteral("？");
+        case 1:
+            return history::unitName(r.unit);
+        case 2:
+            return QString::number(history::askedCount(r.unit, r.problems));
+        case 3:
+            return history::shortTime(r.seconds);
+        case 4:
+            return QString::number(r.wrongCount);
+        case 5:
+            return endingText(r.ending);
+    }
+    return {};
+}
+
+QVariant RunTable::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole) return text(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole)
+        return index.column() >= 2 && index.column() <= 4
+                   ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                   : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == Qt::ForegroundRole && index.column() == 4 && runAt(index.row()).wrongCount > 0)
+        return wrongColour.darker(120);
+    return {};
+}
+
+QVariant RunTable::headerData(int section, Qt::Orientation o, int role) const {
+    if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const std::array<const char*, 6> names = {"ひづけ", "もんだい", "かず",
+                                                     "じかん", "まちがい", "おわりかた"};
+    return section >= 0 && section < 6 ? QString::fromUtf8(names[section]) : QVariant();
+}
+
+// ---- the grid of facts ------------------------------------------------------------------
+
+MissGrid::MissGrid(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("missGrid"));
+    setAccessibleName(QStringLiteral("まちがえた もんだい"));
+}
+
+void MissGrid::setMisses(const HeatMap& misses) {
+    misses_ = misses;
+    update();
+}
+
+void MissGrid::paint(QPainter& p, const QRectF& area, const HeatMap& m, const QString& sign) {
+    const double cell = std::min(area.width(), area.height()) / 11;
+    const QPointF origin(area.left() + cell, area.top() + cell);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QFont font = pointFont(Face::Gothic, cell * 0.42);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(area.left(), area.top(), cell, cell), Qt::AlignCenter, sign);
+    for (int i = 0; i < 10; ++i) {
+        const auto label = [](int value, bool ones) {
+            return ones ? QStringLiteral("…%1").arg(value) : QString::number(value);
+        };
+        p.drawText(QRectF(origin.x() + i * cell, area.top(), cell, cell), Qt::AlignCenter,
+                   label(m.colValue[static_cast<std::size_t>(i)], m.colOnes));
+        p.drawText(QRectF(area.left(), origin.y() + i * cell, cell, cell), Qt::AlignCenter,
+                   label(m.rowValue[static_cast<std::size_t>(i)], m.rowOnes));
+    }
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 10; ++y) {
+            const int n = m.at(x, y);
+            const QRectF box(origin.x() + x * cell, origin.y() + y * cell, cell, cell);
+            // White for none, deepening to red for the most missed pair.
+            const double share = m.max > 0 ? static_cast<double>(n) / m.max : 0;
+            const QColor fill =
+                n == 0 ? QColor(Qt::white)
+                       : QColor::fromRgbF(1.0, 0.85 - 0.65 * share, 0.75 - 0.65 * share);
+            p.fillRect(box, fill);
+            if (n > 0) {
+                p.setPen(share > 0.6 ? Qt::white : Qt::black);
+                p.drawText(box, Qt::AlignCenter, QString::number(n));
+            }
+        }
+    p.setPen(QPen(QColor(0x80, 0x80, 0x80), 0));
+    for (int i = 0; i <= 10; ++i) {
+        p.drawLine(QPointF(origin.x() + i * cell, origin.y()),
+                   QPointF(origin.x() + i * cell, origin.y() + 10 * cell));
+        p.drawLine(QPointF(origin.x(), origin.y() + i * cell),
+                   QPointF(origin.x() + 10 * cell, origin.y() + i * cell));
+    }
+    p.restore();
+}
+
+void MissGrid::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paint(p, QRectF(rect()).adjusted(0, 0, -1, -1), misses_, sign_);
+}
+
+// ---- the window -------------------------------------------------------------------------
+
+RecordsWindow::RecordsWindow(Store& store, qint64 child, QWidget* parent)
+    : QWidget(parent, Qt::Window), store_(store) {
+    setObjectName(QStringLiteral("RecordsWindow"));
+    setWindowTitle(QStringLiteral("きろく"));
+    setWindowIcon(QIcon(QStringLiteral(":/hyakumasu-64.png")));
+    setFont(fonts::font({Face::Mincho, 9, false}));
+    setFixedSize(twips::toPixels(innerWidth, innerHeight));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ui::toColor(colours::windowBack));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    ui::makeLabel(this, QStringLiteral("childLabel"), childLabelPlace, QStringLiteral("なまえ"),
+                  {.font = {Face::Mincho, 12, true}, .align = Qt::AlignVCenter | Qt::AlignLeft});
+    childBox = new QComboBox(this);
+    childBox->setObjectName(QStringLiteral("childBox"));
+    childBox->setAccessibleName(QStringLiteral("なまえ"));
+    ui::place(childBox, childBoxPlace);
+    ui::setFont(childBox, textFont);
+
+    ui::makeLabel(this, QStringLiteral("unitLabel"), unitLabelPlace, QStringLiteral("もんだい"),
+                  {.font = {Face::Mincho, 12, true}, .align = Qt::AlignVCenter | Qt::AlignLeft});
+    unitBox = new QComboBox(this);
+    unitBox->setObjectName(QStringLiteral("unitBox"));
+    unitBox->setAccessibleName(QStringLiteral("もんだい"));
+    ui::place(unitBox, unitBoxPlace);
+    ui::setFont(unitBox, textFont);
+    unitBox->setMaxVisibleItems(20);
+    std::vector<unitselect::UnitButton> choices(unitselect::buttons.begin(),
+                                                unitselect::buttons.end());
+    std::stable_sort(choices.begin(), choices.end(), [](const auto& a, const auto& b) {
+        return a.unit != b.unit ? a.unit < b.unit : a.probcount > b.probcount;
+    });
+    for (const auto& c : choices)
+        unitBox->addItem(QStringLiteral("%1　%2もん")
+                             .arg(history::unitName(c.unit))
+                             .arg(history::askedCount(c.unit, c.probcount)),
+                         key(c.unit, c.probcount));
+
+    printButton = new ui::GraphicalButton(this, QStringLiteral("printButton"), printPlace,
+                                          QStringLiteral("いんさつ"), greenFace, buttonFont);
+    exportButton = new ui::GraphicalButton(this, QStringLiteral("exportButton"), exportPlace,
+                                           QStringLiteral("CSV に かきだす"), yellowFace,
+                                           {Face::Mincho, 11, true});
+    exportButton->setToolTip(QStringLiteral("みんなの きろくを CSV ファイルに かきだします"));
+    closeButton =
+        new ui::GraphicalButton(this, QStringLiteral("closeButton"), closePlace,
+                                QStringLiteral("もどる"), colours::backButton, buttonFont);
+
+    auto* chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setFont(fonts::font({Face::Gothic, 10, false}));
+    chart->setTitleFont(fonts::font({Face::Gothic, 12, true}));
+    auto* x = new QCategoryAxis;
+    x->setObjectName(QStringLiteral("days"));
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    x->setLabelsFont(fonts::font({Face::Gothic, 9, false}));
+    x->setTitleText(QStringLiteral("ひづけ"));
+    x->setTitleFont(fonts::font({Face::Gothic, 10, false}));
+    x->setGridLineVisible(true);
+    auto* y = new QCategoryAxis;
+    y->setObjectName(QStringLiteral("times"));
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    y->setLabelsFont(fonts::font({Face::Gothic, 9, false}));
+    y->setTitleText(QStringLiteral("じかん"));
+    y->setTitleFont(fonts::font({Face::Gothic, 10, false}));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+
+    auto* target = new QLineSeries;
+    target->setObjectName(QStringLiteral("target"));
+    target->setPen(QPen(targetColour, 2, Qt::DashLine));
+    auto* line = new QLineSeries;
+    line->setObjectName(QStringLiteral("time"));
+    line->setName(QStringLiteral("その日の いちばん"));
+    line->setPen(QPen(lineColour, 2));
+    auto* clean = new QScatterSeries;
+    clean->setObjectName(QStringLiteral("clean"));
+    clean->setName(QStringLiteral("まちがい なし"));
+    clean->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    clean->setColor(cleanColour);
+    clean->setBorderColor(cleanColour.darker(140));
+    auto* wrong = new QScatterSeries;
+    wrong->setObjectName(QStringLiteral("wrong"));
+    wrong->setName(QStringLiteral("まちがい あり"));
+    wrong->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+    wrong->setColor(wrongColour);
+    wrong->setBorderColor(wrongColour.darker(140));
+    auto* best = new QScatterSeries;
+    best->setObjectName(QStringLiteral("best"));
+    best->setName(QStringLiteral("じこベスト"));
+    best->setMarkerShape(QScatterSeries::MarkerShapeStar);
+    best->setColor(bestColour);
+    best->setBorderColor(bestColour.darker(160));
+    for (QXYSeries* s : std::initializer_list<QXYSeries*>{target, line, clean, wrong, best}) {
+        chart->addSeries(s);
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
+    chartView = new QChartView(chart, this);
+    chartView->setObjectName(QStringLiteral("chartView"));
+    chartView->setAccessibleName(QStringLiteral("じかんの グラフ"));
+    chartView->setRenderHint(QPainter::Antialiasing);
+    ui::place(chartView, chartPlace);
+
+    empty = ui::makeLabel(this, QStringLiteral("empty"), chartPlace,
+                          QStringLiteral("まだ きろくが ありません"),
+                          {.font = {Face::Gothic, 16, true}, .align = Qt::AlignCenter});
+    empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    missTitle = ui::makeLabel(this, QStringLiteral("missTitle"), missTitlePlace,
+                              QStringLiteral("まちがえた ところ"),
+                              {.font = {Face::Gothic, 11, true}, .align = Qt::AlignCenter});
+    missGrid = new MissGrid(this);
+    ui::place(missGrid, missGridPlace);
+    missNote = ui::makeLabel(
+        this, QStringLiteral("missNote"), missNotePlace, {},
+        {.font = {Face::Gothic, 10, false}, .align = Qt::AlignHCenter | Qt::AlignTop});
+    missNote->setWordWrap(true);
+
+    summary = ui::makeLabel(
+        this, QStringLiteral("summary"), summaryPlace, {},
+        {.font = {Face::Gothic, 12, true}, .align = Qt::AlignVCenter | Qt::AlignLeft});
+
+    model = new RunTable(this);
+    table = new QTableView(this);
+    table->setObjectName(QStringLiteral("runTable"));
+    table->setAccessibleName(QStringLiteral("きろくの ひょう"));
+    table->setModel(model);
+    ui::place(table, tablePlace);
+    ui::setFont(table, textFont);
+    table->verticalHeader()->hide();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->horizontalHeader()->setFont(fonts::font({Face::Gothic, 11, true}));
+    table->verticalHeader()->setDefaultSectionSize(twips::toPixels(330));
+    const std::array<double, 6> widths = {2700, 5100, 1200, 1500, 1500, 2400};
+    for (int c = 0; c < 6; ++c)
+        table->setColumnWidth(c, twips::toPixels(widths[static_cast<std::size_t>(c)]));
+    table->horizontalHeader()->setStretchLastSection(true);
+
+    connect(childBox, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0) showChild(childBox->itemData(i).toLongLong());
+    });
+    connect(unitBox, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i < 0) return;
+        const int k = unitBox->itemData(i).toInt();
+        showUnit(k / 1000, k % 1000);
+    });
+    connect(printButton, &QPushButton::clicked, this, &RecordsWindow::print);
+    connect(exportButton, &QPushButton::clicked, this, &RecordsWindow::exportCsv);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+
+    defaultPrinter = [] { return QPrinterInfo::defaultPrinter(); };
+    offerPdf = [this](const QString& why) {
+        return QMessageBox::question(
+                   this, windowTitle(),
+                   why + QStringLiteral("\n\nかわりに PDF ファイルとして保存しますか？")) ==
+               QMessageBox::Yes;
+    };
+    const auto documents = [] {
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    };
+    choosePdfPath = [this, documents] {
+        return QFileDialog::getSaveFileName(
+            this, QStringLiteral("PDF ファイルに保存"),
+            QDir(documents()).filePath(QStringLiteral("きろく.pdf")),
+            QStringLiteral("PDF ファイル (*.pdf)"));
+    };
+    chooseCsvPath = [this, documents] {
+        return QFileDialog::getSaveFileName(
+            this, QStringLiteral("CSV ファイルに かきだす"),
+            QDir(documents()).filePath(QStringLiteral("きろく.csv")),
+            QStringLiteral("CSV ファイル (*.csv)"));
+    };
+    tell = [this](const QString& message) {
+        QMessageBox::information(this, windowTitle(), message);
+    };
+
+    fillChildren();
+    showChild(child);
+}
+
+void RecordsWindow::fillChildren() {
+    children_ = store_.children();
+    const QSignalBlocker block(childBox);
+    childBox->clear();
+    for (const Child& c : children_) childBox->addItem(c.name, c.id);
+    if (childBox->findData(guestId) < 0) childBox->addItem(QStringLiteral("ゲスト"), guestId);
+}
+
+QString RecordsWindow::childName() const {
+    for (const Child& c : children_)
+        if (c.id == child_) return c.name;
+    return QStringLiteral("ゲスト");
+}
+
+int RecordsWindow::grade() const {
+    for (const Child& c : children_)
+        if (c.id == child_) return c.grade;
+    return 0;  // the guest has no grade, so no target
+}
+
+void RecordsWindow::showChild(qint64 child) {
+    child_ = child;
+    int i = childBox->findData(child);
+    if (i < 0) {
+        child_ = 0;
+        i = childBox->findData(qint64{0});
+    }
+    {
+        const QSignalBlocker block(childBox);
+        childBox->setCurrentIndex(i);
+    }
+    if (const auto last = store_.latest(child_)) {
+        unit_ = last->unit;
+        problems_ = last->problems;
+    }
+    {
+        const QSignalBlocker block(unitBox);
+        const int u = unitBox->findData(key(unit_, problems_));
+        if (u >= 0) unitBox->setCurrentIndex(u);
+    }
+    reload();
+}
+
+void RecordsWindow::showUnit(int unit, int problems) {
+    unit_ = unit;
+    problems_ = problems;
+    {
+        const QSignalBlocker block(unitBox);
+        const int u = unitBox->findData(key(unit_, problems_));
+        if (u >= 0) unitBox->setCurrentIndex(u);
+    }
+    reload();
+}
+
+void RecordsWindow::reload() {
+    runs_ = store_.runs(child_, unit_, problems_);
+    days_ = graphSeries(runs_);
+    model->setRuns(runs_);
+    buildChart();
+
+    const bool squaresUnit = unit_ >= squares::firstUnit && unit_ <= squares::lastUnit;
+    const HeatMap misses = heatMap(unit_, runs_).value_or(HeatMap{});
+    missGrid->setSign(signOf(unit_));
+    missGrid->setMisses(misses);
+    missGrid->setVisible(squaresUnit);
+    if (squaresUnit) {
+        missNote->setText(misses.max == 0 ? QStringLiteral("まだ まちがいは ありません")
+                                          : QStringLiteral("こい いろほど よく まちがえた"));
+    } else {
+        // No grid for mixed problems: the ones missed most, in words.
+        std::map<QString, int> counts;
+        for (const Run& r : runs_)
+            for (const Fact& f : r.wrong) ++counts[factText(f)];
+        std::vector<std::pair<int, QString>> most;
+        for (const auto& [text, n] : counts) most.emplace_back(-n, text);
+        std::sort(most.begin(), most.end());
+        QStringList lines;
+        for (std::size_t i = 0; i < most.size() && i < 8; ++i)
+            lines << QStringLiteral("%1　…　%2かい").arg(most[i].second).arg(-most[i].first);
+        missNote->setText(lines.isEmpty() ? QStringLiteral("まだ まちがいは ありません")
+                                          : lines.join(QLatin1Char('\n')));
+    }
+    ui::place(missNote, squaresUnit ? missNotePlace
+                                    : twips::Rect{missGridPlace.left, missGridPlace.top,
+                                                  missGridPlace.width, 5040});
+
+    QStringList parts;
+    const int target =
+        grade() > 0 ? targetSeconds(grade(), history::askedCount(unit_, problems_)) : 0;
+    int bestSeconds = -1;
+    for (const Run& r : runs_)
+        if (r.ending == Ending::Passed && (bestSeconds < 0 || r.seconds < bestSeconds))
+            bestSeconds = r.seconds;
+    if (bestSeconds >= 0)
+        parts << QStringLiteral("じこベスト %1").arg(history::shortTime(bestSeconds));
+    if (target > 0) parts << QStringLiteral("もくひょう %1").arg(history::shortTime(target));
+    parts << QStringLiteral("れんしゅう %1かい").arg(runs_.size());
+    summary->setText(parts.join(QStringLiteral("　　")));
+}
+
+void RecordsWindow::buildChart() {
+    QChart* chart = chartView->chart();
+    const auto series = chart->series();
+    const auto find = [&](const char* name) {
+        for (QAbstractSeries* s : series)
+            if (s->objectName() == QLatin1String(name)) return static_cast<QXYSeries*>(s);
+        return static_cast<QXYSeries*>(nullptr);
+    };
+    auto* x = static_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).first());
+    auto* y = static_cast<QCategoryAxis*>(chart->axes(Qt::Vertical).first());
+
+    chart->setTitle(QStringLiteral("%1さんの じかん　%2　%3もん")
+                        .arg(childName(), history::unitName(unit_))
+                        .arg(history::askedCount(unit_, problems_)));
+    empty->setVisible(days_.empty());
+
+    QList<QPointF> line, clean, wrong, best;
+    const QDate first = days_.empty() ? QDate::currentDate() : days_.front().day;
+    const QDate last = days_.empty() ? first : days_.back().day;
+    int top = 60;
+    for (const auto& d : days_) {
+        const QPointF p(static_cast<double>(first.daysTo(d.day)), d.seconds);
+        line << p;
+        (d.passed ? clean : wrong) << p;
+        if (d.best) best << p;
+        top = std::max(top, d.seconds);
+    }
+    const int target =
+        grade() > 0 ? targetSeconds(grade(), history::askedCount(unit_, problems_)) : 0;
+    top = std::max(top, target);
+
+    const auto span = static_cast<double>(first.daysTo(last));
+    const double pad = std::max(0.5, span * 0.03);
+    find("time")->replace(line);
+    find("clean")->replace(clean);
+    find("wrong")->replace(wrong);
+    find("best")->replace(best);
+    QXYSeries* targetLine = find("target");
+    targetLine->setName(target > 0 ? QStringLiteral("もくひょう %1").arg(history::shortTime(target))
+                                   : QString());
+    targetLine->replace(target > 0 ? QList<QPointF>{{-pad, static_cast<double>(target)},
+                                                    {span + pad, static_cast<double>(target)}}
+                                   : QList<QPointF>{});
+    // Many days make small marks, so the line stays visible between them.
+    const double mark = days_.size() > 60 ? 6 : days_.size() > 20 ? 9 : 12;
+    static_cast<QScatterSeries*>(find("clean"))->setMarkerSize(mark);
+    static_cast<QScatterSeries*>(find("wrong"))->setMarkerSize(mark + 2);
+    static_cast<QScatterSeries*>(find("best"))->setMarkerSize(mark * 1.6);
+    for (QLegendMarker* m : chart->legend()->markers(targetLine)) m->setVisible(target > 0);
+
+    // Dates at whole days, at most eight of them; over two months and more, at the first of
+    // the months. The year only when the days cross one.
+    clearLabels(x);
+    const bool oneYear = first.year() == last.year();
+    const auto label = [&](const QDate& d) {
+        x->append(
+            QLocale::c().toString(d, oneYear ? QStringLiteral("M/d") : QStringLiteral("yy/M/d")),
+            static_cast<double>(first.daysTo(d)));
+    };
+    x->setStartValue(-pad - 1);
+    if (span < 62) {
+        const int dayStep = std::max(1, static_cast<int>(std::ceil((span + 1) / 8)));
+        for (int d = 0; d <= static_cast<int>(span); d += dayStep) label(first.addDays(d));
+    } else {
+        const int months = (last.year() - first.year()) * 12 + last.month() - first.month() + 1;
+        const int monthStep = std::max(1, (months + 7) / 8);
+        for (QDate d = QDate(first.year(), first.month(), 1).addMonths(1); d <= last;
+             d = d.addMonths(monthStep))
+            label(d);
+    }
+    x->setRange(-pad, span + pad);
+
+    clearLabels(y);
+    const int yTop = static_cast<int>(std::ceil(top * 1.15));
+    const int step = timeStep(yTop);
+    y->setStartValue(-1);
+    for (int s = 0; s <= yTop; s += step) y->append(history::shortTime(s), s);
+    y->setRange(0, yTop);
+}
+
+// ---- printing ---------------------------------------------------------------------------
+
+namespace {
+// Rows of the table on the first page, under the graph, and on each page after it: as many as
+// fit on A4 and on Letter alike, so the count of pages is known before the paper is.
+constexpr int firstPageRows = 30;
+constexpr int otherPageRows = 45;
+constexpr double headHeight = 50;        // points: the title and the line under it
+constexpr double chartHeight = 250;      // points
+constexpr QSizeF chartPixels(650, 370);  // the graph as laid out for paper, about as on screen
+const std::array<double, 6> columnShare = {0.20, 0.31, 0.08, 0.11, 0.11, 0.19};
+}  // namespace
+
+// What a record sheet shows, taken at the press, so that choosing another child while the
+// printer is found does not change the pages.
+struct RecordSheet {
+    QString title;
+    QString subtitle;
+    QPicture chart;
+    bool squares = false;
+    HeatMap misses;
+    QString sign;
+    QString missTitle;
+    QStringList head;
+    QList<QStringList> rows;
+
+    int pages() const {
+        const auto rest = std::max<qsizetype>(0, rows.size() - firstPageRows);
+        return 1 + static_cast<int>((rest + otherPageRows - 1) / otherPageRows);
+    }
+    bool paint(QPainter& p, QPagedPaintDevice& device, int page) const;
+};
+
+bool RecordSheet::paint(QPainter& p, QPagedPaintDevice& device, int page) const {
+    p.save();
+    // Work in points on the printable area.
+    p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
+    const QSizeF area = device.pageLayout().paintRectPoints().size();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::black);
+
+    double y = 0;
+    if (page == 0) {
+        p.setFont(pointFont(Face::Gothic, 18, true));
+        p.drawText(QRectF(0, y, area.width(), 26), Qt::AlignLeft | Qt::AlignVCenter, title);
+        p.setFont(pointFont(Face::Gothic, 11));
+        p.drawText(QRectF(0, y + 28, area.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, subtitle);
+        y += headHeight;
+        const double gridSide = squares ? std::min(170.0, area.width() * 0.32) : 0;
+        const double chartWidth = area.width() - (squares ? gridSide + 12 : 0);
+        const double h =
+            std::min(chartHeight, chartWidth * chartPixels.height() / chartPixels.width());
+        p.save();
+        p.translate(0, y);
+        p.scale(chartWidth / chartPixels.width(), h / chartPixels.height());
+        // Playing a picture scales it to the device's resolution; the painter already does.
+        p.scale(static_cast<double>(chart.logicalDpiX()) / device.logicalDpiX(),
+                static_cast<double>(chart.logicalDpiY()) / device.logicalDpiY());
+        p.drawPicture(0, 0, chart);
+        p.restore();
+        if (squares) {
+            p.setFont(pointFont(Face::Gothic, 10, true));
+            p.drawText(QRectF(chartWidth + 12, y, gridSide, 16), Qt::AlignCenter, missTitle);
+            MissGrid::paint(p, QRectF(chartWidth + 12, y + 18, gridSide, gridSide), misses, sign);
+        }
+        y += std::max(h, squares ? gridSide + 18 : 0.0) + 10;
+    }
+    const int first = page == 0 ? 0 : firstPageRows + (page - 1) * otherPageRows;
+    const int count = page == 0 ? firstPageRows : otherPageRows;
+    // A row is at most 15 points high, less where the paper is short.
+    const double rowHeight = std::min(15.0, (area.height() - y) / (count + 1));
+    const auto line = [&](const QStringList& cells, bool header) {
+        if (header) p.fillRect(QRectF(0, y, area.width(), rowHeight), QColor(0xe8, 0xe8, 0xe8));
+        double x = 0;
+        for (int c = 0; c < 6; ++c) {
+            const double w = area.width() * columnShare[static_cast<std::size_t>(c)];
+            const bool number = !header && c >= 2 && c <= 4;
+            p.drawText(QRectF(x + 3, y, w - 6, rowHeight),
+                       (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                       cells.value(c));
+            x += w;
+        }
+        p.setPen(QPen(QColor(0xc0, 0xc0, 0xc0), 0));
+        p.drawLine(QPointF(0, y + rowHeight), QPointF(area.width(), y + rowHeight));
+        p.setPen(Qt::black);
+        y += rowHeight;
+    };
+    p.setFont(pointFont(Face::Gothic, std::min(10.0, rowHeight * 0.68), true));
+    line(head, true);
+    p.setFont(pointFont(Face::Gothic, std::min(10.0, rowHeight * 0.68)));
+    for (int r = first; r < first + count && r < rows.size(); ++r) line(rows[r], false);
+    p.restore();
+    return true;
+}
+
+std::shared_ptr<const RecordSheet> RecordsWindow::sheet() {
+    auto sheet = std::make_shared<RecordSheet>();
+    sheet->title = QStringLiteral("%1さんの きろく").arg(childName());
+    sheet->subtitle = QStringLiteral("%1　%2もん　　%3")
+                          .arg(history::unitName(unit_))
+                          .arg(history::askedCount(unit_, problems_))
+                          .arg(summary->text());
+    // The graph laid out afresh at the paper's proportions, then given back its place.
+    QChart* chart = chartView->chart();
+    const QRectF onScreen = chart->geometry();
+    chart->setGeometry(QRectF(QPointF(0, 0), chartPixels));
+    chart->scene()->setSceneRect(chart->geometry());
+    chart->layout()->activate();
+    {
+        QPainter recorder(&sheet->chart);
+        recorder.setRenderHint(QPainter::Antialiasing);
+        chart->scene()->render(&recorder, QRectF(QPointF(0, 0), chartPixels), chart->geometry());
+    }
+    chart->setGeometry(onScreen);
+    chart->scene()->setSceneRect(onScreen);
+    sheet->squares = unit_ >= squares::firstUnit && unit_ <= squares::lastUnit;
+    sheet->misses = missGrid->misses();
+    sheet->sign = signOf(unit_);
+    sheet->missTitle = missTitle->text();
+    for (int c = 0; c < model->columnCount(); ++c)
+        sheet->head << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c) cells << model->text(r, c);
+        sheet->rows << cells;
+    }
+    return sheet;
+}
+
+bool RecordsWindow::printSheet(QPagedPaintDevice& device) {
+    const auto s = sheet();
+    QPainter p;
+    if (!p.begin(&device)) return false;
+    for (int page = 0; page < s->pages(); ++page) {
+        if (page > 0 && !device.newPage()) return false;
+        if (!s->paint(p, device, page)) return false;
+    }
+    return p.end();
+}
+
+void RecordsWindow::print() {
+    const QPrinterInfo info = defaultPrinter();
+    if (info.isNull()) {
+        savePdfInstead(QStringLiteral("プリンターが見つかりません。"));
+        return;
+    }
+    const QString why = printOn(info);
+    if (!why.isEmpty())
+        savePdfInstead(QStringLiteral("印刷できませんでした（プリンター「%1」: %2）。")
+                           .arg(info.printerName(), why));
+}
+
+QString RecordsWindow::printOn(const QPrinterInfo& info) {
+    if (const QString why = printqueue::problem(info.printerName()); !why.isEmpty()) return why;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("records.pdf"));
+    {
+        QPdfWriter pdf(file);
+        pdf.setPageLayout(QPrinter(info, QPrinter::HighResolution).pageLayout());
+        pdf.setResolution(1200);
+        pdf.setCreator(windowTitle());
+        if (!printSheet(pdf)) return QStringLiteral("ページを作れませんでした");
+    }
+    return printqueue::submit(info.printerName(), file, windowTitle());
+}
+
+void RecordsWindow::savePdfInstead(const QString& why) {
+    if (!offerPdf(why)) return;
+    const QString path = choosePdfPath();
+    if (path.isEmpty()) return;
+    QPdfWriter pdf(path);
+    pdf.setResolution(1200);
+    pdf.setCreator(windowTitle());
+    if (!printSheet(pdf)) tell(QStringLiteral("PDF ファイル「%1」を書けませんでした。").arg(path));
+}
+
+// ---- export -----------------------------------------------------------------------------
+
+void RecordsWindow::exportCsv() {
+    const QString path = chooseCsvPath();
+    if (path.isEmpty()) return;
+    const QList<Run> all = store_.allRuns();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        tell(QStringLiteral("ファイル「%1」に かきだせませんでした。").arg(path));
+        return;
+    }
+    const Result written = writeCsv(file, all, store_.children());
+    if (!written || !file.commit()) {
+        file.cancelWriting();
+        tell(
+            QStringLiteral("ファイル「%1」に かきだせませんでした。%2").arg(path, written.message));
+        return;
+    }
+    tell(QStringLiteral("%1かいぶんの きろくを かきだしました。").arg(all.size()));
+}
+
+}  // namespace records

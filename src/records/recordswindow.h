@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "records/analysis.h"
+#include "records/store.h"
+#include "shell/controls.h"
+
+#include <QAbstractTableModel>
+#include <QPrinterInfo>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QPagedPaintDevice;
+class QPainter;
+class QTableView;
+class QChart;
+class QChartView;
+
+namespace records {
+
+struct RecordSheet;
+
+// The runs of the table, newest kept first.
+class RunTable : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void setRuns(QList<Run> runs);
+    const Run& runAt(int row) const { return runs_[runs_.size() - 1 - row]; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    // The text of a cell, as shown and printed.
+    QString text(int row, int column) const;
+
+private:
+    QList<Run> runs_;
+};
+
+// Which header pairs went wrong how often, as a 10 × 10 grid of shades.
+class MissGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit MissGrid(QWidget* parent);
+    void setMisses(const HeatMap& misses);
+    const HeatMap& misses() const { return misses_; }
+    // Draws the grid into a rectangle of any device; the window and the sheet share it.
+    static void paint(QPainter& p, const QRectF& area, const HeatMap& misses, const QString& sign);
+    void setSign(const QString& sign) { sign_ = sign; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    HeatMap misses_;
+    QString sign_;
+};
+
+// "きろく": one child's times of one unit and count, as a graph by day, a table of runs and,
+// for a hundred-square unit, the facts that went wrong; printed as a record sheet, and every
+// run of every child written out as CSV.
+class RecordsWindow : public QWidget {
+    Q_OBJECT
+public:
+    RecordsWindow(Store& store, qint64 child, QWidget* parent = nullptr);
+
+    // Shows another child, or another unit and count. The child starts at its latest run.
+    void showChild(qint64 child);
+    void showUnit(int unit, int problems);
+
+    qint64 child() const { return child_; }
+    int unit() const { return unit_; }
+    int problems() const { return problems_; }
+    const QList<Run>& runs() const { return runs_; }
+    const QList<DayPoint>& days() const { return days_; }
+
+    // What the record sheet shows now, to paint page by page on any device.
+    std::shared_ptr<const RecordSheet> sheet();
+    // Paints the whole record sheet, as many pages as the table needs. False when the device
+    // could not be painted.
+    bool printSheet(QPagedPaintDevice& device);
+    void print();
+    void exportCsv();
+
+    QComboBox* childBox;
+    QComboBox* unitBox;
+    ui::GraphicalButton* printButton;  // "いんさつ"
+    ui::GraphicalButton* exportButton;
+    ui::GraphicalButton* closeButton;  // "もどる"
+    QChartView* chartView;
+    QLabel* summary;
+    QLabel* empty;
+    MissGrid* missGrid;
+    QLabel* missTitle;
+    QLabel* missNote;
+    QTableView* table;
+    RunTable* model;
+
+    // Asked when the sheet could not go to a printer: whether to save it as a PDF file, and
+    // where; where the CSV goes; which printer is the default. Tests replace them.
+    std::function<bool(const QString& why)> offerPdf;
+    std::function<QString()> choosePdfPath;
+    std::function<QString()> chooseCsvPath;
+    std::function<QPrinterInfo()> defaultPrinter;
+    std::function<void(const QString& message)> tell;
+
+private:
+    void fillChildren();
+    void reload();
+    void buildChart();
+    QString childName() const;
+    int grade() const;
+    QString printOn(const QPrinterInfo& info);
+    void savePdfInstead(const QString& why);
+
+    Store& store_;
+    QList<Child> children_;
+    qint64 child_ = 0;
+    int unit_ = 1;
+    int problems_ = 100;
+    QList<Run> runs_;
+    QList<DayPoint> days_;
+};
+
+}  // namespace records
