@@ -1,3 +1,5 @@
+#include "records/schoolstore.h"
+#include "records/wiring.h"
 #include "shell/clock.h"
 #include "shell/fonts.h"
 #include "shell/forms.h"
@@ -21,8 +23,17 @@ int main(int argc, char* argv[]) {
     SystemClock clock;
     TimerRandom random;
     PictureStore pictures;
+    // Made before the windows and gone after them, so that a drill open at the end is kept.
+    RecordsWiring records([](records::Result& outcome) -> std::unique_ptr<records::Store> {
+        return records::openMachineStore(outcome);  // a school's server, or the family's file
+    });
     Forms forms(module, pictures, clock, random);
+    forms.setRecordsWiring(&records);
+    records.showRecordsWith([] {
+        records::Result outcome;
+        return records::openMachineStore(outcome, false);
+    });
     defineWindows(forms);
-    forms.show(FormId::Form1);
+    records.openAfterFirstPaint(forms.show(FormId::Form1));
     return QApplication::exec();
 }

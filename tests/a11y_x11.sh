@@ -12,7 +12,7 @@ source "$(dirname "$0")/support/x11.sh"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 bus=$!
-trap 'kill $bus 2>/dev/null || true' EXIT
+trap 'kill $bus 2>/dev/null || true; rm -rf "$program_home"' EXIT
 sleep 0.5
 
 start_program

@@ -6,7 +6,7 @@ build=$1
 source "$(dirname "$0")/support/x11.sh"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" "$program_home"' EXIT
 
 # Starts the program as the desktop entry says, with the entry's folder under root, and checks
 # that the splash shows its picture rather than an empty box and a message.

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/schoolstore.h"
 
+#include "records/sqlitestore.h"
+
+#include <QFileInfo>
+
+#include <atomic>
+
 namespace records {
 
 namespace {
 
 QString outboxConnection() {
-    static int next = 0;  // made on the GUI thread only
+    static std::atomic<int> next{0};  // stores are made on the GUI and the records threads
     return QStringLiteral("hyakumasu-school-outbox-%1").arg(++next);
 }
 
@@ -17,8 +23,11 @@ Result teachersNames() {
 }  // namespace
 
 SchoolStore::SchoolStore(SchoolConfig config, QString outboxPath,
-                         std::chrono::milliseconds interval)
-    : config_(config), box_(outboxPath, outboxConnection()), sync_(config, outboxPath, interval) {}
+                         std::chrono::milliseconds interval, bool sending)
+    : config_(config),
+      box_(outboxPath, outboxConnection()),
+      sync_(config, outboxPath, interval),
+      sending_(sending) {}
 
 SchoolStore::~SchoolStore() {
     sync_.stop();
@@ -26,7 +35,11 @@ SchoolStore::~SchoolStore() {
 
 Result SchoolStore::open() {
     const Result r = box_.open();
+    if (!sending_) return r;
     sync_.start();
+    // On a machine's first start the names come only from the server: wait for them a little
+    // (on the store's thread, never the GUI's), else they come at the next start.
+    if (r && box_.roster(config_.className).isEmpty()) sync_.syncNow(std::chrono::seconds(8));
     return r;
 }
 
@@ -72,6 +85,22 @@ std::optional<Run> SchoolStore::latest(qint64 child) {
     for (auto it = r.crbegin(); it != r.crend(); ++it)
         if (it->child == child) return *it;
     return std::nullopt;
+}
+
+std::unique_ptr<Store> openMachineStore(Result& outcome, bool sending) {
+    QString problem;
+    const std::optional<SchoolConfig> config = loadSchoolConfig(&problem);
+    if (config) {
+        const QString dir = QFileInfo(SqliteStore::defaultPath()).absolutePath();
+        auto school = std::make_unique<SchoolStore>(*config, dir + QStringLiteral("/school.sqlite"),
+                                                    std::chrono::minutes(1), sending);
+        outcome = school->open();
+        return school;
+    }
+    auto family = std::make_unique<SqliteStore>();
+    outcome = family->open();
+    if (!problem.isEmpty()) outcome = Result::fail(problem);
+    return family;
 }
 
 }  // namespace records

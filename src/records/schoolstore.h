@@ -14,8 +14,9 @@ namespace records {
 
 class SchoolStore : public Store {
 public:
+    // sending false: a second store on the same outbox that only reads (a records window).
     SchoolStore(SchoolConfig config, QString outboxPath,
-                std::chrono::milliseconds interval = std::chrono::minutes(1));
+                std::chrono::milliseconds interval = std::chrono::minutes(1), bool sending = true);
     ~SchoolStore() override;
 
     // Opens the outbox and starts sending. A failure here still leaves a working drill.
@@ -39,7 +40,13 @@ private:
     SchoolConfig config_;
     Outbox box_;
     SchoolSync sync_;
+    bool sending_;
     QString lastNotice_;
 };
+
+// The store of this machine: a school's when the system settings name one, else the
+// family's file. Settings that cannot be used give the family's file and say why in outcome.
+// Reads the settings, so it belongs after the first window, off the GUI thread.
+std::unique_ptr<Store> openMachineStore(Result& outcome, bool sending = true);
 
 }  // namespace records

@@ -3,3 +3,7 @@
 QTime SystemClock::timeOfDay() const {
     return QTime::currentTime();
 }
+
+QDateTime SystemClock::dateTime() const {
+    return QDateTime::currentDateTime();
+}

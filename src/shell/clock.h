@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QTime>
 
 // The time of day, injected so that tests can replay a long drill or midnight.
@@ -7,9 +8,12 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QTime timeOfDay() const = 0;
+    // The local date and time, for what is kept of a drill.
+    virtual QDateTime dateTime() const { return {QDate::currentDate(), timeOfDay()}; }
 };
 
 class SystemClock final : public Clock {
 public:
     QTime timeOfDay() const override;
+    QDateTime dateTime() const override;
 };

@@ -1,7 +1,11 @@
 #include "shell/form11.h"
 
+#include "records/childdialog.h"
+#include "records/wiring.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
+
+#include <QMessageBox>
 
 namespace {
 struct WayOfWorking {
@@ -24,6 +28,28 @@ constexpr fonts::Spec wayFont = {fonts::Face::Mincho, 24, true};
 constexpr twips::Rect logoPlace = {1320, 120, 9495, 2955};
 constexpr twips::Rect endPlace = {9960, 7560, 1695, 615};
 constexpr fonts::Spec endFont = {fonts::Face::Mincho, 15.75, true};
+
+// Names and records, in the free area: x 6240..11640, y 3240..5280, and below it the records
+// button in line with the last way of working.
+constexpr twips::Rect nameLabelPlace = {6240, 3240, 1695, 495};
+constexpr twips::Rect gradePlace = {8085, 3240, 3540, 495};
+constexpr twips::Rect nameBoxPlace = {6240, 3780, 5385, 615};
+constexpr fonts::Spec nameLabelFont = {fonts::Face::Mincho, 15.75, true};
+constexpr fonts::Spec nameBoxFont = {fonts::Face::Mincho, 18, true};
+struct NameButton {
+    const char* caption;
+    double left;
+};
+constexpr NameButton nameButtons[] = {{"ふやす", 6240}, {"なおす", 8085}, {"けす", 9930}};
+constexpr double nameButtonTop = 4560;
+constexpr double nameButtonWidth = 1695;
+constexpr double nameButtonHeight = 615;
+constexpr Bgr nameButtonBack = 0xC0FFFF;
+constexpr twips::Rect recordsPlace = {6240, 5520, wayWidth, wayHeight};
+
+QString gradeText(int grade) {
+    return QStringLiteral("%1ねんせい").arg(grade);
+}
 }  // namespace
 
 Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
@@ -39,6 +65,138 @@ Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
     Command2 = new ui::GraphicalButton(this, QStringLiteral("Command2"), endPlace,
                                        QStringLiteral("おわり"), colours::backButton, endFont);
     connect(Command2, &QPushButton::clicked, this, &Form11::Command2_Click);
+
+    NameLabel = ui::makeLabel(this, QStringLiteral("NameLabel"), nameLabelPlace,
+                              QStringLiteral("なまえ"), {.font = nameLabelFont});
+    GradeLabel = ui::makeLabel(this, QStringLiteral("GradeLabel"), gradePlace, {},
+                               {.font = nameLabelFont, .align = Qt::AlignRight | Qt::AlignTop});
+    NameBox = new QComboBox(this);
+    NameBox->setObjectName(QStringLiteral("NameBox"));
+    NameBox->setAccessibleName(QStringLiteral("なまえ"));
+    ui::place(NameBox, nameBoxPlace);
+    ui::setFont(NameBox, nameBoxFont);
+    for (int i = 0; i < int(NameButtons.size()); ++i) {
+        NameButtons[i] = new ui::GraphicalButton(
+            this, QStringLiteral("NameButtons(%1)").arg(i),
+            {nameButtons[i].left, nameButtonTop, nameButtonWidth, nameButtonHeight},
+            QString::fromUtf8(nameButtons[i].caption), nameButtonBack, nameLabelFont);
+        // The guest cannot be renamed or removed: the buttons say so by greying.
+        NameButtons[i]->setStyleSheet(NameButtons[i]->styleSheet() +
+                                      QStringLiteral("QPushButton:disabled { color: #a0a0a0; }"));
+    }
+    NameButtons[0]->setAccessibleName(QStringLiteral("なまえを ふやす"));
+    NameButtons[1]->setAccessibleName(QStringLiteral("なまえを なおす"));
+    NameButtons[2]->setAccessibleName(QStringLiteral("なまえを けす"));
+    RecordsButton = new ui::GraphicalButton(this, QStringLiteral("RecordsButton"), recordsPlace,
+                                            QStringLiteral("きろく"), wayBack, wayFont);
+    connect(NameButtons[0], &QPushButton::clicked, this, &Form11::addName);
+    connect(NameButtons[1], &QPushButton::clicked, this, &Form11::renameName);
+    connect(NameButtons[2], &QPushButton::clicked, this, &Form11::removeName);
+    connect(RecordsButton, &QPushButton::clicked, this, [this] {
+        RecordsWiring* records = forms.recordsWiring();
+        if (records && records->openRecords) records->openRecords();
+    });
+    connect(NameBox, &QComboBox::activated, this, [this](int index) {
+        if (RecordsWiring* records = forms.recordsWiring())
+            records->keeper.setChild(NameBox->itemData(index).toLongLong());
+        fillNames();
+    });
+    if (RecordsWiring* records = forms.recordsWiring()) {
+        connect(&records->keeper, &records::Keeper::childrenChanged, this, &Form11::fillNames);
+        connect(&records->keeper, &records::Keeper::childChanged, this, &Form11::fillNames);
+    }
+    fillNames();
+}
+
+void Form11::fillNames() {
+    RecordsWiring* records = forms.recordsWiring();
+    const QList<records::Child> children =
+        records ? records->keeper.children() : QList<records::Child>{};
+    const qint64 chosen = records ? records->keeper.child() : 0;
+    const QSignalBlocker quiet(NameBox);
+    NameBox->clear();
+    GradeLabel->clear();
+    if (children.isEmpty()) NameBox->addItem(records::Keeper::guestName(), records::guestId);
+    for (const records::Child& c : children) {
+        NameBox->addItem(c.name, c.id);
+        if (c.id == chosen) {
+            NameBox->setCurrentIndex(NameBox->count() - 1);
+            if (c.id != records::guestId) GradeLabel->setText(gradeText(c.grade));
+        }
+    }
+    NameButtons[0]->setEnabled(records != nullptr);
+    NameButtons[1]->setEnabled(records && chosen != records::guestId);
+    NameButtons[2]->setEnabled(records && chosen != records::guestId);
+    RecordsButton->setEnabled(records != nullptr);
+}
+
+void Form11::addName() {
+    RecordsWiring* records = forms.recordsWiring();
+    if (!records) return;
+    auto* dialog = new ChildDialog(
+        this, QStringLiteral("あたらしい なまえ"), {}, 1,
+        [records](const QString& name, int grade) {
+            const QString why = records::nameProblem(name, records->keeper.children());
+            if (!why.isEmpty()) return why;
+            qint64 id = 0;
+            const records::Result r = records->keeper.addChild(name, grade, &id);
+            if (!r) return r.message;
+            records->keeper.setChild(id);
+            return QString();
+        });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void Form11::renameName() {
+    RecordsWiring* records = forms.recordsWiring();
+    if (!records) return;
+    const qint64 id = records->keeper.child();
+    int grade = 1;
+    for (const records::Child& c : records->keeper.children())
+        if (c.id == id) grade = c.grade;
+    auto* dialog = new ChildDialog(
+        this, QStringLiteral("なまえを なおす"), records->keeper.childName(), grade,
+        [records, id](const QString& name, int g) {
+            const QString why = records::nameProblem(name, records->keeper.children(), id);
+            if (!why.isEmpty()) return why;
+            const records::Result r = records->keeper.renameChild(id, name, g);
+            return r ? QString() : r.message;
+        });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void Form11::removeName() {
+    RecordsWiring* records = forms.recordsWiring();
+    if (!records || records->keeper.child() == records::guestId) return;
+    const qint64 id = records->keeper.child();
+    const int runs = records->keeper.runCount(id);
+    const QString name = records->keeper.childName();
+    const QString what = runs == 0 ? QStringLiteral("きろくは まだ ありません。")
+                                   : QStringLiteral(
+                                         "%1の きろく %2かいぶんも いっしょに きえて、"
+                                         "もとに もどせません。")
+                                         .arg(name)
+                                         .arg(runs);
+    auto* ask = new QMessageBox(QMessageBox::Question, QStringLiteral("ロッカム百ます"),
+                                QStringLiteral("「%1」を けしますか？\n%2").arg(name, what),
+                                QMessageBox::NoButton, this);
+    ask->setObjectName(QStringLiteral("RemoveNameQuestion"));
+    QPushButton* yes = ask->addButton(QStringLiteral("けす"), QMessageBox::DestructiveRole);
+    yes->setObjectName(QStringLiteral("remove"));
+    QPushButton* no = ask->addButton(QStringLiteral("やめる"), QMessageBox::RejectRole);
+    no->setObjectName(QStringLiteral("keep"));
+    ask->setDefaultButton(no);
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    connect(ask, &QMessageBox::finished, this, [this, ask, yes, id] {
+        if (ask->clickedButton() != yes) return;
+        RecordsWiring* r = forms.recordsWiring();
+        if (!r) return;
+        const records::Result done = r->keeper.removeChild(id);
+        if (!done) emit r->keeper.problem(done.message);
+    });
+    ask->open();
 }
 
 void Form11::Form_Load() {

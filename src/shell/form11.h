@@ -3,6 +3,8 @@
 #include "shell/controls.h"
 #include "shell/forms.h"
 
+#include <QComboBox>
+
 #include <array>
 
 // The main menu: the four ways of working and the end of the program.
@@ -17,4 +19,18 @@ public:
     ui::ImageBox* Image2;                          // logo
     std::array<ui::GraphicalButton*, 4> Command1;  // ways of working
     ui::GraphicalButton* Command2;                 // "おわり": ends the program
+
+    // Who practises, in the free area right of the ways of working.
+    QLabel* NameLabel;                                // "なまえ"
+    QLabel* GradeLabel;                               // the chosen child's grade
+    QComboBox* NameBox;                               // the names, "ゲスト" first
+    std::array<ui::GraphicalButton*, 3> NameButtons;  // add, rename, remove a name
+    ui::GraphicalButton* RecordsButton;               // "きろく": the records window
+
+    void addName();
+    void renameName();
+    void removeName();
+
+private:
+    void fillNames();
 };

@@ -15,6 +15,7 @@ class Clock;
 class Random;
 class PictureStore;
 class Forms;
+class RecordsWiring;
 
 // The program's windows, by their numbers.
 enum class FormId { Form1, Form6, Form8, Form9, Form10, Form11, Form12 };
@@ -91,7 +92,12 @@ public:
     const Clock& clock;
     Random& random;
 
+    // Where drills are kept and names chosen; none in a program that keeps nothing.
+    RecordsWiring* recordsWiring() const { return records_; }
+    void setRecordsWiring(RecordsWiring* records) { records_ = records; }
+
 private:
+    RecordsWiring* records_ = nullptr;
     std::map<FormId, Factory> factories_;
     std::map<FormId, QPointer<FormBase>> loaded_;
     std::vector<QPointer<FormBase>> unloading_;

@@ -1,11 +1,16 @@
 #include "squares/drillform.h"
 
+#include "records/keeper.h"
+#include "records/wiring.h"
 #include "shell/clock.h"
 #include "shell/form6.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
 
+#include <QCloseEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace {
 using fonts::Face;
@@ -24,6 +29,11 @@ constexpr Bgr rightBox = 0xFFFFFF;
 constexpr int enterKey = 13;
 constexpr int restartMs = 2000;
 constexpr int limitMinutes = 50;
+
+// Right of the clock, clear of the heading, the how-to icon and the problem frame.
+constexpr twips::Rect bestPlace[2] = {{6000, 1440, 2640, 615}, {8640, 1440, 1560, 615}};
+constexpr Bgr bestRed = 0x0000FF;
+constexpr int secondsPerDay = 24 * 60 * 60;
 }  // namespace
 
 DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout)
@@ -63,6 +73,15 @@ DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout)
     Image3 = new ui::ImageBox(this, QStringLiteral("Image3"), layout.passPicture, true);
     Image3->setAccessibleName(QStringLiteral("ごうかく"));
     Image3->hide();
+    Best[0] = ui::makeLabel(
+        this, QStringLiteral("Best(0)"), bestPlace[0], QStringLiteral("じこベスト！"),
+        {.font = {Face::Mincho, 20.25, true}, .align = Qt::AlignCenter, .text = bestRed});
+    Best[1] = ui::makeLabel(this, QStringLiteral("Best(1)"), bestPlace[1], {},
+                            {.font = {Face::Mincho, 12, true}, .align = Qt::AlignCenter});
+    for (QLabel* l : Best) {
+        l->setAccessibleName(QStringLiteral("じこベスト"));
+        l->hide();
+    }
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(layout.answerClearMs);
@@ -79,6 +98,17 @@ DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout)
     connect(Timer2, &ClockTimer::timeout, this, &DrillForm::Timer2_Timer);
     connect(Timer3, &QTimer::timeout, this, &DrillForm::Timer3_Timer);
     connect(Timer4, &QTimer::timeout, this, &DrillForm::Timer4_Timer);
+    if (RecordsWiring* records = forms.recordsWiring()) {
+        connect(&records->keeper, &records::Keeper::personalBest, this,
+                [this](const QString& runId, int seconds, int beaten) {
+                    if (runId == keptId_) showBest(seconds, beaten);
+                });
+    }
+}
+
+DrillForm::~DrillForm() {
+    // The program ended while the drill stood hidden behind the how-to pictures.
+    keepRun(records::Ending::Abandoned);
 }
 
 void DrillForm::Form_Load() {
@@ -105,11 +135,14 @@ void DrillForm::Command1_Click() {
     Image3->hide();
     Image2->hide();
     Command1->hide();
+    for (QLabel* l : Best) l->hide();
     mark.fill(1);
     for (QLabel* l : Label1) l->show();
     Text1->show();
     makeset();
     start = drillclock::startAt(forms.clock.timeOfDay());
+    if (runmode == 1) runStarted_ = forms.clock.dateTime();
+    shownSeconds_ = 0;
     Timer2->setInterval(1);
     Text1->setFocus();
     wari();
@@ -143,6 +176,7 @@ void DrillForm::text1_KeyPress(int keyAscii) {
         for (QLabel* l : Label1) l->hide();
         Text1->hide();
         finished();
+        keepRun(missed ? records::Ending::Mistakes : records::Ending::Passed);
         Timer4->start();
         if (!missed) {
             Image3->setPicture(forms.pictures.load(picturefiles::pass));
@@ -166,7 +200,11 @@ void DrillForm::Timer2_Timer() {
     QString text;
     const bool limit = drillclock::advance(m, start, forms.clock.timeOfDay(), text);
     if (Label4->text() != text) Label4->setText(text);
-    if (limit) Image1_Click();
+    shownSeconds_ = static_cast<int>(std::lround(m.elapsed * secondsPerDay));
+    if (limit) {
+        keepRun(records::Ending::TimedOut);
+        Image1_Click();
+    }
 }
 
 void DrillForm::Timer3_Timer() {
@@ -179,10 +217,54 @@ void DrillForm::Timer4_Timer() {
 }
 
 void DrillForm::Image1_Click() {
+    keepRun(records::Ending::Abandoned);
     forms.show(FormId::Form9);
     // The time limit can strike while the how-to pictures stand over this hidden window.
     closeHowToOver(*this);
     forms.unload(id());
+}
+
+void DrillForm::closeEvent(QCloseEvent* event) {
+    keepRun(records::Ending::Abandoned);
+    FormBase::closeEvent(event);
+}
+
+records::Fact DrillForm::factOf(int k) const {
+    if (m.unitno >= 15) return {m.numa[k], m.numb[k], m.opkind[k]};
+    return {m.numa[k], m.numb[k], records::squaresOp(m.unitno)};
+}
+
+void DrillForm::keepRun(records::Ending ending) {
+    if (!runStarted_.isValid()) return;
+    const QDateTime started = std::exchange(runStarted_, {});
+    RecordsWiring* records = forms.recordsWiring();
+    if (!records) return;
+    records::Run run;
+    run.id = records::newRunId();
+    run.child = records->keeper.child();
+    run.started = started;
+    run.unit = m.unitno;
+    run.problems = m.probcount;
+    run.large = m.sizemode == 2;
+    run.seconds = shownSeconds_;
+    for (int k = drillgrid::firstAsked(m.probcount); k <= 100; ++k)
+        if (mark[k] == 2) run.wrong.push_back(factOf(k));
+    run.wrongCount = static_cast<int>(run.wrong.size());
+    run.ending = ending;
+    run.sheet = records::capture(m, m.unitno);
+    keptId_ = run.id;
+    records->keeper.keep(run);
+}
+
+void DrillForm::showBest(int seconds, int beaten) {
+    Best[1]->setText(beaten < 0 ? QString()
+                                : QStringLiteral("まえは\n") +
+                                      drillclock::timeText(double(beaten) / secondsPerDay));
+    for (QLabel* l : Best) {
+        l->show();
+        l->raise();
+    }
+    emit personalBest(seconds, beaten);
 }
 
 void DrillForm::wari() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/run.h"
 #include "shell/controls.h"
 #include "shell/forms.h"
 #include "shell/largedisplay.h"
@@ -8,6 +9,7 @@
 #include "squares/drillclock.h"
 #include "squares/drillgrid.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 #include <array>
@@ -56,6 +58,7 @@ public:
     ClockTimer* Timer2;             // drill clock
     QTimer* Timer3;                 // starts a print run
     QTimer* Timer4;                 // brings back the start button
+    std::array<QLabel*, 2> Best;    // "じこベスト！" and the time it beat
 
     // Window variables.
     drillgrid::Marks mark{};    // per problem: 1 no wrong answer, 2 had one
@@ -68,7 +71,14 @@ public:
     int barmax = 0;             // total the progress bar measures against
     DrillBar bar;               // what the surface shows of the progress bar
 
+    ~DrillForm() override;
+
+signals:
+    // The window has just said that the drill was the child's fastest yet.
+    void personalBest(int seconds, int beaten);
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* e) override;
     void wari();
 
@@ -83,5 +93,13 @@ protected:
 private:
     void kaizou();  // the two pictures every display size needs, then large display
 
+    // Hands the drill over to be kept, once: only a drill on screen that has started.
+    void keepRun(records::Ending ending);
+    records::Fact factOf(int k) const;
+    void showBest(int seconds, int beaten);
+
     std::span<const largedisplay::Control> largeList_;
+    QDateTime runStarted_;  // invalid while no drill is in progress
+    int shownSeconds_ = 0;  // what the clock shows, in seconds
+    QString keptId_;        // the last run handed over
 };

@@ -406,9 +406,11 @@ private slots:
                         {"nopass", "m_c", ""}});
         SchoolStore machine(school("hung"), outbox("hung"), 1h);
         QVERIFY(machine.open());
+        const qint64 rounds = machine.sync().status().rounds;
         QTRY_VERIFY(hung.hasPendingConnections() || hung.waitForNewConnection(100));
         for (int i = 0; i < 5; ++i) QVERIFY(machine.keep(makeRun(taro, 100 + i)));
-        QCOMPARE(machine.sync().status().rounds, 0);  // still stuck in its first connection
+        // Still stuck in its connection, which gives up only after seconds.
+        QCOMPARE(machine.sync().status().rounds, rounds);
         QCOMPARE(machine.allRuns().size(), 5);
     }
 

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-// A time of day that only moves when a test moves it.
+// A date and time of day that only move when a test moves them.
 class FakeClock final : public Clock {
 public:
     QTime now{10, 0, 0};
+    QDate today{2026, 4, 8};
     QTime timeOfDay() const override { return now; }
+    QDateTime dateTime() const override { return {today, now}; }
 };
 
 // A repeatable generator (splitmix64 from a fixed seed) whose reseeds change nothing, so that
