@@ -3,6 +3,7 @@
 
 #include "records/analysis.h"
 #include "records/csvexport.h"
+#include "records/recordswindow.h"
 #include "records/rostercsv.h"
 #include "shell/fonts.h"
 #include "shell/twips.h"
@@ -184,6 +185,9 @@ TeacherWindow::TeacherWindow(PgStore& store, QWidget* parent) : QWidget(parent),
         child_->setAccessibleName(QStringLiteral("こども"));
         row->addWidget(new QLabel(QStringLiteral("なまえ"), page));
         row->addWidget(child_, 1);
+        QPushButton* graph = button(page, QStringLiteral("グラフと きろく"));
+        row->addWidget(graph);
+        connect(graph, &QPushButton::clicked, this, &TeacherWindow::openRecords);
         col->addLayout(row);
         childTable_ = makeTable(
             page, QStringLiteral("こどもの きろく"),
@@ -226,6 +230,18 @@ TeacherWindow::TeacherWindow(PgStore& store, QWidget* parent) : QWidget(parent),
         tabs_->addTab(page, QStringLiteral("きかんの まとめ"));
     }
     refreshAll();
+}
+
+TeacherWindow::~TeacherWindow() = default;
+
+RecordsWindow* TeacherWindow::openRecords() {
+    if (child_->currentIndex() < 0) return nullptr;
+    const qint64 child = child_->currentData().toLongLong();
+    if (!records_) records_ = std::make_unique<RecordsWindow>(store_, child);
+    records_->showChild(child);
+    records_->show();
+    records_->raise();
+    return records_.get();
 }
 
 QString TeacherWindow::message() const {

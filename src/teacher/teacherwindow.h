@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QDateEdit;
@@ -16,6 +17,10 @@ class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 
+namespace records {
+class RecordsWindow;
+}
+
 // The teacher's window "せんせい": the class's names, who practised what on a day, each
 // child's runs, the facts the class missed most, and a CSV of a period. Reads and writes the
 // class on the school server through the teacher's login.
@@ -23,6 +28,7 @@ class TeacherWindow : public QWidget {
     Q_OBJECT
 public:
     explicit TeacherWindow(records::PgStore& store, QWidget* parent = nullptr);
+    ~TeacherWindow() override;
 
     // Asked before a name and its runs are removed; a test answers for the teacher.
     std::function<bool(const QString& question)> confirm;
@@ -36,6 +42,8 @@ public:
     bool importRoster(const QString& path);
     bool exportCsv(const QString& path);
     QString message() const;
+    // The records window of the child shown on the child's page: graph, table, missed facts.
+    records::RecordsWindow* openRecords();
 
 private:
     void refreshNames();
@@ -61,7 +69,7 @@ private:
     // child
     QComboBox* child_ = nullptr;
     QTableWidget* childTable_ = nullptr;
-    QWidget* childGraph_ = nullptr;
+    std::unique_ptr<records::RecordsWindow> records_;
     // period
     QDateEdit* from_ = nullptr;
     QDateEdit* to_ = nullptr;

@@ -2,6 +2,7 @@
 // The teacher's window on a server of the test's own: the day's table, a child's runs, the
 // class's most missed facts, names kept, a roster read from bad files, a CSV of a period.
 #include "records/pgstore.h"
+#include "records/recordswindow.h"
 #include "support/pgcluster.h"
 #include "teacher/teacherwindow.h"
 
@@ -125,6 +126,24 @@ private slots:
         QCOMPARE(missed->item(0, 1)->text(), QStringLiteral("7 × 8"));
         QCOMPARE(missed->item(0, 2)->text(), QStringLiteral("3"));
         QCOMPARE(missed->rowCount(), 3);
+    }
+
+    // The records window of the program, reading the class on the server.
+    void childGraph() {
+        auto* combo = find<QComboBox>(QStringLiteral("こども"));
+        combo->setCurrentIndex(combo->findData(taro));
+        find<QPushButton>(QStringLiteral("グラフと きろく"))->click();
+        RecordsWindow* records = window->findChild<RecordsWindow*>();
+        if (!records) records = window->openRecords();
+        QVERIFY(records && records->isVisible());
+        QCOMPARE(records->child(), taro);
+        QCOMPARE(records->unit(), 12);
+        QCOMPARE(records->runs().size(), 3);
+        QCOMPARE(records->days().size(), 2);
+        const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
+        if (!dir.isEmpty())
+            records->grab().save(QString::fromLocal8Bit(dir) + "/teacher-child.png");
+        records->close();
     }
 
     // Names kept by the teacher: refused names leave the list as it was.
