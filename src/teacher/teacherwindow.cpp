@@ -113,7 +113,16 @@ TeacherWindow::TeacherWindow(PgStore& store, QWidget* parent) : QWidget(parent),
     message_->setAccessibleName(QStringLiteral("おしらせ"));
     message_->setWordWrap(true);
     message_->setMinimumHeight(40);
-    top->addWidget(message_);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(message_, 1);
+    // The class goes on practising while the window is open.
+    QPushButton* reload = button(this, QStringLiteral("よみなおす"));
+    bottom->addWidget(reload);
+    top->addLayout(bottom);
+    connect(reload, &QPushButton::clicked, this, [this] {
+        say(QString());
+        refreshAll();
+    });
 
     // Names.
     {

@@ -83,7 +83,8 @@ private slots:
                                     "CREATE ROLE t LOGIN PASSWORD 'pt' IN ROLE hyakumasu_teacher;"
                                     "INSERT INTO classes (name, machine_role, teacher_role) VALUES "
                                     "('3年2組', 'm', 't');")));
-        pg.writeLogins({{"m", "m", "pm"}, {"t", "t", "pt"}});
+        pg.writeLogins(
+            {{"m", "m", "pm"}, {"t", "t", "pt"}, {"away", "t", "pt", PgCluster::freePort()}});
         store = std::make_unique<PgStore>(SchoolConfig{"t", "3年2組", "prefer"}, "teacher");
         QVERIFY2(store->open(), qPrintable(store->last().message));
         QVERIFY(store->addChild(QStringLiteral("たろう"), 3, &taro));
@@ -223,6 +224,15 @@ private slots:
                 window->grab().save(QString::fromLocal8Bit(dir) +
                                     QStringLiteral("/teacher%1.png").arg(i));
             }
+    }
+
+    // A server that is away: the window opens and says so, and reads again when asked.
+    void serverAway() {
+        PgStore away(SchoolConfig{"away", "3年2組", "prefer"}, "away");
+        TeacherWindow w(away);
+        QVERIFY2(w.message().contains(QStringLiteral("つながりません")), qPrintable(w.message()));
+        QCOMPARE(w.findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"))->rowCount(), 0);
+        QCOMPARE(w.findChild<QListWidget*>()->count(), 0);
     }
 
     void cleanupTestCase() {
