@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -46,6 +47,7 @@ public:
             port_ = 0;
         }
         if (port_ == 0) return fail(why, "pg_ctl start: " + out_);
+        watch();
         if (!psql("postgres", "CREATE DATABASE hyakumasu")) return fail(why, out_);
         if (!psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/schema.sql")))
             return fail(why, "schema: " + out_);
@@ -117,6 +119,19 @@ public:
     }
 
 private:
+    // A test that dies leaves no server behind: a watcher stops it and removes its folder once
+    // the test's process is gone.
+    void watch() {
+        const QString stop = root_ ? QStringLiteral("runuser -u postgres -- ") : QString();
+        QProcess::startDetached(
+            QStringLiteral("bash"),
+            {"-c",
+             QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; "
+                            "[ -f '%2/postmaster.pid' ] && %3'%4/pg_ctl' -D '%2' -m immediate "
+                            "stop >/dev/null 2>&1; rm -rf '%5'")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(data(), stop, bin_, dir_.path())});
+    }
     static QString findBin() {
         for (const char* v : {"17", "16", "15", "14", "13"}) {
             const QString b = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(QLatin1String(v));
