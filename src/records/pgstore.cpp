@@ -140,6 +140,7 @@ Result PgStore::check(const QSqlDatabase& db) {
 // tries it once, not at every question.
 bool PgStore::ensureOpen() {
     if (isOpen()) return true;
+    if (!reconnect_ && lastTry_ != std::chrono::steady_clock::time_point{}) return false;
     if (lastTry_ != std::chrono::steady_clock::time_point{} &&
         std::chrono::steady_clock::now() - lastTry_ < std::chrono::seconds(10))
         return false;

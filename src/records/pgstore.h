@@ -41,6 +41,9 @@ public:
     Result open();
     bool isOpen() const { return classId_ != 0; }
     void close();
+    // Whether a call on a closed connection opens it again (a window turns this off and
+    // connects only when asked, so that a server that is away never holds it up).
+    void setReconnect(bool on) { reconnect_ = on; }
     // The message of the last failure, empty after a success.
     const Result& last() const { return last_; }
 
@@ -76,6 +79,7 @@ private:
     int classId_ = 0;
     Result last_;
     bool refusedRun_ = false;
+    bool reconnect_ = true;
     std::chrono::steady_clock::time_point lastTry_{};
 };
 

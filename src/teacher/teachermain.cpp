@@ -14,14 +14,14 @@ int runTeacher() {
             nullptr, QStringLiteral("せんせい"),
             problem.isEmpty()
                 ? QStringLiteral("がっこうの せってい（hyakumasu/hyakumasu.conf）が ありません。"
-                                 "README の「がっこうの サーバー」を みてください。")
+                                 "かんりしゃに しらせてください。")
                 : problem);
         return 1;
     }
     records::PgStore store(*config, QStringLiteral("hyakumasu-teacher"));
-    const records::Result opened = store.open();
+    // Connected before the window shows; afterwards only when the teacher asks.
+    store.open();
     TeacherWindow window(store);
-    if (!opened) window.refreshAll();
     window.show();
     return QApplication::exec();
 }

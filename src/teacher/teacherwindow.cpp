@@ -92,6 +92,7 @@ QStringList runCells(const Run& r) {
 }  // namespace
 
 TeacherWindow::TeacherWindow(PgStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+    store_.setReconnect(false);
     setWindowTitle(QStringLiteral("せんせい"));
     setObjectName(QStringLiteral("TeacherWindow"));
     setFixedSize(twips::toPixels(kWidth, kHeight));
@@ -120,6 +121,11 @@ TeacherWindow::TeacherWindow(PgStore& store, QWidget* parent) : QWidget(parent),
     bottom->addWidget(reload);
     top->addLayout(bottom);
     connect(reload, &QPushButton::clicked, this, [this] {
+        if (!store_.isOpen()) {
+            say(QStringLiteral("がっこうの サーバーに つないでいます…"));
+            message_->repaint();
+            if (!store_.open()) return say(store_.last().message, true);
+        }
         say(QString());
         refreshAll();
     });

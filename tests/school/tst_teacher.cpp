@@ -226,6 +226,22 @@ private slots:
             }
     }
 
+    // The server restarted while the window is open: said at once, read again when asked.
+    void serverRestarted() {
+        auto* day = window->findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"));
+        QVERIFY(pg.stop());
+        window->showDay(kDay);
+        QVERIFY2(window->message().contains(QStringLiteral("つながりません")),
+                 qPrintable(window->message()));
+        window->showDay(kDay.addDays(-1));  // no new attempt: nothing waits
+        QCOMPARE(day->rowCount(), 0);
+        QVERIFY(pg.startServer());
+        find<QPushButton>(QStringLiteral("よみなおす"))->click();
+        QVERIFY2(window->message().isEmpty(), qPrintable(window->message()));
+        window->showDay(kDay);
+        QCOMPARE(day->rowCount(), 4);
+    }
+
     // A server that is away: the window opens and says so, and reads again when asked.
     void serverAway() {
         PgStore away(SchoolConfig{"away", "3年2組", "prefer"}, "away");
