@@ -17,6 +17,7 @@ std::optional<int> personalBest(const Run& run, const QList<Run>& earlier) {
     if (run.ending != Ending::Passed) return std::nullopt;
     std::optional<int> fastest;
     for (const Run& e : earlier) {
+        if (!run.id.isEmpty() && e.id == run.id) continue;
         if (e.ending == Ending::Passed && sameTrack(run, e) && (!fastest || e.seconds < *fastest))
             fastest = e.seconds;
     }

@@ -20,7 +20,8 @@ bool sameTrack(const Run& a, const Run& b);
 // earlier passed run in `earlier` on its track (other children, units and counts in `earlier`
 // are ignored). A tie is not a best; runs with wrong answers, timed out or left part-way
 // neither are bests nor count as times to beat. The first passed run of a track beats no time
-// and so is not a best: it sets the first time to beat.
+// and so is not a best: it sets the first time to beat. The run itself in `earlier` (by id) is
+// skipped, so `earlier` may be the store's runs read after keeping it.
 std::optional<int> personalBest(const Run& run, const QList<Run>& earlier);
 
 // personalBest of each run against the runs before it in the list (one track, oldest first).

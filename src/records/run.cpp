@@ -90,7 +90,9 @@ QString newRunId() {
 }
 
 QString nameKey(const QString& name) {
-    return name.normalized(QString::NormalizationForm_KC).trimmed().toCaseFolded();
+    QString key = name.normalized(QString::NormalizationForm_KC);
+    key.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return key.trimmed().toCaseFolded();
 }
 
 namespace {
@@ -112,7 +114,9 @@ QString nameProblem(const QString& name, const QList<Child>& existing, qint64 ig
             cat == QChar::Separator_Paragraph)
             return QStringLiteral("なまえに つかえない もじが はいっています。");
     }
-    if (name.trimmed().isEmpty())
+    // Invisible format characters (a zero-width space) count as blanks here.
+    if (std::all_of(name.begin(), name.end(),
+                    [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; }))
         return QStringLiteral("スペースだけの なまえは つかえません。もじを いれてください。");
     if (characters(name) > maxNameLength)
         return QStringLiteral("なまえは %1もじ までに してください。").arg(maxNameLength);

@@ -100,7 +100,9 @@ struct Child {
 };
 
 // Target time in seconds of a hundred squares of 100 problems for a grade (1–2: 2:00, 3–4:
-// 1:30, 5–6: 1:20), scaled by the problem count for other counts.
+// 1:30, 5–6: 1:20), scaled by the problem count for other counts and rounded to the second.
+// Units 4, 5, 7 and 8 ask fewer than their probcount: pass squares::barmax(unit, probcount) to
+// scale by what was asked. A grade outside 1..6 counts as the nearest one.
 int targetSeconds(int grade, int problems);
 
 }  // namespace records

@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <functional>
 
 namespace records {
 
@@ -31,7 +32,8 @@ enum Code {
     Full = 13,
     CantOpen = 14,
     NotADb = 26,
-    Perm = 3
+    Perm = 3,
+    Constraint = 19
 };
 
 constexpr int busyMs = 5000;
@@ -67,6 +69,9 @@ QString reason(const QSqlError& e, const QString& folder) {
         case Busy:
         case Locked:
             return QStringLiteral("ほかの プログラムが つかっています");
+        case Constraint:
+            // Only a name can clash: another copy of the program just added the same one.
+            return QStringLiteral("おなじ なまえが もう あります");
         default:
             return e.text();
     }
@@ -205,23 +210,28 @@ Result SqliteStore::open() {
 
 bool SqliteStore::openForReading() {
     const Result r = open();
-    if (!r) notice(r.message);
+    // Said once, not at every call that finds the file still away.
+    if (!r && r.message != unreadable_) notice(r.message);
+    unreadable_ = r ? QString() : r.message;
     return r.ok;
 }
 
-Result SqliteStore::tryAgain(Again why) {
+Result SqliteStore::tryAgain(Again why, const QString& message) {
     again_ = why;
-    return Result::fail(QString());
+    return Result::fail(message);
 }
 
 Result SqliteStore::openOnce() {
     const QFileInfo info(path_);
     const QString folder = info.absolutePath();
-    const QString cannot = QStringLiteral("きろくの ファイル「%1」を ひらけませんでした（%2）。")
-                               .arg(QDir::toNativeSeparators(path_));
+    // Both at once: a path may itself hold "%2".
+    const auto cannot = [this](const QString& why) {
+        return QStringLiteral("きろくの ファイル「%1」を ひらけませんでした（%2）。")
+            .arg(QDir::toNativeSeparators(path_), why);
+    };
     if (!QDir().mkpath(folder))
-        return Result::fail(cannot.arg(
-            QStringLiteral("「%1」を つくれません").arg(QDir::toNativeSeparators(folder))));
+        return Result::fail(
+            cannot(QStringLiteral("「%1」を つくれません").arg(QDir::toNativeSeparators(folder))));
     // Random bytes are found by their first 16 bytes before SQLite reads any of it.
     if (info.exists() && info.size() > 0) {
         QFile f(path_);
@@ -233,13 +243,13 @@ Result SqliteStore::openOnce() {
         }
     }
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        return Result::fail(cannot.arg(QStringLiteral("libqt6sql6-sqlite が ありません")));
+        return Result::fail(cannot(QStringLiteral("libqt6sql6-sqlite が ありません")));
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     db_.setDatabaseName(path_);
     db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
     if (!db_.open()) {
         if (busy(db_.lastError())) return tryAgain(Again::Busy);
-        return Result::fail(cannot.arg(reason(db_.lastError(), folder)));
+        return Result::fail(cannot(reason(db_.lastError(), folder)));
     }
 
     QSqlQuery q(db_);
@@ -254,7 +264,7 @@ Result SqliteStore::openOnce() {
     };
     const auto failed = [&](const QSqlError& e) {
         if (busy(e)) return tryAgain(Again::Busy);
-        return damaged(e) ? asideFor(Aside::Damaged) : Result::fail(cannot.arg(reason(e, folder)));
+        return damaged(e) ? asideFor(Aside::Damaged) : Result::fail(cannot(reason(e, folder)));
     };
     // One statement, so one snapshot: another program may be making the file right now.
     if (!q.exec(QStringLiteral("SELECT (SELECT user_version FROM pragma_user_version),"
@@ -378,7 +388,9 @@ Result SqliteStore::write(Body body, const QString& what) {
     if (damaged(last)) {
         // Found damaged while writing: start afresh, and the caller tries again.
         const Result moved = moveAside(Aside::Damaged);
-        return moved ? tryAgain(Again::Aside) : moved;
+        return moved
+                   ? tryAgain(Again::Aside, what.arg(QStringLiteral("ファイルが こわれていました")))
+                   : moved;
     }
     const Result r = Result::fail(what.arg(reason(last, folder)));
     if (busy(last)) again_ = Again::Busy;
@@ -464,11 +476,13 @@ Result SqliteStore::removeChild(qint64 id) {
 }
 
 int SqliteStore::runCount(qint64 child) {
-    if (!openForReading()) return 0;
+    const auto held = std::count_if(pending_.begin(), pending_.end(),
+                                    [child](const Run& r) { return r.child == child; });
+    if (!openForReading()) return static_cast<int>(held);
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("SELECT count(*) FROM run WHERE child = ?"));
     q.addBindValue(child);
-    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+    return static_cast<int>(held) + (q.exec() && q.next() ? q.value(0).toInt() : 0);
 }
 
 Result SqliteStore::keep(const Run& run) {
@@ -527,32 +541,43 @@ Result SqliteStore::flush() {
     return Result::fail(keepFailed(r.message));
 }
 
-QList<Run> SqliteStore::select(const QString& where, const QVariantList& values) {
+QList<Run> SqliteStore::select(const QString& where, const QVariantList& values,
+                               const std::function<bool(const Run&)>& pendingToo) {
     QList<Run> list;
-    if (!openForReading()) return list;
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT ") + runColumns + QStringLiteral(" FROM run ") + where);
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) return list;
-    while (q.next()) list.append(readRun(q));
+    if (openForReading()) {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT ") + runColumns + QStringLiteral(" FROM run ") + where);
+        for (const QVariant& v : values) q.addBindValue(v);
+        if (q.exec())
+            while (q.next()) list.append(readRun(q));
+    }
+    // Runs not written yet are shown too, after the written ones, as the newest.
+    for (const Run& p : pending_) {
+        if (!pendingToo(p)) continue;
+        const bool shown =
+            std::any_of(list.begin(), list.end(), [&p](const Run& r) { return r.id == p.id; });
+        if (!shown) list.append(p);
+    }
     return list;
 }
 
 QList<Run> SqliteStore::runs(qint64 child, int unit, int problems) {
     return select(QStringLiteral("WHERE child = ? AND unit = ? AND problems = ? ORDER BY seq"),
-                  {child, unit, problems});
+                  {child, unit, problems}, [&](const Run& r) {
+                      return r.child == child && r.unit == unit && r.problems == problems;
+                  });
 }
 
 QList<Run> SqliteStore::allRuns() {
-    return select(QStringLiteral("ORDER BY seq"), {});
+    return select(QStringLiteral("ORDER BY seq"), {}, [](const Run&) { return true; });
 }
 
 std::optional<Run> SqliteStore::latest(qint64 child) {
-    const QList<Run> one =
-        select(QStringLiteral("WHERE child = ? ORDER BY seq DESC LIMIT 1"), {child});
-    if (one.isEmpty()) return std::nullopt;
-    return one.front();
+    const QList<Run> some = select(QStringLiteral("WHERE child = ? ORDER BY seq DESC LIMIT 1"),
+                                   {child}, [child](const Run& r) { return r.child == child; });
+    if (some.isEmpty()) return std::nullopt;
+    return some.back();
 }
 
 }  // namespace records

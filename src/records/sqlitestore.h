@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // The family's store: one SQLite file, by default "records.sqlite" in the user's data folder.
@@ -16,7 +17,8 @@
 // Faults lose nothing: a file that is not a store of ours (random bytes, cut short, made by a
 // newer version) is moved aside under a dated name beside it and a new one is started, and
 // takeNotice() says where the old one is; a run that cannot be written (a read-only folder, a
-// full disk) stays in memory and is written with the next keep().
+// full disk) stays in memory, is written with the next keep(), and is among the runs read
+// meanwhile, after the written ones.
 namespace records {
 
 class SqliteStore final : public Store {
@@ -56,13 +58,15 @@ private:
 
     Result openOnce();
     bool openForReading();
-    Result tryAgain(Again why);
+    // Fails with `message` (empty while a retry is still to come) and says why again.
+    Result tryAgain(Again why, const QString& message = {});
     Result moveAside(Aside why);
     Result migrate();
     template <class Body>
     Result write(Body body, const QString& what);
     Result flush();
-    QList<Run> select(const QString& where, const QVariantList& values);
+    QList<Run> select(const QString& where, const QVariantList& values,
+                      const std::function<bool(const Run&)>& pendingToo);
     void notice(const QString& text);
 
     QString path_;
@@ -70,6 +74,7 @@ private:
     QSqlDatabase db_;
     std::vector<Run> pending_;
     QString notice_;
+    QString unreadable_;  // the last opening failure told through notice()
     Again again_ = Again::No;
 };
 

@@ -24,7 +24,7 @@ const QDateTime day1(QDate(2026, 4, 1), QTime(16, 0));
 Run brief(qint64 child, int unit, int problems, Ending ending, int seconds, qint64 seq = 0,
           const QDateTime& started = day1) {
     Run r;
-    r.id = QString::number(seq);
+    if (seq != 0) r.id = QString::number(seq);
     r.child = child;
     r.unit = unit;
     r.problems = problems;
@@ -157,6 +157,7 @@ void RecordsLogic::names_data() {
     QTest::newRow("blanks") << QStringLiteral("   ") << qint64(-1) << blank;
     QTest::newRow("ideographic blanks") << QStringLiteral("\u3000\u3000") << qint64(-1) << blank;
     QTest::newRow("mixed blanks") << QStringLiteral(" \u3000 ") << qint64(-1) << blank;
+    QTest::newRow("zero-width spaces") << QStringLiteral("\u200B \u200B") << qint64(-1) << blank;
     QTest::newRow("newline") << QStringLiteral("はな\nこ") << qint64(-1) << control;
     QTest::newRow("tab") << QStringLiteral("\t") << qint64(-1) << control;
     QTest::newRow("escape") << QStringLiteral("a\x1b[31m") << qint64(-1) << control;
@@ -173,6 +174,8 @@ void RecordsLogic::names_data() {
     QTest::newRow("21 emoji") << emoji + QStringLiteral("\U0001F338") << qint64(-1) << tooLong;
     QTest::newRow("taken") << QStringLiteral("たろう") << qint64(-1) << taken;
     QTest::newRow("taken with a blank") << QStringLiteral("たろう\u3000") << qint64(-1) << taken;
+    QTest::newRow("taken with a zero-width space")
+        << QStringLiteral("たろ\u200Bう") << qint64(-1) << taken;
     QTest::newRow("taken in full width") << QStringLiteral("ＫＥＮ") << qint64(-1) << taken;
     QTest::newRow("taken in other case") << QStringLiteral("ken") << qint64(-1) << taken;
     QTest::newRow("the guest") << QStringLiteral("ゲスト") << qint64(-1) << taken;
@@ -252,6 +255,9 @@ void RecordsLogic::personalBestRule_data() {
         << 100;
     QTest::newRow("only another unit's run before")
         << QList<Run>{brief(1, 2, 100, P, 100)} << brief(1, 1, 100, P, 90) << -1;
+    QTest::newRow("the list read back after keeping the run")
+        << QList<Run>{brief(1, 1, 100, P, 100, 1), brief(1, 1, 100, P, 90, 2)}
+        << brief(1, 1, 100, P, 90, 2) << 100;
     QTest::newRow("a timed-out run is never a best")
         << QList<Run>{brief(1, 1, 100, P, 3100)} << brief(1, 1, 100, T, 3000) << -1;
 }
@@ -264,7 +270,7 @@ void RecordsLogic::personalBestRule() {
     QCOMPARE(got.value_or(-1), beaten);
     // The whole list worked out in one pass agrees on the last run.
     QList<Run> all = earlier;
-    all.append(run);
+    if (run.id.isEmpty() || all.last().id != run.id) all.append(run);
     QCOMPARE(personalBests(all).last(), beaten >= 0);
 }
 

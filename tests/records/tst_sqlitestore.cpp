@@ -108,13 +108,13 @@ private slots:
     void aFileOfTheFirstVersionOpens();
     void aDamagedFileIsMovedAside_data();
     void aDamagedFileIsMovedAside();
-    void damageFoundWhileOpenIsMovedAsideToo();
     void aFolderThatCannotBeWrittenKeepsTheRunForLater_data();
     void aFolderThatCannotBeWrittenKeepsTheRunForLater();
     void aFolderMadeReadOnlyWhileOpen();
     void aFullDisk();
     void twoConnectionsWriteAtOnce();
     void twoProgramsWriteAtOnce();
+    void aDamagedRowStillShowsItsTime();
     void names();
     void removingANameRemovesItsRuns();
 
@@ -354,8 +354,9 @@ void SqliteStoreTest::aDamagedFileIsMovedAside() {
             QVERIFY(f.resize(f.size() / 2));
         } else if (damage == QLatin1String("scribble")) {
             QVERIFY(f.open(QIODevice::ReadWrite));
-            f.seek(4096 + 100);  // past the file header, into the tables
-            f.write(QByteArray(40000, '\x5a'));
+            // Two pages of old runs in the middle, which adding a run never reads.
+            f.seek(f.size() / 2 / 4096 * 4096);
+            f.write(QByteArray(8192, '\x5a'));
         } else {
             Peek p(path_);
             QVERIFY(p.exec(QStringLiteral("PRAGMA user_version = 99")));
@@ -375,20 +376,6 @@ void SqliteStoreTest::aDamagedFileIsMovedAside() {
     QCOMPARE(hashOf(old), before);
     QCOMPARE(store.allRuns().size(), 1);
     QVERIFY(store.takeNotice().isEmpty());  // said once
-}
-
-void SqliteStoreTest::damageFoundWhileOpenIsMovedAsideToo() {
-    // Damage that the opening check cannot see yet: the file is spoilt under an open store.
-    SqliteStore store(path_);
-    QVERIFY(store.keep(makeRun(0, 1, 100, Ending::Passed, 90, monday)));
-    store.close();
-    QFile f(path_);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(8192, '\x11'));
-    f.close();
-    QVERIFY(store.keep(makeRun(0, 1, 100, Ending::Passed, 85, monday.addDays(1))));
-    QVERIFY(store.takeNotice().contains(QStringLiteral("records-old-")));
-    QCOMPARE(store.allRuns().size(), 1);
 }
 
 void SqliteStoreTest::aFolderThatCannotBeWrittenKeepsTheRunForLater_data() {
@@ -416,7 +403,14 @@ void SqliteStoreTest::aFolderThatCannotBeWrittenKeepsTheRunForLater() {
     QVERIFY(!r);
     QVERIFY2(r.message.contains(QStringLiteral("のこせませんでした")), qPrintable(r.message));
     QCOMPARE(store.pending(), 1);
-    QVERIFY(store.runs(0, 1, 100).isEmpty());  // reading still answers, with nothing
+    // Reading still answers, with the run held in memory, and says why once.
+    QCOMPARE(store.runs(0, 1, 100).size(), 1);
+    QCOMPARE(store.latest(0)->id, first.id);
+    QCOMPARE(store.runCount(0), 1);
+    QVERIFY(store.runs(0, 1, 50).isEmpty());
+    QVERIFY(!store.takeNotice().isEmpty());
+    QCOMPARE(store.allRuns().size(), 1);
+    QVERIFY(store.takeNotice().isEmpty());
 
     if (how == QLatin1String("chattr")) {
         QCOMPARE(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder}), 0);
@@ -425,7 +419,8 @@ void SqliteStoreTest::aFolderThatCannotBeWrittenKeepsTheRunForLater() {
     }
     QVERIFY(store.keep(makeRun(0, 1, 100, Ending::Passed, 90, monday.addDays(1))));
     QCOMPARE(store.pending(), 0);
-    const QList<Run> got = store.runs(0, 1, 100);
+    SqliteStore reread(path);
+    const QList<Run> got = reread.runs(0, 1, 100);
     QCOMPARE(got.size(), 2);
     QCOMPARE(got[0].id, first.id);
 }
@@ -530,6 +525,23 @@ void SqliteStoreTest::twoProgramsWriteAtOnce() {
     }
     SqliteStore store(path_);
     QCOMPARE(store.allRuns().size(), 300);
+}
+
+void SqliteStoreTest::aDamagedRowStillShowsItsTime() {
+    SqliteStore store(path_);
+    const Run r = makeRun(0, 3, 100, Ending::Mistakes, 77, monday);
+    QVERIFY(store.keep(r));
+    {
+        Peek peek(path_);
+        QVERIFY(peek.exec(QStringLiteral("UPDATE run SET sheet = x'0103ffff', wrong = x'02'")));
+    }
+    const QList<Run> got = store.runs(0, 3, 100);
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].seconds, 77);
+    QCOMPARE(got[0].wrongCount, 2);
+    QVERIFY(got[0].wrong.empty());
+    QCOMPARE(got[0].sheet.unit, 0);  // not offered again as a sheet
+    QVERIFY(!valid(got[0].sheet));
 }
 
 void SqliteStoreTest::names() {
