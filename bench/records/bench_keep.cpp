@@ -61,6 +61,7 @@ int main(int argc, char* argv[]) {
         bare = lastEnters(p, runs);
     }
     std::vector<double> keeping;
+    std::vector<double> handOver;
     {
         RecordsWiring wiring([path](records::Result& outcome) -> std::unique_ptr<records::Store> {
             auto store = std::make_unique<records::SqliteStore>(path);
@@ -72,6 +73,20 @@ int main(int argc, char* argv[]) {
         wiring.keeper.open();
         wiring.keeper.flush();
         keeping = lastEnters(p, runs);
+        wiring.keeper.flush();
+        // The handing over alone, as the window does it: the sheet captured, the run queued.
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            records::Run r;
+            r.id = records::newRunId();
+            r.started = QDateTime::currentDateTime();
+            r.unit = p.m.unitno;
+            r.problems = p.m.probcount;
+            r.sheet = records::capture(p.m, p.m.unitno);
+            wiring.keeper.keep(r);
+            handOver.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
         wiring.keeper.flush();
     }
     // What the store's thread does per run: the earlier runs for the personal best, and the
@@ -95,6 +110,8 @@ int main(int argc, char* argv[]) {
         "last Enter of a drill, median of %d: %.3f ms keeping the run, %.3f ms keeping "
         "nothing; keeping costs the GUI thread %.3f ms\n",
         runs, withKeeping, without, withKeeping - without);
+    std::printf("handing one run over (sheet captured, run queued): median %.3f ms\n",
+                median(handOver));
     std::printf("on the store's thread, reading the earlier runs and writing one: median %.3f ms\n",
                 median(writes));
     return 0;

@@ -75,6 +75,8 @@ Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
     NameBox->setAccessibleName(QStringLiteral("なまえ"));
     ui::place(NameBox, nameBoxPlace);
     ui::setFont(NameBox, nameBoxFont);
+    // On Linux a combo box is read out by its value; its name comes from the label's relation.
+    NameLabel->setBuddy(NameBox);
     for (int i = 0; i < int(NameButtons.size()); ++i) {
         NameButtons[i] = new ui::GraphicalButton(
             this, QStringLiteral("NameButtons(%1)").arg(i),

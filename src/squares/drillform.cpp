@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 using fonts::Face;
@@ -107,7 +108,7 @@ DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout)
 }
 
 DrillForm::~DrillForm() {
-    // The program ended while the drill stood hidden behind the how-to pictures.
+    // The program ended with the drill still open, as behind the how-to pictures.
     keepRun(records::Ending::Abandoned);
 }
 

@@ -370,6 +370,11 @@ void Keeping::badNamesAreRefusedAndNothingChanges() {
         QCOMPARE(reader.children()[i].grade, before[i].grade);
     }
     QCOMPARE(menu->NameBox->currentText(), QStringLiteral("はな"));
+    if (qEnvironmentVariableIsSet("HYAKUMASU_SHOTS"))
+        dialog->grab().save(QDir(qEnvironmentVariable("HYAKUMASU_SHOTS"))
+                                .filePath(QStringLiteral("name-%1.png")
+                                              .arg(QTest::currentDataTag())
+                                              .replace(QLatin1Char(' '), QLatin1Char('-'))));
     QTest::mouseClick(dialog->cancel, Qt::LeftButton);
     QTRY_VERIFY(!dialog);
 }

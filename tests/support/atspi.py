@@ -39,11 +39,21 @@ def main():
     wanted = [("push button", n) for n in
               ("パソコン学習　大", "パソコン学習　小", "百マス印刷", "計算百問印刷", "おわり")]
     wanted.append(("image", "ロッカム百ます"))
+    # Who practises, and the records.
+    wanted += [("push button", n) for n in ("なまえを ふやす", "きろく")]
     for role, name in wanted:
         if wait_for(app, role, name) is None:
             tree = "\n".join(f"{n.getRoleName()}: {n.name}" for n in nodes(app))
             sys.exit(f"FAIL: no {role} named {name}; the tree:\n{tree}")
         print(f"found {role} {name}")
+    # A combo box is read out by what it shows; its name is the label it is labelled by.
+    combo = wait_for(app, "combo box", "ゲスト")
+    labels = [r.getTarget(i).name for r in (combo.getRelationSet() if combo else [])
+              if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
+              for i in range(r.getNTargets())]
+    if "なまえ" not in labels:
+        sys.exit(f"FAIL: the names' combo box is not labelled なまえ ({labels})")
+    print("found combo box labelled なまえ")
     # What a screen reader's user does: press "おわり" through its action.
     owari = wait_for(app, "push button", "おわり")
     action = owari.queryAction()
