@@ -152,13 +152,18 @@ bool PgStore::ensureOpen() {
 bool PgStore::failed(const QSqlQuery& q) {
     const QSqlError e = q.lastError();
     const QString state = e.nativeErrorCode();
-    refusedRun_ = !state.isEmpty() && !state.startsWith(QLatin1String("08")) &&
-                  !state.startsWith(QLatin1String("57"));
-    if (!refusedRun_) {
+    const bool connection = state.isEmpty() || state.startsWith(QLatin1String("08")) ||
+                            state.startsWith(QLatin1String("57"));
+    // Only what is wrong with the data itself refuses it for good; rights and tables an
+    // administrator can mend, and the run is sent again then.
+    refusedRun_ = state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23"));
+    if (connection) {
         close();
         last_ = unreachable();
     } else if (state == QLatin1String("42501")) {
-        last_ = Result::fail(QStringLiteral("この パソコンには その けんりが ありません。"));
+        last_ = Result::fail(QStringLiteral(
+            "がっこうの サーバーで この パソコンに けんりが ありません。かんりしゃに "
+            "しらせてください。きろくは のこして あります。"));
     } else if (state == QLatin1String("23505")) {
         last_ = Result::fail(QStringLiteral("おなじ なまえが もう あります。"));
     } else {

@@ -57,8 +57,8 @@ public:
     QList<Run> allRuns() override;
     std::optional<Run> latest(qint64 child) override;
 
-    // How keep() failed: the run itself was refused (it will never be kept) or the server
-    // could not be reached (try again later).
+    // How keep() failed: the run itself was refused (it will never be kept), or the server
+    // could not be reached or would not take it now (try again later).
     bool lastRefusedRun() const { return refusedRun_; }
 
     // The teacher's questions, all on the configured class.

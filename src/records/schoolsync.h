@@ -21,10 +21,10 @@ namespace records {
 class SchoolSync {
 public:
     struct Status {
-        bool connected = false;
-        QString message;  // Japanese, for a person; empty when all is well
-        int waiting = 0;  // runs not yet on the server
-        qint64 sent = 0;  // runs the server took since start
+        bool connected = false;  // the last round reached the server and sent all it could
+        QString message;         // Japanese, for a person; empty when all is well
+        int waiting = 0;         // runs not yet on the server
+        qint64 sent = 0;         // runs the server took since start
         qint64 rounds = 0;
     };
 

@@ -256,6 +256,23 @@ private slots:
         QCOMPARE(serverCount(QStringLiteral("id = '%1'").arg(left.id)), 1);
     }
 
+    // A run the server refuses for what it holds (here a name the teacher has removed) stays
+    // on the machine, is said once, and is not sent again and again.
+    void refusedRunStaysOnTheMachine() {
+        SchoolStore machine(school("machine_a"), outbox("refused"), 1h);
+        QVERIFY(machine.open());
+        const Run gone = makeRun(987654, 90);
+        QVERIFY(machine.keep(gone));
+        QVERIFY(machine.sync().syncNow(20s));
+        SchoolSync::Status s = machine.sync().status();
+        QVERIFY2(s.message.contains(QStringLiteral("うけつけません")), qPrintable(s.message));
+        QCOMPARE(s.waiting, 0);
+        QCOMPARE(machine.allRuns().size(), 1);
+        QVERIFY(machine.sync().syncNow(20s));
+        QVERIFY(machine.sync().status().message.isEmpty());
+        QCOMPARE(serverCount(QStringLiteral("id = '%1'").arg(gone.id)), 0);
+    }
+
     void machineRights_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("state");  // expected SQLSTATE, empty: works
@@ -361,6 +378,10 @@ private slots:
             << "machine_a" << kClassA << "UPDATE schema_version SET version = 2"
             << "UPDATE schema_version SET version = 1"
             << "あたらしく";
+        QTest::newRow("rights taken away")
+            << "machine_a" << kClassA << "REVOKE INSERT ON runs FROM hyakumasu_machine"
+            << "GRANT INSERT ON runs TO hyakumasu_machine"
+            << "けんりが ありません";
         QTest::newRow("no schema")
             << "machine_a" << kClassA << "ALTER TABLE schema_version RENAME TO old_version"
             << "ALTER TABLE old_version RENAME TO schema_version"
