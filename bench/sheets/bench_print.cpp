@@ -1,7 +1,9 @@
 // A print run from the unit button to the painted worksheet, and one print of the sheet to a
 // PDF file, for each kind of sheet.
+#include "sheets/printjob.h"
 #include "support/sheet.h"
 
+#include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +34,22 @@ private slots:
             QPdfWriter writer(dir.filePath(QStringLiteral("sheet.pdf")));
             writer.setResolution(1200);
             f->printPage(writer);
+        }
+    }
+
+    // What a print of a whole worksheet set paints on the window's thread before the job is
+    // sent: 80 pages into one PDF file.
+    void eightyPagesToOnePdf() {
+        Program p;
+        Form12* f = printRun(p, 2, 2);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("set.pdf"));
+        QBENCHMARK {
+            PrintJob::savePdf(
+                file, f->windowTitle(), 80, [f](QPainter& painter, QPagedPaintDevice&, int) {
+                    f->render(&painter, QPoint(), QRegion(f->rect()), QWidget::DrawChildren);
+                    return true;
+                });
         }
     }
 

@@ -4,7 +4,6 @@
 #include "records/csvexport.h"
 #include "records/history.h"
 
-#include "sheets/printqueue.h"
 #include "shell/unitselect.h"
 #include "squares/squareset.h"
 
@@ -21,16 +20,14 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMessageBox>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPicture>
-#include <QPrinter>
 #include <QSaveFile>
 #include <QScatterSeries>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +51,8 @@ constexpr twips::Rect chartPlace = {120, 720, 9840, 5460};
 constexpr twips::Rect missTitlePlace = {10080, 720, 4800, 420};
 constexpr twips::Rect missGridPlace = {10080, 1140, 4800, 4560};
 constexpr twips::Rect missNotePlace = {10080, 5700, 4800, 480};
-constexpr twips::Rect summaryPlace = {120, 6240, 14760, 420};
+constexpr twips::Rect summaryPlace = {120, 6240, 10200, 420};
+constexpr twips::Rect printingPlace = {10440, 6240, 4440, 420};
 constexpr twips::Rect tablePlace = {120, 6720, 14760, 3660};
 
 constexpr fonts::Spec textFont = {Face::Gothic, 11, false};
@@ -362,6 +360,15 @@ RecordsWindow::RecordsWindow(Store& store, qint64 child, QWidget* parent)
         this, QStringLiteral("summary"), summaryPlace, {},
         {.font = {Face::Gothic, 12, true}, .align = Qt::AlignVCenter | Qt::AlignLeft});
 
+    // In the free space at the end of the summary's line, so that it covers nothing.
+    printing = ui::makeLabel(
+        this, QStringLiteral("printing"), printingPlace, QStringLiteral("いんさつ しています…"),
+        {.font = {Face::Gothic, 12, true}, .align = Qt::AlignVCenter | Qt::AlignRight});
+    printing->hide();
+    printJob = new PrintJob(windowTitle(), this);
+    connect(printJob, &PrintJob::busyChanged, printing, &QWidget::setVisible);
+    connect(printJob, &PrintJob::finished, this, &RecordsWindow::printed);
+
     model = new RunTable(this);
     table = new QTableView(this);
     table->setObjectName(QStringLiteral("runTable"));
@@ -392,7 +399,6 @@ RecordsWindow::RecordsWindow(Store& store, qint64 child, QWidget* parent)
     connect(exportButton, &QPushButton::clicked, this, &RecordsWindow::exportCsv);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
-    defaultPrinter = [] { return QPrinterInfo::defaultPrinter(); };
     offerPdf = [this](const QString& why) {
         return QMessageBox::question(
                    this, windowTitle(),
@@ -744,39 +750,24 @@ bool RecordsWindow::printSheet(QPagedPaintDevice& device) {
 }
 
 void RecordsWindow::print() {
-    const QPrinterInfo info = defaultPrinter();
-    if (info.isNull()) {
-        savePdfInstead(QStringLiteral("プリンターが見つかりません。"));
-        return;
-    }
-    const QString why = printOn(info);
-    if (!why.isEmpty())
-        savePdfInstead(QStringLiteral("印刷できませんでした（プリンター「%1」: %2）。")
-                           .arg(info.printerName(), why));
+    // The sheet as it is at the press is printed, whatever the window shows when the printer
+    // has answered.
+    if (!printJob->ready()) return;
+    const auto s = sheet();
+    printJob->print(s->pages(), [s](QPainter& p, QPagedPaintDevice& device, int page) {
+        return s->paint(p, device, page);
+    });
 }
 
-QString RecordsWindow::printOn(const QPrinterInfo& info) {
-    if (const QString why = printqueue::problem(info.printerName()); !why.isEmpty()) return why;
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("records.pdf"));
-    {
-        QPdfWriter pdf(file);
-        pdf.setPageLayout(QPrinter(info, QPrinter::HighResolution).pageLayout());
-        pdf.setResolution(1200);
-        pdf.setCreator(windowTitle());
-        if (!printSheet(pdf)) return QStringLiteral("ページを作れませんでした");
-    }
-    return printqueue::submit(info.printerName(), file, windowTitle());
+void RecordsWindow::printed(PrintJob::Outcome outcome, const QString& message) {
+    if (outcome != PrintJob::Outcome::Printed) savePdfInstead(message);
 }
 
 void RecordsWindow::savePdfInstead(const QString& why) {
     if (!offerPdf(why)) return;
     const QString path = choosePdfPath();
     if (path.isEmpty()) return;
-    QPdfWriter pdf(path);
-    pdf.setResolution(1200);
-    pdf.setCreator(windowTitle());
-    if (!printSheet(pdf)) tell(QStringLiteral("PDF ファイル「%1」を書けませんでした。").arg(path));
+    if (const QString failure = printJob->savePdf(path); !failure.isEmpty()) tell(failure);
 }
 
 // ---- export -----------------------------------------------------------------------------
@@ -801,3 +792,9 @@ void RecordsWindow::exportCsv() {
 }
 
 }  // namespace records
+
+// What openRecordsWindow finds when it loads this library.
+extern "C" Q_DECL_EXPORT QWidget* hyakumasu_records_window(records::Store* store, qint64 child,
+                                                           QWidget* parent) {
+    return new records::RecordsWindow(*store, child, parent);
+}

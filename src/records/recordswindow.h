@@ -3,10 +3,10 @@
 
 #include "records/analysis.h"
 #include "records/store.h"
+#include "sheets/printjob.h"
 #include "shell/controls.h"
 
 #include <QAbstractTableModel>
-#include <QPrinterInfo>
 #include <QWidget>
 
 #include <functional>
@@ -93,6 +93,8 @@ public:
     ui::GraphicalButton* closeButton;  // "もどる"
     QChartView* chartView;
     QLabel* summary;
+    QLabel* printing;  // shown while a print is under way
+    PrintJob* printJob;
     QLabel* empty;
     MissGrid* missGrid;
     QLabel* missTitle;
@@ -101,11 +103,10 @@ public:
     RunTable* model;
 
     // Asked when the sheet could not go to a printer: whether to save it as a PDF file, and
-    // where; where the CSV goes; which printer is the default. Tests replace them.
+    // where; where the CSV goes; and how a message is told. Tests replace them.
     std::function<bool(const QString& why)> offerPdf;
     std::function<QString()> choosePdfPath;
     std::function<QString()> chooseCsvPath;
-    std::function<QPrinterInfo()> defaultPrinter;
     std::function<void(const QString& message)> tell;
 
 private:
@@ -114,7 +115,7 @@ private:
     void buildChart();
     QString childName() const;
     int grade() const;
-    QString printOn(const QPrinterInfo& info);
+    void printed(PrintJob::Outcome outcome, const QString& message);
     void savePdfInstead(const QString& why);
 
     Store& store_;

@@ -48,10 +48,17 @@ QList<Child> SchoolStore::children() {
 }
 
 QString SchoolStore::takeNotice() {
-    const QString now = sync_.status().message;
-    if (now == lastNotice_) return {};
-    lastNotice_ = now;
-    return now;
+    const SchoolSync::Status s = sync_.status();
+    QStringList news;
+    if (s.message != lastNotice_) {
+        lastNotice_ = s.message;
+        if (!s.message.isEmpty()) news << s.message;
+    }
+    if (s.refused > refusedSeen_) {
+        refusedSeen_ = s.refused;
+        news << s.refusedWhy;
+    }
+    return news.join(QLatin1Char('\n'));
 }
 Result SchoolStore::addChild(const QString&, int, qint64*) {
     return teachersNames();

@@ -42,6 +42,7 @@ private:
     SchoolSync sync_;
     bool sending_;
     QString lastNotice_;
+    qint64 refusedSeen_ = 0;
 };
 
 // The store of this machine: a school's when the system settings name one, else the

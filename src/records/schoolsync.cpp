@@ -87,7 +87,6 @@ void SchoolSync::loop() {
                 const QList<Child> roster = server.children();
                 if (server.last()) box.setRoster(config_.className, roster);
                 bool lost = !server.isOpen();
-                QString refused;
                 qint64 sent = 0;
                 for (QList<Run> batch; !lost;) {
                     batch = box.waiting(config_.className, kBatch);
@@ -99,7 +98,8 @@ void SchoolSync::loop() {
                         } else if (server.lastRefusedRun()) {
                             // Kept here for good; sending it again would be refused again.
                             box.mark(r.id, Outbox::State::Refused);
-                            refused = server.last().message;
+                            ++s.refused;
+                            s.refusedWhy = server.last().message;
                         } else {
                             lost = true;
                             break;
@@ -107,13 +107,15 @@ void SchoolSync::loop() {
                     }
                 }
                 s.connected = !lost;
-                s.message = lost ? server.last().message : refused;
+                if (lost) s.message = server.last().message;
                 s.sent = sent;
             }
             s.waiting = boxOpen ? box.waitingCount(config_.className) : 0;
             {
                 std::lock_guard lock(mutex_);
                 s.sent += status_.sent;
+                s.refused += status_.refused;
+                if (s.refusedWhy.isEmpty()) s.refusedWhy = status_.refusedWhy;
                 s.rounds = status_.rounds + 1;
                 status_ = s;
             }

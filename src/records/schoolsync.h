@@ -25,6 +25,9 @@ public:
         QString message;         // Japanese, for a person; empty when all is well
         int waiting = 0;         // runs not yet on the server
         qint64 sent = 0;         // runs the server took since start
+        // Runs the server refused for their data since start; they stay on the machine.
+        qint64 refused = 0;
+        QString refusedWhy;  // the last refusal's message
         qint64 rounds = 0;
     };
 

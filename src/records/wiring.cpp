@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/wiring.h"
 
-#include "records/recordswindow.h"
+#include "records/openrecords.h"
 #include "shell/fonts.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,6 +55,7 @@ RecordsWiring::RecordsWiring(records::Keeper::Opener opener) : keeper(std::move(
 }
 
 RecordsWiring::~RecordsWiring() {
+    delete window_.data();
     delete notice_.data();
 }
 
@@ -63,11 +66,13 @@ void RecordsWiring::showRecordsWith(StoreMaker make) {
 
 void RecordsWiring::showRecords() {
     if (!viewStore_) viewStore_ = makeViewStore_();
-    if (!window_)
-        window_ = std::make_unique<records::RecordsWindow>(*viewStore_, keeper.child());
-    else
-        window_->showChild(keeper.child());  // read afresh: runs kept since it was last open
-    window_->show();
+    // Made afresh for the child practising now, with the runs kept since it was last open.
+    delete window_.data();
+    window_ = records::openRecordsWindow(*viewStore_, keeper.child());
+    if (!window_) return;
+    // Centred like the program's other windows, not wherever the system puts a new one.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window_->move(screen.center() - window_->rect().center());
     window_->raise();
     window_->activateWindow();
 }

@@ -12,10 +12,6 @@
 class QLabel;
 class QPushButton;
 
-namespace records {
-class RecordsWindow;
-}
-
 // A message about the records that stands above the program's windows without stopping them:
 // a drill goes on while it is shown.
 class RecordNotice : public QWidget {
@@ -48,7 +44,7 @@ public:
     // of its own on this thread, made when the window is first opened.
     using StoreMaker = std::function<std::unique_ptr<records::Store>()>;
     void showRecordsWith(StoreMaker make);
-    records::RecordsWindow* recordsWindow() const { return window_.get(); }
+    QWidget* recordsWindow() const { return window_; }
 
     records::Keeper keeper;
     std::function<void()> openRecords;  // the main menu's "きろく"
@@ -62,5 +58,5 @@ private:
     QPointer<RecordNotice> notice_;
     StoreMaker makeViewStore_;
     std::unique_ptr<records::Store> viewStore_;
-    std::unique_ptr<records::RecordsWindow> window_;  // goes before the store it reads
+    QPointer<QWidget> window_;  // deleted when closed; goes before the store it reads
 };

@@ -1,6 +1,5 @@
 #include "sheets/form12.h"
 
-#include "sheets/printqueue.h"
 #include "sheets/sheets.h"
 #include "shell/form6.h"
 #include "shell/picturefiles.h"
@@ -9,13 +8,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPicture>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace {
 using fonts::Face;
@@ -69,13 +65,21 @@ Form12::Form12(Forms& f) : FormBase(f, FormId::Form12, 11880, 8400, colours::she
                                        QStringLiteral("答え表示"), greyFace, buttonFont);
     Command1 = new ui::GraphicalButton(this, QStringLiteral("Command1"), {10200, 6840, 1575, 1095},
                                        QStringLiteral("印刷"), greenFace, buttonFont);
+    // In the free space above "印刷", so that it covers nothing; broken between the words.
+    printing = ui::makeLabel(this, QStringLiteral("printing"), {10200, 6060, 1575, 660},
+                             QStringLiteral("いんさつ\nしています…"),
+                             {.font = {Face::Gothic, 12, false}, .align = Qt::AlignCenter});
+    printing->setAccessibleName(QStringLiteral("いんさつ しています…"));
+    printing->hide();
+    printJob = new PrintJob(windowTitle(), this);
+    connect(printJob, &PrintJob::busyChanged, printing, &QWidget::setVisible);
+    connect(printJob, &PrintJob::finished, this, &Form12::printed);
     connect(Command1, &QPushButton::clicked, this, &Form12::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form12::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form12::Command3_Click);
     connect(Image1, &ui::ImageBox::clicked, this, &Form12::Image1_Click);
     connect(Image2, &ui::ImageBox::clicked, this, &Form12::Image2_Click);
 
-    defaultPrinter = [] { return QPrinterInfo::defaultPrinter(); };
     offerPdf = [this](const QString& why) {
         return QMessageBox::question(
                    this, windowTitle(),
@@ -88,6 +92,7 @@ Form12::Form12(Forms& f) : FormBase(f, FormId::Form12, 11880, 8400, colours::she
                                             QDir(folder).filePath(QStringLiteral("百ます.pdf")),
                                             QStringLiteral("PDF ファイル (*.pdf)"));
     };
+    tell = [this](const QString& message) { QMessageBox::warning(this, windowTitle(), message); };
 }
 
 void Form12::Form_Load() {
@@ -136,7 +141,9 @@ void Form12::setButtonsVisible(bool visible) {
         w->setVisible(visible);
 }
 
-bool Form12::printPage(QPagedPaintDevice& device) {
+QPicture Form12::snapshot() {
+    const bool printingShown = !printing->isHidden();
+    printing->hide();
     setButtonsVisible(false);
     // Recorded as lines and texts, not pixels, so the printer draws them at its own resolution.
     QPicture page;
@@ -145,50 +152,43 @@ bool Form12::printPage(QPagedPaintDevice& device) {
         render(&recorder, QPoint(), QRegion(rect()), QWidget::DrawChildren);
     }
     setButtonsVisible(true);
+    printing->setVisible(printingShown);
+    return page;
+}
 
-    QPainter painter;
-    if (!painter.begin(&device)) return false;
+bool Form12::paintSnapshot(QPainter& painter, const QPicture& page) {
     painter.scale(page.logicalDpiX() / layoutDpi, page.logicalDpiY() / layoutDpi);
     painter.drawPicture(0, 0, page);
+    return true;
+}
+
+bool Form12::printPage(QPagedPaintDevice& device) {
+    const QPicture page = snapshot();
+    QPainter painter;
+    if (!painter.begin(&device)) return false;
+    paintSnapshot(painter, page);
     return painter.end();
 }
 
 void Form12::Command1_Click() {
-    const QPrinterInfo info = defaultPrinter();
-    if (info.isNull()) {
-        savePdfInstead(QStringLiteral("プリンターが見つかりません。"));
-        return;
-    }
-    const QString why = printOn(info);
-    if (!why.isEmpty())
-        savePdfInstead(QStringLiteral("印刷できませんでした（プリンター「%1」: %2）。")
-                           .arg(info.printerName(), why));
+    // The sheet as it is at the press is printed, whatever the window shows when the printer
+    // has answered.
+    if (!printJob->ready()) return;
+    const QPicture page = snapshot();
+    printJob->print(1, [page](QPainter& painter, QPagedPaintDevice&, int) {
+        return paintSnapshot(painter, page);
+    });
 }
 
-QString Form12::printOn(const QPrinterInfo& info) {
-    if (const QString why = printqueue::problem(info.printerName()); !why.isEmpty()) return why;
-    // The page goes to the queue as the printer would have it: its paper and margins.
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("sheet.pdf"));
-    {
-        QPdfWriter pdf(file);
-        pdf.setPageLayout(QPrinter(info, QPrinter::HighResolution).pageLayout());
-        pdf.setResolution(1200);
-        pdf.setCreator(windowTitle());
-        if (!printPage(pdf)) return QStringLiteral("ページを作れませんでした");
-    }
-    return printqueue::submit(info.printerName(), file, windowTitle());
+void Form12::printed(PrintJob::Outcome outcome, const QString& message) {
+    if (outcome != PrintJob::Outcome::Printed) savePdfInstead(message);
 }
 
 void Form12::savePdfInstead(const QString& why) {
     if (!offerPdf(why)) return;
     const QString path = choosePdfPath();
     if (path.isEmpty()) return;
-    QPdfWriter pdf(path);
-    pdf.setResolution(1200);
-    if (!printPage(pdf))
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("PDF ファイル「%1」を書けませんでした。").arg(path));
+    if (const QString failure = printJob->savePdf(path); !failure.isEmpty()) tell(failure);
 }
 
 void Form12::Image1_Click() {

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "sheets/drawing.h"
+#include "sheets/printjob.h"
 #include "shell/controls.h"
 #include "shell/forms.h"
-
-#include <QPrinterInfo>
 
 #include <functional>
 
 class QPagedPaintDevice;
+class QPicture;
 
 // The worksheet: the set just made, as a hundred-square sheet or a list of problems, with or
 // without answers, and printed as one page.
@@ -34,6 +34,8 @@ public:
     ui::GraphicalButton* Command2;  // "問題表示"
     ui::GraphicalButton* Command3;  // "答え表示"
     ui::GraphicalButton* Command1;  // "印刷"
+    QLabel* printing;               // shown while a print is under way
+    PrintJob* printJob;
 
     int viewmode = 0;       // 1 problems shown, 2 answers shown
     sheets::Drawing sheet;  // the persistent drawing the window repaints from
@@ -42,8 +44,8 @@ public:
     // and where. Tests replace them; by default they are dialogs.
     std::function<bool(const QString& why)> offerPdf;
     std::function<QString()> choosePdfPath;
-    // The printer a print goes to; none when it is a null printer.
-    std::function<QPrinterInfo()> defaultPrinter;
+    // Tells the user why the PDF file could not be saved; by default a dialog.
+    std::function<void(const QString& message)> tell;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -52,7 +54,9 @@ private:
     void drawView();
     void switchView(int view);
     void setButtonsVisible(bool visible);
+    void printed(PrintJob::Outcome outcome, const QString& message);
     void savePdfInstead(const QString& why);
-    // Empty when the page went to the printer's queue, else why not.
-    QString printOn(const QPrinterInfo& info);
+    // The client area as it stands, without buttons and icons, as lines and texts.
+    QPicture snapshot();
+    static bool paintSnapshot(QPainter& painter, const QPicture& page);
 };

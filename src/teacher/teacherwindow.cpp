@@ -3,7 +3,7 @@
 
 #include "records/analysis.h"
 #include "records/csvexport.h"
-#include "records/recordswindow.h"
+#include "records/openrecords.h"
 #include "records/rostercsv.h"
 #include "shell/fonts.h"
 #include "shell/twips.h"
@@ -247,16 +247,16 @@ TeacherWindow::TeacherWindow(PgStore& store, QWidget* parent) : QWidget(parent),
     refreshAll();
 }
 
-TeacherWindow::~TeacherWindow() = default;
+// The records window reads through this window's store, so it goes first.
+TeacherWindow::~TeacherWindow() {
+    delete records_.data();
+}
 
-RecordsWindow* TeacherWindow::openRecords() {
+QWidget* TeacherWindow::openRecords() {
     if (child_->currentIndex() < 0) return nullptr;
-    const qint64 child = child_->currentData().toLongLong();
-    if (!records_) records_ = std::make_unique<RecordsWindow>(store_, child);
-    records_->showChild(child);
-    records_->show();
-    records_->raise();
-    return records_.get();
+    delete records_.data();
+    records_ = openRecordsWindow(store_, child_->currentData().toLongLong());
+    return records_.data();
 }
 
 QString TeacherWindow::message() const {

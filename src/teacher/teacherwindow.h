@@ -3,10 +3,10 @@
 
 #include "records/pgstore.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 class QComboBox;
 class QDateEdit;
@@ -17,10 +17,6 @@ class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 
-namespace records {
-class RecordsWindow;
-}
-
 // The teacher's window "せんせい": the class's names, who practised what on a day, each
 // child's runs, the facts the class missed most, and a CSV of a period. Reads and writes the
 // class on the school server through the teacher's login.
@@ -29,6 +25,8 @@ class TeacherWindow : public QWidget {
 public:
     explicit TeacherWindow(records::PgStore& store, QWidget* parent = nullptr);
     ~TeacherWindow() override;
+    TeacherWindow(const TeacherWindow&) = delete;
+    TeacherWindow& operator=(const TeacherWindow&) = delete;
 
     // Asked before a name and its runs are removed; a test answers for the teacher.
     std::function<bool(const QString& question)> confirm;
@@ -43,7 +41,7 @@ public:
     bool exportCsv(const QString& path);
     QString message() const;
     // The records window of the child shown on the child's page: graph, table, missed facts.
-    records::RecordsWindow* openRecords();
+    QWidget* openRecords();
 
 private:
     void refreshNames();
@@ -69,7 +67,7 @@ private:
     // child
     QComboBox* child_ = nullptr;
     QTableWidget* childTable_ = nullptr;
-    std::unique_ptr<records::RecordsWindow> records_;
+    QPointer<QWidget> records_;
     // period
     QDateEdit* from_ = nullptr;
     QDateEdit* to_ = nullptr;

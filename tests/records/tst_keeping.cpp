@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -585,18 +586,29 @@ void Keeping::theRecordsButtonShowsThePractisingChildsRuns() {
     drill();
     auto* menu = k.p.show<Form11>(FormId::Form11);
     QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
-    records::RecordsWindow* w = k.wiring.recordsWindow();
+    QPointer<records::RecordsWindow> w =
+        qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
     QVERIFY(w && w->isVisible());
     QCOMPARE(w->child(), aoi);
     QCOMPARE(w->unit(), 4);
     QCOMPARE(w->runs().size(), 1);
     // Closed, another drill, opened again: the new run is there.
     w->close();
+    QTRY_VERIFY(!w);
     drill();
     QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
-    QCOMPARE(k.wiring.recordsWindow(), w);
-    QVERIFY(w->isVisible());
+    w = qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
+    QVERIFY(w && w->isVisible());
     QCOMPARE(w->runs().size(), 2);
+    // Pressed again while open: still one window.
+    QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(tops.begin(), tops.end(),
+                           [](QWidget* t) {
+                               return qobject_cast<records::RecordsWindow*>(t) && t->isVisible();
+                           }),
+             1);
 }
 
 void Keeping::aReadOnlyFolderIsSaidAndTheNextRunTriesAgain() {

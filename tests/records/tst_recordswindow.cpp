@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/recordswindow.h"
 
+#include "records/openrecords.h"
+
 #include "records/sqlitestore.h"
 #include "records/testruns.h"
 #include "shell/fonts.h"
@@ -105,6 +107,7 @@ private slots:
     void exportWritesEveryRunOfEveryChild();
     void exportThatCannotBeWrittenSaysSo();
     void windowLooksRight();
+    void theMenuOpensItThroughTheLoadedLibrary();
 };
 
 void TestRecordsWindow::opensOnTheChildsLatestRunAndFollowsTheChoice() {
@@ -326,18 +329,21 @@ void TestRecordsWindow::noPrinterOffersThePdfInstead() {
     Family f;
     taroWeek(f);
     records::RecordsWindow w(*f.store, f.taro);
-    QString asked;
+    w.show();
+    QStringList asked;
     const QString file = f.dir.filePath("instead.pdf");
-    w.defaultPrinter = [] { return QPrinterInfo(); };
     w.offerPdf = [&](const QString& why) {
-        asked = why;
+        asked << why;
         return true;
     };
     w.choosePdfPath = [&] { return file; };
     QTest::mouseClick(w.printButton, Qt::LeftButton);
-    QCOMPARE(asked, QStringLiteral("プリンターが見つかりません。"));
+    QVERIFY(w.printing->isVisible());
+    QTRY_COMPARE(asked, QStringList{QStringLiteral("プリンターが見つかりません。")});
+    QVERIFY(!w.printing->isVisible());
     QCOMPARE(pdf::pages(file), 1);
     QVERIFY(pdf::text(file).contains(QStringLiteral("たろうさんの きろく")));
+    QVERIFY(!pdf::text(file).contains(QStringLiteral("いんさつ しています")));
 }
 
 void TestRecordsWindow::exportWritesEveryRunOfEveryChild() {
@@ -413,12 +419,29 @@ void TestRecordsWindow::windowLooksRight() {
     }
 }
 
+void TestRecordsWindow::theMenuOpensItThroughTheLoadedLibrary() {
+    Family f;
+    taroWeek(f);
+    QPointer<QWidget> w = records::openRecordsWindow(*f.store, f.taro);
+    QVERIFY(w);
+    auto* records = qobject_cast<records::RecordsWindow*>(w.data());
+    QVERIFY(records);
+    QVERIFY(records->isVisible());
+    QCOMPARE(records->windowTitle(), QStringLiteral("きろく"));
+    QCOMPARE(records->runs().size(), 7);
+    // "もどる" closes it, and a closed window is gone.
+    QTest::mouseClick(records->closeButton, Qt::LeftButton);
+    QTRY_VERIFY(w.isNull());
+}
+
 int main(int argc, char** argv) {
     // The tests' own home, so nothing lands in the user's.
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    // A print server that is not there: no printer, whatever the machine has.
+    qputenv("CUPS_SERVER", (home.path() + "/no-cups.sock").toUtf8());
     QApplication app(argc, argv);
     TestRecordsWindow t;
     return QTest::qExec(&t, argc, argv);

@@ -264,12 +264,16 @@ private slots:
         const Run gone = makeRun(987654, 90);
         QVERIFY(machine.keep(gone));
         QVERIFY(machine.sync().syncNow(20s));
-        SchoolSync::Status s = machine.sync().status();
-        QVERIFY2(s.message.contains(QStringLiteral("うけつけません")), qPrintable(s.message));
+        const SchoolSync::Status s = machine.sync().status();
+        QCOMPARE(s.refused, 1);
+        QVERIFY2(s.refusedWhy.contains(QStringLiteral("うけつけません")), qPrintable(s.refusedWhy));
         QCOMPARE(s.waiting, 0);
         QCOMPARE(machine.allRuns().size(), 1);
+        const QString notice = machine.takeNotice();
+        QVERIFY2(notice.contains(QStringLiteral("うけつけません")), qPrintable(notice));
+        QVERIFY(machine.takeNotice().isEmpty());  // said once
         QVERIFY(machine.sync().syncNow(20s));
-        QVERIFY(machine.sync().status().message.isEmpty());
+        QCOMPARE(machine.sync().status().refused, 1);
         QCOMPARE(serverCount(QStringLiteral("id = '%1'").arg(gone.id)), 0);
     }
 

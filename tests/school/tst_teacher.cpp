@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -134,8 +135,7 @@ private slots:
         auto* combo = find<QComboBox>(QStringLiteral("こども"));
         combo->setCurrentIndex(combo->findData(taro));
         find<QPushButton>(QStringLiteral("グラフと きろく"))->click();
-        RecordsWindow* records = window->findChild<RecordsWindow*>();
-        if (!records) records = window->openRecords();
+        QPointer<RecordsWindow> records = qobject_cast<RecordsWindow*>(window->openRecords());
         QVERIFY(records && records->isVisible());
         QCOMPARE(records->child(), taro);
         QCOMPARE(records->unit(), 12);
@@ -145,6 +145,7 @@ private slots:
         if (!dir.isEmpty())
             records->grab().save(QString::fromLocal8Bit(dir) + "/teacher-child.png");
         records->close();
+        QTRY_VERIFY(!records);  // gone when closed
     }
 
     // Names kept by the teacher: refused names leave the list as it was.

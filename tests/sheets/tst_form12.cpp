@@ -3,11 +3,11 @@
 #include "sheets/sheets.h"
 #include "shell/form9.h"
 #include "squares/form8.h"
+#include "support/mounts.h"
 #include "support/pdf.h"
 #include "support/sheet.h"
 
 #include <QPdfWriter>
-#include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,7 +28,11 @@ QString printToPdf(Form12* f, const QTemporaryDir& dir, const QString& name) {
 class TestForm12 : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { fonts::installSubstitutes(); }
+    void initTestCase() {
+        fonts::installSubstitutes();
+        // A print server where none listens: no printer, and the machine's own never asked.
+        qputenv("CUPS_SERVER", QFile::encodeName(noServer.filePath(QStringLiteral("cups.sock"))));
+    }
     void aPrintRunHandsOverToTheSheet_data();
     void aPrintRunHandsOverToTheSheet();
     void viewsSwitchAndRedrawFromAClearedDrawing();
@@ -37,7 +41,12 @@ private slots:
     void printedPageHoldsTheViewShown();
     void printedSheetHasItsLaidOutSize();
     void noPrinterOffersAPdfAndBringsTheButtonsBack();
+    void aPdfThatCannotBeSavedIsSaidAndLeavesNoFile_data();
+    void aPdfThatCannotBeSavedIsSaidAndLeavesNoFile();
     void backIconReturnsToTheUnitSelection();
+
+private:
+    QTemporaryDir noServer;
 };
 
 void TestForm12::aPrintRunHandsOverToTheSheet_data() {
@@ -187,7 +196,6 @@ void TestForm12::printedSheetHasItsLaidOutSize() {
 void TestForm12::noPrinterOffersAPdfAndBringsTheButtonsBack() {
     Program p;
     Form12* f = printRun(p, 3, 40);
-    f->defaultPrinter = [] { return QPrinterInfo(); };
     QTemporaryDir dir;
     QStringList asked;
     bool buttonsHiddenWhileAsked = false;
@@ -198,17 +206,67 @@ void TestForm12::noPrinterOffersAPdfAndBringsTheButtonsBack() {
     };
     f->choosePdfPath = [&] { return dir.filePath(QStringLiteral("saved.pdf")); };
     QTest::mouseClick(f->Command1, Qt::LeftButton);
-    QCOMPARE(asked, QStringList{QStringLiteral("プリンターが見つかりません。")});
+    // Said while the printer is looked for, in free space: it covers no control.
+    QVERIFY(f->printing->isVisible());
+    for (QWidget* w : f->findChildren<QWidget*>())
+        if (w != f->printing && w->isVisible() && w->parentWidget() == f)
+            QVERIFY2(!w->geometry().intersects(f->printing->geometry()),
+                     qPrintable(w->objectName()));
+    QTRY_COMPARE(asked, QStringList{QStringLiteral("プリンターが見つかりません。")});
+    QVERIFY(!f->printing->isVisible());
     QVERIFY(!buttonsHiddenWhileAsked);
     QVERIFY(buttonsVisible(f));
-    QCOMPARE(pdf::pages(dir.filePath(QStringLiteral("saved.pdf"))), 1);
+    const QString saved = dir.filePath(QStringLiteral("saved.pdf"));
+    QCOMPARE(pdf::pages(saved), 1);
+    QVERIFY(!pdf::text(saved).contains(QStringLiteral("いんさつ")));
 
     // Declining leaves nothing behind and the window as it was.
-    f->offerPdf = [](const QString&) { return false; };
+    f->offerPdf = [&](const QString& why) {
+        asked << why;
+        return false;
+    };
     f->choosePdfPath = [&] { return dir.filePath(QStringLiteral("declined.pdf")); };
     QTest::mouseClick(f->Command1, Qt::LeftButton);
+    QTRY_COMPARE(asked.size(), 2);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("declined.pdf"))));
     QVERIFY(buttonsVisible(f));
+}
+
+void TestForm12::aPdfThatCannotBeSavedIsSaidAndLeavesNoFile_data() {
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a device that is always full") << "/dev/full"
+                                                  << "いっぱい";
+    QTest::newRow("a read-only folder") << "read-only"
+                                        << "かきこめ";
+}
+
+void TestForm12::aPdfThatCannotBeSavedIsSaidAndLeavesNoFile() {
+    QFETCH(QString, place);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    QString path = place;
+    bool mounted = false;
+    if (place == "read-only") {
+        mounted = mounts::tmpfs(dir.path(), "size=64k", true);
+        if (!mounted && geteuid() == 0) QSKIP("root may write to any folder it cannot mount");
+        if (!mounted)
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        path = dir.filePath(QStringLiteral("sheet.pdf"));
+    }
+    Program p;
+    Form12* f = printRun(p, 2, 4);
+    QStringList told;
+    f->offerPdf = [](const QString&) { return true; };
+    f->choosePdfPath = [&] { return path; };
+    f->tell = [&](const QString& message) { told << message; };
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    QTRY_COMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(path) && told.first().contains(why), qPrintable(told.first()));
+    QVERIFY(buttonsVisible(f));
+    if (place == "read-only") QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), {});
+    if (mounted) mounts::unmount(dir.path());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestForm12::backIconReturnsToTheUnitSelection() {

@@ -1,14 +1,27 @@
-// Run by print_cups.sh, which sets up the printer queue: HYAKUMASU_PRINTED names the folder
-// where the PDF printer leaves what it prints.
+// Run by print_cups.sh, which starts a print server of the test's own: HYAKUMASU_PRINTED names
+// the folder where its queue leaves each job as a PDF file.
+#include "records/recordswindow.h"
+#include "records/sqlitestore.h"
+#include "records/testruns.h"
+#include "sheets/printjob.h"
 #include "sheets/sheets.h"
 #include "squares/squareset.h"
 #include "support/pdf.h"
 #include "support/sheet.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,15 +30,19 @@ QStringList printedFiles() {
         .entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
 }
 
-// Waits for the PDF printer to finish the one new file, and returns its path.
+QStringList newFiles(const QStringList& before) {
+    QStringList now = printedFiles();
+    for (const QString& f : before) now.removeAll(f);
+    return now;
+}
+
+// Waits for the queue to finish the one new file, and returns its path.
 QString nextPrinted(const QStringList& before) {
     const QDir dir(qEnvironmentVariable("HYAKUMASU_PRINTED"));
     for (int i = 0; i < 300; ++i) {
-        QStringList now = printedFiles();
-        for (const QString& f : before) now.removeAll(f);
+        const QStringList now = newFiles(before);
         if (now.size() == 1) {
             const QString path = dir.filePath(now.first());
-            // Finished once pdfinfo can read it.
             if (pdf::pages(path) > 0) return path;
         }
         QTest::qWait(100);
@@ -33,11 +50,48 @@ QString nextPrinted(const QStringList& before) {
     return {};
 }
 
+// Presses "印刷" once the last print is past its guard against a second press.
 QString printed(Form12* f) {
+    for (int i = 0; i < 100 && !f->printJob->ready(); ++i) QTest::qWait(50);
     const QStringList before = printedFiles();
     QTest::mouseClick(f->Command1, Qt::LeftButton);
     return nextPrinted(before);
 }
+
+// A print server on a free loopback port that takes connections and never says a word: the
+// system completes each connection into the listener's queue, and nobody reads it.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            listen(fd_, 16) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() {
+        if (fd_ >= 0) close(fd_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    int port() const { return port_; }
+    // Whether someone connected.
+    bool called() const {
+        const int client = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK);
+        if (client < 0) return false;
+        close(client);
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 }  // namespace
 
@@ -47,9 +101,40 @@ private slots:
     void initTestCase() { fonts::installSubstitutes(); }
     void printsOnTheDefaultPrinter_data();
     void printsOnTheDefaultPrinter();
+    void tenQuickPressesPrintOnce();
+    void aFewPagesGoAsOneJob();
+    void aSilentServerIsSaidWhileTheWindowAnswers();
+    void goingBackWhilePrintingLeavesNothingBehind();
     void aFailingPrinterSaysSoAndGivesTheWindowBack();
     void withoutAPrinterSaysSoAndGivesTheWindowBack();
+    void theRecordSheetGoesAsOneJob();
 };
+
+void TestPrintCups::theRecordSheetGoesAsOneJob() {
+    QTemporaryDir dir;
+    records::SqliteStore store(dir.filePath(QStringLiteral("records.sqlite")));
+    qint64 child = 0;
+    QVERIFY(store.addChild(QStringLiteral("たろう"), 2, &child));
+    // Enough runs for the table to go on over a second page.
+    for (int d = 1; d <= 40; ++d)
+        QVERIFY(store.keep(testruns::run(child, testruns::day(d), 1, 100, 200 - d)));
+    records::RecordsWindow w(store, child);
+    w.show();
+    QStringList asked;
+    w.offerPdf = [&](const QString& why) {
+        asked << why;
+        return false;
+    };
+    const QStringList before = printedFiles();
+    QTest::mouseClick(w.printButton, Qt::LeftButton);
+    const QString file = nextPrinted(before);
+    QVERIFY2(!file.isEmpty(), qPrintable(asked.join(' ')));
+    QCOMPARE(pdf::pages(file), 2);
+    const QString text = pdf::text(file);
+    QVERIFY(text.contains(QStringLiteral("たろうさんの きろく")));
+    QVERIFY(text.contains(QStringLiteral("2026/11/1 7:05")));
+    QVERIFY(asked.isEmpty());
+}
 
 void TestPrintCups::aFailingPrinterSaysSoAndGivesTheWindowBack() {
     QVERIFY2(!QPrinterInfo::defaultPrinter().isNull(), "no default printer set up");
@@ -62,10 +147,11 @@ void TestPrintCups::aFailingPrinterSaysSoAndGivesTheWindowBack() {
     };
     const QStringList before = printedFiles();
     QTest::mouseClick(f->Command1, Qt::LeftButton);
-    QCOMPARE(asked.size(), 1);
+    QTRY_COMPARE(asked.size(), 1);
     QVERIFY2(asked.first().startsWith(QStringLiteral("印刷できませんでした")),
              qPrintable(asked.first()));
     QVERIFY(buttonsVisible(f));
+    QVERIFY(!f->printing->isVisible());
     QTest::qWait(1500);
     QCOMPARE(printedFiles(), before);
 }
@@ -104,12 +190,12 @@ void TestPrintCups::printsOnTheDefaultPrinter() {
     for (const QString& t : {problemText, answerText}) {
         QVERIFY(t.contains(QStringLiteral("ロッカム百ます")));
         if (menumode == 2) QVERIFY(t.contains(QStringLiteral("たし算")));
-        for (const char* caption : {"印刷", "問題表示", "答え表示"})
+        for (const char* caption : {"印刷", "問題表示", "答え表示", "いんさつ"})
             QVERIFY2(!t.contains(QString::fromUtf8(caption)), caption);
     }
-    // The printer's own conversion may keep some digits as shapes without text, so the answers
-    // are looked for in the printed picture: red values on the square sheet, longer lines of
-    // black text on the problem sheet.
+    // The print filters may keep some digits as shapes without text, so the answers are looked
+    // for in the printed picture: red values on the square sheet, longer lines of black text on
+    // the problem sheet.
     const QImage problemPage = pdf::page(problems), answerPage = pdf::page(answers);
     if (menumode == 2) {
         QCOMPARE(pdf::pixelsOf(problemPage, pdf::Ink::Red), 0);
@@ -146,6 +232,134 @@ void TestPrintCups::printsOnTheDefaultPrinter() {
     }
 }
 
+void TestPrintCups::tenQuickPressesPrintOnce() {
+    Program p;
+    Form12* f = printRun(p, 2, 8);
+    QStringList asked;
+    f->offerPdf = [&](const QString& why) {
+        asked << why;
+        return false;
+    };
+    const QStringList before = printedFiles();
+    // A child's ten quick presses, all within a second.
+    for (int i = 0; i < 10; ++i) {
+        QTest::mouseClick(f->Command1, Qt::LeftButton);
+        QTest::qWait(50);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!newFiles(before).isEmpty() && !f->printJob->busy(), 30000);
+    QTest::qWait(2000);  // a second job would be out by now
+    const int jobs = int(newFiles(before).size());
+    qInfo("jobs per ten quick presses: %d", jobs);
+    QCOMPARE(jobs, 1);
+    QCOMPARE(asked, QStringList());
+
+    // A press just after the page went to the printer is dropped; a later one prints again.
+    const QStringList one = printedFiles();
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    QTRY_VERIFY(!f->printJob->busy());
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    QVERIFY(!f->printing->isVisible());
+    QTest::qWait(PrintJob::repeatGuardMsecs + 200);
+    QCOMPARE(newFiles(one).size(), 1);
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(newFiles(one).size(), 2, 20000);
+}
+
+void TestPrintCups::aFewPagesGoAsOneJob() {
+    PrintJob job(QStringLiteral("ロッカム百ます"));
+    QList<PrintJob::Outcome> outcomes;
+    connect(&job, &PrintJob::finished, this,
+            [&](PrintJob::Outcome outcome, const QString&) { outcomes << outcome; });
+    const QStringList before = printedFiles();
+    const auto paint = [](QPainter& painter, QPagedPaintDevice&, int page) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSize(24);
+        painter.setFont(font);
+        painter.drawText(QPointF(0, painter.fontMetrics().ascent()),
+                         QStringLiteral("page%1").arg(page + 1));
+        return true;
+    };
+    QVERIFY(job.print(3, paint));
+    QVERIFY(!job.print(3, paint));  // under way: dropped
+    QTRY_COMPARE(outcomes, QList<PrintJob::Outcome>{PrintJob::Outcome::Printed});
+    const QString file = nextPrinted(before);
+    QVERIFY(!file.isEmpty());
+    QCOMPARE(pdf::pages(file), 3);
+    for (int page = 1; page <= 3; ++page)
+        QCOMPARE(pdf::text(file, page).trimmed(), QStringLiteral("page%1").arg(page));
+    // On the queue's paper, inside its margins: a quarter inch at the left and top.
+    QVERIFY(pdf::run(QStringLiteral("pdfinfo"), {file}).contains(QStringLiteral("(A4)")));
+    const auto words = pdf::words(file);
+    QVERIFY(!words.empty());
+    QVERIFY2(qAbs(words.front().xMin - 18) < 3, qPrintable(QString::number(words.front().xMin)));
+    QTest::qWait(1000);
+    QCOMPARE(newFiles(before).size(), 1);
+}
+
+void TestPrintCups::aSilentServerIsSaidWhileTheWindowAnswers() {
+    const SilentServer silent;
+    QVERIFY(silent.port() > 0);
+    const QByteArray ownServer = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", "127.0.0.1:" + QByteArray::number(silent.port()));
+
+    Program p;
+    Form12* f = printRun(p, 2, 8);
+    QStringList asked;
+    f->offerPdf = [&](const QString& why) {
+        asked << why;
+        return false;
+    };
+    QElapsedTimer clock;
+    qint64 lastTick = 0, longestPause = 0;
+    QTimer ticks;
+    ticks.setInterval(20);
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        longestPause = std::max(longestPause, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    clock.start();
+    ticks.start();
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    QVERIFY(f->printing->isVisible());
+    // The window answers while the server keeps silent.
+    QTest::qWait(500);
+    QTest::mouseClick(f->Command3, Qt::LeftButton);
+    QCOMPARE(f->viewmode, 2);
+    QCOMPARE(f->Command3->backColour(), 0xC0FFFFu);
+    QVERIFY(f->printing->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 30000);
+    const qint64 saidAfter = clock.elapsed();
+    ticks.stop();
+    qputenv("CUPS_SERVER", ownServer);
+
+    QCOMPARE(asked, QStringList{QStringLiteral("プリンターの サーバーが こたえません。")});
+    QVERIFY(silent.called());
+    QVERIFY(buttonsVisible(f));
+    QVERIFY(!f->printing->isVisible());
+    qInfo("silent print server: said after %lld ms; longest pause of the window %lld ms", saidAfter,
+          longestPause);
+    // A window held by the server would pause for seconds; a 20 ms timer keeps its pace.
+    QVERIFY2(longestPause < 1000, qPrintable(QString::number(longestPause)));
+}
+
+void TestPrintCups::goingBackWhilePrintingLeavesNothingBehind() {
+    const SilentServer silent;
+    const QByteArray ownServer = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", "127.0.0.1:" + QByteArray::number(silent.port()));
+    Program p;
+    Form12* f = printRun(p, 3, 22);
+    int asked = 0;
+    f->offerPdf = [&](const QString&) { return ++asked, false; };
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    QTest::qWait(200);
+    QTest::mouseClick(f->Image1, Qt::LeftButton);  // the window is gone while the server is silent
+    QVERIFY(!p.forms.loaded(FormId::Form12));
+    QTest::qWait(6000);  // past the time the answer would have come
+    qputenv("CUPS_SERVER", ownServer);
+    QCOMPARE(asked, 0);
+    QVERIFY(p.forms.loaded(FormId::Form9)->isVisible());
+}
+
 void TestPrintCups::withoutAPrinterSaysSoAndGivesTheWindowBack() {
     QVERIFY2(QPrinterInfo::defaultPrinter().isNull(), "a default printer is still set");
     Program p;
@@ -156,7 +370,7 @@ void TestPrintCups::withoutAPrinterSaysSoAndGivesTheWindowBack() {
         return false;
     };
     QTest::mouseClick(f->Command1, Qt::LeftButton);
-    QCOMPARE(asked, QStringList{QStringLiteral("プリンターが見つかりません。")});
+    QTRY_COMPARE(asked, QStringList{QStringLiteral("プリンターが見つかりません。")});
     QVERIFY(buttonsVisible(f));
 }
 

@@ -25,8 +25,13 @@ inline int pages(const QString& file) {
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-inline QString text(const QString& file) {
-    return run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+// The text of the whole file, or of one page (1 first).
+inline QString text(const QString& file, int page = 0) {
+    QStringList args;
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
+    return run(QStringLiteral("pdftotext"), args << file << QStringLiteral("-"));
 }
 
 // The first page as a picture.

@@ -116,6 +116,13 @@ const State states[] = {
          tickAt(f, p, QTime(10, 1, 2));
          return f;
      }},
+    // The worksheet while a print is under way, with what it says meanwhile.
+    {"form12-printing",
+     [](Program& p) {
+         Form12* f = printRun(p, 2, 11);
+         if (f) f->printing->show();
+         return f;
+     }},
     {"form6-units-practice", [](Program& p) { return howTo(p, units(p, 1)->Image1); }},
     {"form6-units-squaresheet", [](Program& p) { return howTo(p, units(p, 2)->Image1); }},
     {"form6-units-problemsheet", [](Program& p) { return howTo(p, units(p, 3)->Image1); }},

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sheets/printjob.h"
+
+#include "shell/savefile.h"
+
+#include <QMutex>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+namespace {
+constexpr int pdfDpi = 1200;
+
+QString cannotPrint(const QString& printer, const QString& why) {
+    if (printer.isEmpty()) return QStringLiteral("印刷できませんでした（%1）。").arg(why);
+    return QStringLiteral("印刷できませんでした（プリンター「%1」: %2）。").arg(printer, why);
+}
+}  // namespace
+
+// Carries a worker's result back to the job's thread, unless the job is gone by then.
+struct PrintJob::Relay {
+    QMutex mutex;
+    PrintJob* job = nullptr;
+
+    template <class F>
+    void deliver(F f) {
+        const QMutexLocker lock(&mutex);
+        if (job) QMetaObject::invokeMethod(job, std::move(f), Qt::QueuedConnection);
+    }
+};
+
+PrintJob::PrintJob(QString title, QObject* parent)
+    : QObject(parent), title_(std::move(title)), relay_(std::make_shared<Relay>()) {
+    relay_->job = this;
+}
+
+PrintJob::~PrintJob() {
+    const QMutexLocker lock(&relay_->mutex);
+    relay_->job = nullptr;
+}
+
+bool PrintJob::ready() const {
+    return !busy() && !(handedOver_.isValid() && handedOver_.elapsed() < repeatGuardMsecs);
+}
+
+bool PrintJob::print(int pages, PaintPage paint) {
+    if (!ready() || pages < 1) return false;
+    pages_ = pages;
+    paint_ = std::move(paint);
+    phase_ = Phase::Finding;
+    emit busyChanged(true);
+    QThreadPool::globalInstance()->start([relay = relay_] {
+        const printqueue::Printer printer = printqueue::defaultPrinter();
+        relay->deliver([relay, printer] { relay->job->found(printer); });
+    });
+    return true;
+}
+
+void PrintJob::found(const printqueue::Printer& printer) {
+    using printqueue::Status;
+    switch (printer.status) {
+        case Status::NoPrinter:
+            return finish(Outcome::NoPrinter, QStringLiteral("プリンターが見つかりません。"));
+        case Status::NoAnswer:
+            return finish(Outcome::NoAnswer,
+                          QStringLiteral("プリンターの サーバーが こたえません。"));
+        case Status::Refused:
+            return finish(Outcome::Refused, cannotPrint(printer.name, printer.why));
+        case Status::Failed:
+            return finish(Outcome::Failed, cannotPrint(printer.name, printer.why));
+        case Status::Ready:
+            break;
+    }
+    // The job's file lives until the worker has sent it, even if this job goes first.
+    auto dir = std::make_shared<QTemporaryDir>();
+    const QString file = dir->filePath(QStringLiteral("print.pdf"));
+    if (!dir->isValid())
+        return finish(Outcome::Failed, cannotPrint(printer.name, dir->errorString()));
+    if (const QString why = writePdf(file, &printer.layout, title_, pages_, paint_); !why.isEmpty())
+        return finish(Outcome::Failed, cannotPrint(printer.name, why));
+    phase_ = Phase::Sending;
+    QThreadPool::globalInstance()->start(
+        [relay = relay_, dir, file, name = printer.name, title = title_] {
+            const printqueue::Sent result = printqueue::submit(name, file, title);
+            relay->deliver([relay, result, name] { relay->job->sent(result, name); });
+        });
+}
+
+void PrintJob::sent(const printqueue::Sent& result, const QString& printer) {
+    using printqueue::Status;
+    switch (result.status) {
+        case Status::Ready:
+            handedOver_.start();
+            return finish(Outcome::Printed, {});
+        case Status::NoPrinter:
+            return finish(Outcome::NoPrinter, QStringLiteral("プリンターが見つかりません。"));
+        case Status::NoAnswer:
+            return finish(Outcome::NoAnswer,
+                          QStringLiteral("プリンターの サーバーが こたえません。"));
+        case Status::Refused:
+            return finish(Outcome::Refused, cannotPrint(printer, result.why));
+        case Status::Failed:
+            return finish(Outcome::Failed, cannotPrint(printer, result.why));
+    }
+}
+
+void PrintJob::finish(Outcome outcome, const QString& message) {
+    phase_ = Phase::Idle;
+    emit busyChanged(false);
+    // cppcheck takes `emit` for a type and this for a variable hiding the signal.
+    // cppcheck-suppress shadowFunction
+    emit finished(outcome, message);
+}
+
+QString PrintJob::writePdf(const QString& path, const QPageLayout* layout, const QString& title,
+                           int pages, const PaintPage& paint) {
+    bool pageFailed = false;
+    const QString why = savefile::save(path, [&](QIODevice& out) {
+        QPdfWriter pdf(&out);
+        if (layout) pdf.setPageLayout(*layout);
+        pdf.setResolution(pdfDpi);
+        pdf.setCreator(title);
+        pdf.setTitle(title);
+        QPainter painter;
+        if (!painter.begin(&pdf)) return false;
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0 && !pdf.newPage()) return false;
+            painter.save();
+            const bool painted = paint(painter, pdf, page);
+            painter.restore();
+            if (!painted) {
+                pageFailed = true;
+                return false;
+            }
+        }
+        return painter.end();
+    });
+    return pageFailed ? QStringLiteral("ページを作れませんでした") : why;
+}
+
+QString PrintJob::savePdf(const QString& path) const {
+    return savePdf(path, title_, pages_, paint_);
+}
+
+QString PrintJob::savePdf(const QString& path, const QString& title, int pages,
+                          const PaintPage& paint) {
+    if (!paint || pages < 1) return QStringLiteral("ページが ありません。");
+    const QString why = writePdf(path, nullptr, title, pages, paint);
+    return why.isEmpty() ? QString()
+                         : savefile::failureText(path, why, QStringLiteral("PDF ファイル"));
+}

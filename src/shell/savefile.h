@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+
+// Files the program saves for the user are whole or absent: what is written goes to a temporary
+// file beside the target, which replaces the target only once every byte is on the disk. A
+// failure leaves the target as it was (absent, or the old file) and says why in Japanese.
+namespace savefile {
+
+// Writes the file through `write`, which returns false when it could not make the content.
+// Empty when the file is in place, else why not, for the user.
+QString save(const QString& path, const std::function<bool(QIODevice&)>& write);
+
+// A message naming the file and why it could not be saved.
+QString failureText(const QString& path, const QString& why,
+                    const QString& kind = QStringLiteral("ファイル"));
+
+}  // namespace savefile

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/savefile.h"
+#include "support/mounts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+const QByteArray oldContent("the file as it was\n");
+
+// More than the tiny filesystem holds, written in pieces as a PDF writer does.
+bool writeBig(QIODevice& out) {
+    const QByteArray piece(1000, 'x');
+    for (int i = 0; i < 64; ++i) out.write(piece);
+    return true;
+}
+
+}  // namespace
+
+class TestSaveFile : public QObject {
+    Q_OBJECT
+private slots:
+    void aWholeFileReplacesTheOld();
+    void aFailedSaveLeavesNoPartFileAndSaysWhy_data();
+    void aFailedSaveLeavesNoPartFileAndSaysWhy();
+};
+
+void TestSaveFile::aWholeFileReplacesTheOld() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ひゃくます.pdf"));
+    for (const QByteArray& content : {QByteArray("first"), QByteArray("second, longer")}) {
+        const QString why = savefile::save(
+            path, [&](QIODevice& out) { return out.write(content) == content.size(); });
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"ひゃくます.pdf"});
+    }
+}
+
+void TestSaveFile::aFailedSaveLeavesNoPartFileAndSaysWhy_data() {
+    QTest::addColumn<QString>("place");     // where the file goes
+    QTest::addColumn<bool>("oldFile");      // whether a file stands there already
+    QTest::addColumn<bool>("writerFails");  // whether the content could not be made
+    QTest::addColumn<QString>("why");       // part of the reason given
+    QTest::newRow("full tiny filesystem") << "full" << false << false << "いっぱい";
+    QTest::newRow("full tiny filesystem, old file kept") << "full" << true << false << "いっぱい";
+    QTest::newRow("device that is always full") << "/dev/full" << false << false << "いっぱい";
+    QTest::newRow("read-only folder") << "read-only" << false << false << "かきこめ";
+    QTest::newRow("read-only folder, old file kept") << "read-only" << true << false << "かきこめ";
+    QTest::newRow("missing folder") << "missing" << false << false << "フォルダー";
+    QTest::newRow("content not made, old file kept") << "plain" << true << true << "なかみ";
+}
+
+void TestSaveFile::aFailedSaveLeavesNoPartFileAndSaysWhy() {
+    QFETCH(QString, place);
+    QFETCH(bool, oldFile);
+    QFETCH(bool, writerFails);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    QVERIFY(QDir().mkpath(folder));
+    QString path = QDir(folder).filePath(QStringLiteral("sheet.pdf"));
+    const auto putOldFile = [&] {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(oldContent) == oldContent.size();
+    };
+    bool mounted = false;
+    if (place == "full") {
+        // A 4 KiB filesystem, or the device that is always full where the test may not mount.
+        mounted = mounts::tmpfs(folder, "size=4k,nr_inodes=16");
+        if (!mounted) {
+            if (oldFile) QSKIP("no filesystem of the test's own to keep a file on");
+            path = QStringLiteral("/dev/full");
+        }
+    } else if (place == "read-only") {
+        mounted = mounts::tmpfs(folder, "size=64k");
+        if (!mounted && geteuid() == 0) QSKIP("root may write to any folder it cannot mount");
+    } else if (place == "missing") {
+        path = dir.filePath(QStringLiteral("nowhere/sheet.pdf"));
+    } else if (place == "/dev/full") {
+        path = place;
+    }
+    if (oldFile) QVERIFY(putOldFile());
+    if (place == "read-only") {
+        if (mounted)
+            QVERIFY(mount(nullptr, QFile::encodeName(folder).constData(), nullptr,
+                          MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+        else
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+    const QString said = savefile::save(path, [&](QIODevice& out) {
+        writeBig(out);
+        return !writerFails;
+    });
+    QVERIFY2(said.contains(why), qPrintable(said));
+    const QString message = savefile::failureText(path, said, QStringLiteral("PDF ファイル"));
+    QVERIFY(message.contains(path));
+    QVERIFY(message.contains(said));
+
+    // Nothing new beside the target, and the old file as it was.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+    if (oldFile) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), oldContent);
+    }
+    if (mounted) mounts::unmount(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QTEST_GUILESS_MAIN(TestSaveFile)
+#include "tst_savefile.moc"
