@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The records window on a family-sized and a school-sized file: from making the window to its
-// first full paint, on 20,000 runs (40 children, 250 days, two runs a day), and the same for a
-// child with a run on each of 365 days.
+// first full paint (the median of nine), on 20,000 runs (40 children, 250 days, two runs a
+// day), and the same for a child with a run on each of 365 days.
 #include "records/recordswindow.h"
 #include "records/sqlitestore.h"
 #include "records/testruns.h"
@@ -10,21 +10,36 @@
 #include <QApplication>
 #include <QChartView>
 #include <QElapsedTimer>
+#include <QSet>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
-// Counts paints of the graph, so the measure ends when the graph has been drawn.
+// Notes when a part of the window was last painted. The graph lays itself out once more after
+// its first paint, so the window is whole when the graph and the table have been painted and
+// nothing has been painted for a while.
 class PaintSeen : public QObject {
 public:
-    bool seen = false;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) seen = true;
+    explicit PaintSeen(const QElapsedTimer& clock) : clock_(clock) {}
+    int painted = 0;
+    qint64 last = 0;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            seen_.insert(watched);
+            painted = static_cast<int>(seen_.size());
+            last = clock_.elapsed();
+        }
         return false;
     }
+
+private:
+    const QElapsedTimer& clock_;
+    QSet<QObject*> seen_;
 };
 
 }  // namespace
@@ -37,7 +52,7 @@ private slots:
     void openWindow();
 
 private:
-    void openAndPaint(qint64 child);
+    qint64 openAndPaint(qint64 child);
     QTemporaryDir dir_;
     std::unique_ptr<records::SqliteStore> store_;
     QList<qint64> children_;
@@ -72,9 +87,8 @@ void BenchRecords::initTestCase() {
     qInfo("made the file: %d runs in %lld ms", static_cast<int>(store_->allRuns().size()),
           static_cast<long long>(t.elapsed()));
     // The first window of the process also loads the graph's fonts and styles.
-    t.restart();
-    openAndPaint(children_.value(3));
-    qInfo("first records window of the process: %lld ms", static_cast<long long>(t.elapsed()));
+    qInfo("first records window of the process: %lld ms",
+          static_cast<long long>(openAndPaint(children_.value(3))));
 }
 
 void BenchRecords::openWindow_data() {
@@ -86,9 +100,11 @@ void BenchRecords::openWindow_data() {
 void BenchRecords::openWindow() {
     QFETCH(int, which);
     const qint64 child = which == 0 ? children_.value(17) : yearChild_;
-    QBENCHMARK {
-        openAndPaint(child);
-    }
+    QList<qint64> times;
+    for (int i = 0; i < 9; ++i) times << openAndPaint(child);
+    std::sort(times.begin(), times.end());
+    QTest::setBenchmarkResult(static_cast<qreal>(times[times.size() / 2]),
+                              QTest::WalltimeMilliseconds);
     // To look at: the window as measured.
     if (const QByteArray out = qgetenv("RECORDS_SHOT"); !out.isEmpty()) {
         records::RecordsWindow w(*store_, child);
@@ -97,12 +113,18 @@ void BenchRecords::openWindow() {
     }
 }
 
-void BenchRecords::openAndPaint(qint64 child) {
-    PaintSeen paint;
+// Milliseconds from making the window to the last paint of its first showing.
+qint64 BenchRecords::openAndPaint(qint64 child) {
+    QElapsedTimer clock;
+    clock.start();
+    PaintSeen paint(clock);
     records::RecordsWindow w(*store_, child);
     w.chartView->viewport()->installEventFilter(&paint);
+    w.table->viewport()->installEventFilter(&paint);
     w.show();
-    while (!paint.seen) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (paint.painted < 2 || clock.elapsed() - paint.last < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return paint.last;
 }
 
 QTEST_MAIN(BenchRecords)

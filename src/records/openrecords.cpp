@@ -38,15 +38,23 @@ Factory factory(QString* why) {
 }
 }  // namespace
 
-QWidget* openRecordsWindow(Store& store, qint64 child, QWidget* parent) {
+QWidget* makeRecordsWindow(Store& store, qint64 child, QWidget* parent) {
     QString why;
     const Factory make = factory(&why);
     QWidget* w = make ? make(&store, child, parent) : nullptr;
-    if (!w) {
+    if (!w)
         QMessageBox::warning(parent, QStringLiteral("きろく"),
                              QStringLiteral("きろくの まどを ひらけませんでした（%1）。").arg(why));
-        return nullptr;
-    }
+    return w;
+}
+
+void showRecordsOf(QWidget* window, qint64 child) {
+    if (window) QMetaObject::invokeMethod(window, "reopen", Q_ARG(qint64, child));
+}
+
+QWidget* openRecordsWindow(Store& store, qint64 child, QWidget* parent) {
+    QWidget* w = makeRecordsWindow(store, child, parent);
+    if (!w) return nullptr;
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
     return w;

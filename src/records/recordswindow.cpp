@@ -471,6 +471,11 @@ void RecordsWindow::showChild(qint64 child) {
     reload();
 }
 
+void RecordsWindow::reopen(qint64 child) {
+    fillChildren();
+    showChild(child);
+}
+
 void RecordsWindow::showUnit(int unit, int problems) {
     unit_ = unit;
     problems_ = problems;

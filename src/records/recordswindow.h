@@ -70,6 +70,8 @@ public:
 
     // Shows another child, or another unit and count. The child starts at its latest run.
     void showChild(qint64 child);
+    // Reads the names and the child's runs afresh, as when the window is opened again.
+    Q_INVOKABLE void reopen(qint64 child);
     void showUnit(int unit, int problems);
 
     qint64 child() const { return child_; }

@@ -429,6 +429,14 @@ void TestRecordsWindow::theMenuOpensItThroughTheLoadedLibrary() {
     QVERIFY(records->isVisible());
     QCOMPARE(records->windowTitle(), QStringLiteral("きろく"));
     QCOMPARE(records->runs().size(), 7);
+    // Opened again on a name added meanwhile.
+    qint64 jiro = 0;
+    QVERIFY(f.store->addChild(QStringLiteral("じろう"), 2, &jiro));
+    f.keep(run(jiro, day(9), 12, 50, 70));
+    records::showRecordsOf(w, jiro);
+    QCOMPARE(records->child(), jiro);
+    QCOMPARE(records->childBox->currentText(), QStringLiteral("じろう"));
+    QCOMPARE(records->unit(), 12);
     // "もどる" closes it, and a closed window is gone.
     QTest::mouseClick(records->closeButton, Qt::LeftButton);
     QTRY_VERIFY(w.isNull());
