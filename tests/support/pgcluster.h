@@ -10,12 +10,14 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <pwd.h>
 #include <unistd.h>
 
 // A throw-away PostgreSQL cluster for one test: its own folder, a free loopback port, its
 // socket in its own folder, and its own pg_service.conf and .pgpass (PGSERVICEFILE,
 // PGPASSFILE, PGSYSCONFDIR point at them, so the machine's own files are never read). Run as
-// root, the server runs as the unprivileged "postgres" user. Stopped and removed at the end.
+// root, the server runs as an unprivileged user: "postgres" from Debian's server package, or
+// one made for the purpose when there is none. Stopped and removed at the end.
 class PgCluster {
 public:
     struct Login {
@@ -36,7 +38,8 @@ public:
         bin_ = findBin();
         if (bin_.isEmpty()) return fail(why, "no PostgreSQL server binaries");
         root_ = ::geteuid() == 0;
-        if (root_ && !run({"chown", "postgres", dir_.path()})) return fail(why, "chown");
+        if (root_ && !serverUser()) return fail(why, "no unprivileged user: " + out_);
+        if (root_ && !run({"chown", user_, dir_.path()})) return fail(why, "chown");
         if (!asServer(bin_ + "/initdb",
                       {"-D", data(), "-U", "postgres", "--auth-local=trust",
                        "--auth-host=scram-sha-256", "-E", "UTF8", "--locale=C.UTF-8"}))
@@ -122,7 +125,7 @@ private:
     // A test that dies leaves no server behind: a watcher stops it and removes its folder once
     // the test's process is gone.
     void watch() {
-        const QString stop = root_ ? QStringLiteral("runuser -u postgres -- ") : QString();
+        const QString stop = root_ ? QStringLiteral("runuser -u %1 -- ").arg(user_) : QString();
         QProcess::startDetached(
             QStringLiteral("bash"),
             {"-c",
@@ -131,6 +134,16 @@ private:
                             "stop >/dev/null 2>&1; rm -rf '%5'")
                  .arg(QCoreApplication::applicationPid())
                  .arg(data(), stop, bin_, dir_.path())});
+    }
+    bool serverUser() {
+        for (const char* name : {"postgres", "hyakumasu-pg"})
+            if (getpwnam(name)) {
+                user_ = QString::fromLatin1(name);
+                return true;
+            }
+        user_ = QStringLiteral("hyakumasu-pg");
+        return run(
+            {"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", user_});
     }
     static QString findBin() {
         for (const char* v : {"17", "16", "15", "14", "13"}) {
@@ -143,7 +156,7 @@ private:
     QString data() const { return dir_.filePath("data"); }
     bool asServer(const QString& program, const QStringList& args) {
         if (!root_) return run(QStringList{program} + args);
-        return run(QStringList{"runuser", "-u", "postgres", "--", program} + args);
+        return run(QStringList{"runuser", "-u", user_, "--", program} + args);
     }
     bool run(const QStringList& command) {
         QProcess p;
@@ -161,6 +174,7 @@ private:
     QTemporaryDir dir_;
     QString bin_;
     bool root_ = false;
+    QString user_;
     int port_ = 0;
     QString out_;
 };
