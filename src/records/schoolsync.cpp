@@ -120,10 +120,8 @@ void SchoolSync::loop() {
                 status_ = s;
             }
             changed_.notify_all();
-            if (onRound) onRound();
         }
     }
-    // The thread's connections are gone; Qt keeps a per-thread driver registry until here.
 }
 
 }  // namespace records

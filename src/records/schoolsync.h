@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -36,9 +35,6 @@ public:
     ~SchoolSync();
     SchoolSync(const SchoolSync&) = delete;
     SchoolSync& operator=(const SchoolSync&) = delete;
-
-    // Called on the worker thread after each round; set before start().
-    std::function<void()> onRound;
 
     void start();
     void stop();
