@@ -49,6 +49,14 @@ QString factText(const Fact& f) {
     }
 }
 
+// The problems a run got wrong, as few as a table cell holds.
+QString factsText(const std::vector<Fact>& wrong) {
+    QStringList parts;
+    for (std::size_t i = 0; i < wrong.size() && i < 6; ++i) parts << factText(wrong[i]);
+    if (wrong.size() > 6) parts << QStringLiteral("ほか %1").arg(wrong.size() - 6);
+    return parts.join(QStringLiteral("、"));
+}
+
 QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList& header) {
     auto* t = new QTableWidget(0, int(header.size()), parent);
     t->setObjectName(name);
@@ -186,7 +194,7 @@ TeacherWindow::TeacherWindow(PgStore& store, QWidget* parent) : QWidget(parent),
             page, QStringLiteral("ひの れんしゅう"),
             {QStringLiteral("なまえ"), QStringLiteral("じこく"), QStringLiteral("ユニット"),
              QStringLiteral("もんだい"), QStringLiteral("じかん"), QStringLiteral("まちがい"),
-             QStringLiteral("おわりかた")});
+             QStringLiteral("おわりかた"), QStringLiteral("まちがえた もんだい")});
         col->addWidget(dayTable_, 1);
         connect(day_, &QDateEdit::dateChanged, this, &TeacherWindow::showDay);
         tabs_->addTab(page, QStringLiteral("ひごとの れんしゅう"));
@@ -302,7 +310,7 @@ void TeacherWindow::addName() {
     if (!r) return say(r.message, true);
     say(QStringLiteral("「%1」を ついか しました。").arg(nameEdit_->text()));
     nameEdit_->clear();
-    refreshNames();
+    refreshAll();
 }
 
 void TeacherWindow::renameName() {
@@ -311,7 +319,7 @@ void TeacherWindow::renameName() {
     const Result r = store_.renameChild(id, nameEdit_->text(), grade_->value());
     if (!r) return say(r.message, true);
     say(QStringLiteral("なまえを「%1」に かえました。").arg(nameEdit_->text()));
-    refreshNames();
+    refreshAll();
 }
 
 void TeacherWindow::removeName() {
@@ -360,7 +368,7 @@ bool TeacherWindow::importRoster(const QString& path) {
             problems.mid(0, 5).join(QStringLiteral(" ／ ")) +
             (problems.size() > 5 ? QStringLiteral(" ほか %1").arg(problems.size() - 5) : QString());
     say(text, !problems.isEmpty());
-    refreshNames();
+    refreshAll();
     return problems.isEmpty();
 }
 
@@ -371,11 +379,11 @@ void TeacherWindow::showDay(QDate day) {
     QSet<QString> who;
     for (int i = 0; i < runs.size(); ++i) {
         const Run& r = runs[i].run;
-        who.insert(runs[i].name);
+        if (r.child != guestId) who.insert(runs[i].name);
         setRow(dayTable_, i,
                {runs[i].name, r.started.toString(QStringLiteral("HH:mm")), QString::number(r.unit),
                 QString::number(r.problems), clockText(r.seconds), QString::number(r.wrongCount),
-                endingText(r.ending)});
+                endingText(r.ending), factsText(r.wrong)});
     }
     QStringList missing;
     for (const Child& c : children_)

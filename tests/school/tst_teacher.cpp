@@ -116,6 +116,11 @@ private slots:
         QCOMPARE(column(day, 1), (QStringList{"09:10", "09:12", "13:40", "14:00"}));
         QCOMPARE(column(day, 4).front(), QStringLiteral("0:02:10"));
         QCOMPARE(column(day, 5), (QStringList{"2", "1", "0", "1"}));
+        // The guest is nobody the teacher is looking for.
+        QVERIFY(window->findChild<QLabel*>(QStringLiteral("ひの まとめ"))
+                    ->text()
+                    .startsWith(QStringLiteral("2 にんが")));
+        QCOMPARE(column(day, 7), (QStringList{"7 × 8、6 × 7", "7 × 8", "", "7 × 8"}));
     }
 
     void childAndMissed() {
