@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A school's shared server: the PostgreSQL store, the machine's outbox and the sending thread.
 find_package(Qt6 REQUIRED COMPONENTS Sql)
 find_package(PostgreSQL REQUIRED)
