@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "records/sqlitestore.h"
 #include "records/schoolstore.h"
+#include "records/sqlitestore.h"
 #include "records/wiring.h"
 #include "shell/clock.h"
 #include "shell/commandline.h"

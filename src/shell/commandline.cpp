@@ -46,8 +46,9 @@ Reading read(const QStringList& arguments) {
                                   QStringLiteral("この説明を表示して終わります。"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("バージョンを表示して終わります。"));
-    const QCommandLineOption teacher(QStringLiteral("teacher"),
-                                     QStringLiteral("学校のサーバーの「せんせい」の画面を開きます。"));
+    const QCommandLineOption teacher(
+        QStringLiteral("teacher"),
+        QStringLiteral("学校のサーバーの「せんせい」の画面を開きます。"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(teacher);
