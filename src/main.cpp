@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "records/schoolstore.h"
 #include "records/sqlitestore.h"
 #include "records/wiring.h"
 #include "shell/clock.h"
@@ -11,6 +12,7 @@
 #include "shell/random.h"
 #include "shell/soundchoice.h"
 #include "shell/soundloader.h"
+#include "teacher/teacherwindow.h"
 #include "windows.h"
 
 #include <QApplication>
@@ -28,6 +30,8 @@ int main(int argc, char* argv[]) {
     // The windows decide when the program ends, not the last closed widget.
     QApplication::setQuitOnLastWindowClosed(false);
     fonts::installSubstitutes();
+    // The teacher's view of a school's server instead of the children's windows.
+    if (reading.choices.teacher) return runTeacher();
 
     Module1 module;
     SystemClock clock;
@@ -35,14 +39,15 @@ int main(int argc, char* argv[]) {
     PictureStore pictures;
     // Made before the windows and gone after them, so that a drill open at the end is kept.
     RecordsWiring records([](records::Result& outcome) -> std::unique_ptr<records::Store> {
-        auto store = std::make_unique<records::SqliteStore>();
-        outcome = store->open();
-        return store;
+        return records::openMachineStore(outcome);  // a school's server, or the family's file
     });
     Forms forms(module, pictures, clock, random);
     forms.setRecordsWiring(&records);
     records.setForms(&forms);
-    records.showRecordsWith([] { return std::make_unique<records::SqliteStore>(); });
+    records.showRecordsWith([] {
+        records::Result outcome;
+        return records::openMachineStore(outcome, false);
+    });
     defineWindows(forms);
     const auto soundChoice = SoundChoice::ofMachine();
     SoundLoader sounds(SoundLoader::besideProgram());

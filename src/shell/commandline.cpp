@@ -46,8 +46,12 @@ Reading read(const QStringList& arguments) {
                                   QStringLiteral("この説明を表示して終わります。"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("バージョンを表示して終わります。"));
+    const QCommandLineOption teacher(
+        QStringLiteral("teacher"),
+        QStringLiteral("学校のサーバーの「せんせい」の画面を開きます。"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(teacher);
     for (const auto& q : qtOptions) {
         QCommandLineOption option(QString::fromLatin1(q.name), QString(),
                                   q.takesValue ? QStringLiteral("value") : QString());
@@ -71,6 +75,7 @@ Reading read(const QStringList& arguments) {
         r.err = usageFailure(parser, QStringLiteral("オプションのほかに 引数は いりません: %1")
                                          .arg(parser.positionalArguments().join(u' ')));
     }
+    r.choices.teacher = parser.isSet(teacher);
     return r;
 }
 

@@ -9,7 +9,9 @@
 namespace commandline {
 
 // What the command line chose for this run; every choice has its default without arguments.
-struct Choices {};
+struct Choices {
+    bool teacher = false;  // the teacher's view of a school's server, not the children's windows
+};
 
 struct Reading {
     Choices choices;

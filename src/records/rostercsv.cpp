@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "records/rostercsv.h"
+
+#include "records/store.h"
+
+#include <QStringDecoder>
+
+namespace records {
+
+namespace {
+
+// The longest line read as a row; anything longer is not a name list written by a person.
+constexpr qsizetype kMaxLine = 1000;
+
+std::optional<QString> decode(const QByteArray& bytes, QString* refused) {
+    *refused = QStringLiteral(
+        "この ファイルの もじが よめません。UTF-8 か Shift_JIS の CSV で ほぞんして "
+        "ください。");
+    // NUL bytes: UTF-16 or not text at all.
+    if (bytes.contains('\0')) return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError()) {
+        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+        refused->clear();
+        return text;
+    }
+    QStringDecoder sjis("Shift_JIS", QStringDecoder::Flag::Stateless);
+    if (sjis.isValid()) {
+        text = sjis(bytes);
+        if (!sjis.hasError()) {
+            refused->clear();
+            return text;
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList fields(const QString& line) {
+    QStringList out;
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
+                cell += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            out << cell;
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    out << cell;
+    return out;
+}
+
+QString shown(const QString& name) {
+    return name.size() > 20 ? name.left(20) + QStringLiteral("…") : name;
+}
+
+}  // namespace
+
+RosterImport readRoster(const QByteArray& bytes, int defaultGrade, const QList<Child>& existing) {
+    RosterImport r;
+    if (bytes.size() > kRosterMaxBytes) {
+        r.refused = QStringLiteral(
+            "この ファイルは おおきすぎます。なまえの リストを "
+            "えらんで ください。");
+        return r;
+    }
+    const std::optional<QString> text = decode(bytes, &r.refused);
+    if (!text) return r;
+
+    QList<Child> known = existing;
+    const QStringList lines = text->split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int no = int(i + 1);
+        QString line = lines[i];
+        if (line.endsWith(u'\r')) line.chop(1);
+        if (line.size() > kMaxLine) {
+            r.problems << QStringLiteral("%1 ぎょうめ: ながすぎるので よみませんでした。").arg(no);
+            continue;
+        }
+        const QStringList cells = fields(line);
+        const QString name = cells.value(0).trimmed();
+        if (line.trimmed().isEmpty() || (cells.join(QString()).trimmed().isEmpty())) continue;
+        if (no == 1 && (name == QStringLiteral("なまえ") || name == QStringLiteral("名前") ||
+                        name.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0))
+            continue;
+        if (name.isEmpty()) {
+            r.problems << QStringLiteral("%1 ぎょうめ: なまえが ありません。").arg(no);
+            continue;
+        }
+        const QString why = nameProblem(name, known);
+        if (!why.isEmpty()) {
+            r.problems << QStringLiteral("%1 ぎょうめ「%2」: %3").arg(no).arg(shown(name), why);
+            continue;
+        }
+        int grade = defaultGrade;
+        bool ok = false;
+        const int g = cells.value(1).trimmed().toInt(&ok);
+        if (ok && g >= 1 && g <= 6) grade = g;
+        r.rows.push_back({no, name, grade});
+        known.push_back({-1 - i, name, grade});
+    }
+    return r;
+}
+
+}  // namespace records
