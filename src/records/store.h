@@ -57,9 +57,10 @@ public:
     // The child's latest run, if any.
     virtual std::optional<Run> latest(qint64 child) = 0;
 
-    // One kept run by its id.
+    // One kept run by its id; a store may find it faster than among all its runs.
     virtual std::optional<Run> run(const QString& id) {
-        (void)id;
+        for (const Run& r : allRuns())
+            if (r.id == id) return r;
         return std::nullopt;
     }
 
