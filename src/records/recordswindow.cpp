@@ -986,9 +986,9 @@ void RecordsWindow::showPlan(bool shown) {
     QString text =
         p.over ? QStringLiteral("けいかく おわり！ %1にち できた").arg(p.done)
                : QStringLiteral("けいかく %1にち できた　あと %2にち").arg(p.done).arg(p.toGo);
-    text += QStringLiteral("　もくひょう %1").arg(history::shortTime(plan_->targetSeconds));
+    text += QStringLiteral("\nもくひょう %1").arg(history::shortTime(plan_->targetSeconds));
     if (!shown)
-        text += QStringLiteral("（%1　%2もん）")
+        text += QStringLiteral("　%1　%2もん")
                     .arg(history::unitName(plan_->unit))
                     .arg(history::askedCount(plan_->unit, plan_->problems));
     planStatus->setText(text);

@@ -16,8 +16,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
@@ -62,6 +64,12 @@ QList<Fact> playThrough(DrillForm* f, const Module1& m) {
         answer(f, rightAnswer(f));
     }
     return asked;
+}
+
+// With HYAKUMASU_SHOTS set to a folder, a window is saved there to look at.
+void keepShot(QWidget* w, const char* name) {
+    const QString folder = qEnvironmentVariable("HYAKUMASU_SHOTS");
+    if (!folder.isEmpty()) w->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
 }
 
 QXYSeries* series(RecordsWindow& w, const char* name) {
@@ -167,6 +175,7 @@ private slots:
         menu = k.p.show<Form11>(FormId::Form11);
         QVERIFY(!menu->TodayButton->isHidden());
         QVERIFY(!menu->TodayButton->geometry().intersects(menu->Command1[3]->geometry()));
+        keepShot(menu, "menu-today.png");
         QTest::mouseClick(menu->TodayButton, Qt::LeftButton);
         auto* today = k.p.forms.loadedAs<Form8>(FormId::Form8);
         QVERIFY(today && today->repeated());
@@ -181,6 +190,9 @@ private slots:
         QCOMPARE(w.runs().size(), 3);
         w.planOnly->setChecked(true);
         QCOMPARE(w.runs().size(), 2);  // the first run of the sheet and today's
+        QVERIFY(w.keepPaper(sheetnumber::printed({3, false, 5}), 150, 3));
+        w.showUnit(3, 100);
+        keepShot(&w, "records-plan.png");
 
         // Ended: the menu no longer offers it.
         w.planClick();
@@ -282,6 +294,9 @@ private slots:
         QCOMPARE(k.p.m.numa, m.numa);
         QCOMPARE(k.p.m.opkind, m.opkind);
         QCOMPARE(int(k.p.m.menumode), 3);
+        sheet->count->setValue(3);
+        sheet->otherSheets->setChecked(true);
+        keepShot(sheet, "answer-sheet.png");
         QVERIFY(!openAnswerSheet(k.p.forms, QStringLiteral("ABC")).isEmpty());
     }
 };
