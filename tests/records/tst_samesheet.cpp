@@ -16,6 +16,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -275,6 +276,33 @@ private slots:
         QCOMPARE(w.unit(), n->unit);
         QCOMPARE(series(w, "paper")->count(), 1);
         QCOMPARE(series(w, "time")->count(), 0);
+    }
+
+    // The records window, opened from the menu through its library, asks the program's windows
+    // for the drill and for the answer sheet; the program answers and the window steps aside.
+    void theRecordsWindowReachesTheWindows() {
+        Kept k;
+        k.wiring.showRecordsWith([&k] { return std::make_unique<SqliteStore>(k.path); });
+        auto* drill = openDrill<Form8>(k.p, FormId::Form8, 2, 50);
+        QTest::mouseClick(drill->Command1, Qt::LeftButton);
+        playThrough(drill, k.p.m);
+        const QList<Run> kept = k.stored();
+        k.p.forms.unload(FormId::Form8);
+        k.p.show<Form11>(FormId::Form11);
+        k.wiring.openRecords();
+        QPointer<QWidget> window = k.wiring.recordsWindow();
+        QVERIFY(window);
+        QVERIFY(QMetaObject::invokeMethod(window, "repeatRequested", Q_ARG(QString, kept[0].id)));
+        auto* again = k.p.forms.loadedAs<Form8>(FormId::Form8);
+        QVERIFY(again && again->repeated() && *again->repeated() == kept[0].sheet);
+        QTRY_VERIFY(!window || !window->isVisible());
+
+        k.wiring.openRecords();
+        window = k.wiring.recordsWindow();
+        const QString number = sheetnumber::encode({9, false, 31});
+        QVERIFY(QMetaObject::invokeMethod(window, "answerSheetRequested", Q_ARG(QString, number)));
+        QVERIFY(k.p.forms.loadedAs<Form12>(FormId::Form12));
+        QCOMPARE(k.p.m.sheetno, number);
     }
 
     // The answers of a printed sheet, shown again from its number alone.
