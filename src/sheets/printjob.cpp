@@ -57,21 +57,29 @@ bool PrintJob::print(int pages, PaintPage paint) {
     return true;
 }
 
-void PrintJob::found(const printqueue::Printer& printer) {
+bool PrintJob::fault(printqueue::Status status, const QString& printer, const QString& why) {
     using printqueue::Status;
-    switch (printer.status) {
-        case Status::NoPrinter:
-            return finish(Outcome::NoPrinter, QStringLiteral("プリンターが見つかりません。"));
-        case Status::NoAnswer:
-            return finish(Outcome::NoAnswer,
-                          QStringLiteral("プリンターの サーバーが こたえません。"));
-        case Status::Refused:
-            return finish(Outcome::Refused, cannotPrint(printer.name, printer.why));
-        case Status::Failed:
-            return finish(Outcome::Failed, cannotPrint(printer.name, printer.why));
+    switch (status) {
         case Status::Ready:
+            return false;
+        case Status::NoPrinter:
+            finish(Outcome::NoPrinter, QStringLiteral("プリンターが見つかりません。"));
+            break;
+        case Status::NoAnswer:
+            finish(Outcome::NoAnswer, QStringLiteral("プリンターの サーバーが こたえません。"));
+            break;
+        case Status::Refused:
+            finish(Outcome::Refused, cannotPrint(printer, why));
+            break;
+        case Status::Failed:
+            finish(Outcome::Failed, cannotPrint(printer, why));
             break;
     }
+    return true;
+}
+
+void PrintJob::found(const printqueue::Printer& printer) {
+    if (fault(printer.status, printer.name, printer.why)) return;
     // The job's file lives until the worker has sent it, even if this job goes first.
     auto dir = std::make_shared<QTemporaryDir>();
     const QString file = dir->filePath(QStringLiteral("print.pdf"));
@@ -88,21 +96,9 @@ void PrintJob::found(const printqueue::Printer& printer) {
 }
 
 void PrintJob::sent(const printqueue::Sent& result, const QString& printer) {
-    using printqueue::Status;
-    switch (result.status) {
-        case Status::Ready:
-            handedOver_.start();
-            return finish(Outcome::Printed, {});
-        case Status::NoPrinter:
-            return finish(Outcome::NoPrinter, QStringLiteral("プリンターが見つかりません。"));
-        case Status::NoAnswer:
-            return finish(Outcome::NoAnswer,
-                          QStringLiteral("プリンターの サーバーが こたえません。"));
-        case Status::Refused:
-            return finish(Outcome::Refused, cannotPrint(printer, result.why));
-        case Status::Failed:
-            return finish(Outcome::Failed, cannotPrint(printer, result.why));
-    }
+    if (fault(result.status, printer, result.why)) return;
+    handedOver_.start();
+    finish(Outcome::Printed, {});
 }
 
 void PrintJob::finish(Outcome outcome, const QString& message) {

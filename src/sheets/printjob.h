@@ -74,6 +74,8 @@ private:
     void found(const printqueue::Printer& printer);
     void sent(const printqueue::Sent& sent, const QString& printer);
     void finish(Outcome outcome, const QString& message);
+    // Finishes with the fault's outcome and message; false when the status is no fault.
+    bool fault(printqueue::Status status, const QString& printer, const QString& why);
     // Empty when the pages are in `path`, else why not.
     static QString writePdf(const QString& path, const QPageLayout* layout, const QString& title,
                             int pages, const PaintPage& paint);
