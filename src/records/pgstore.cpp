@@ -3,6 +3,7 @@
 
 #include "records/runcodec.h"
 
+#include <QLibrary>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -22,12 +23,20 @@ Result unreachable() {
                        "のこして、つながったら おくります。"));
 }
 
+// libpq's ping, from the library Qt's PostgreSQL driver loads too; none without it.
+PGPing ping(const QByteArray& info) {
+    using Ping = PGPing (*)(const char*);
+    static const auto found =
+        reinterpret_cast<Ping>(QLibrary::resolve(QStringLiteral("pq"), 5, "PQping"));
+    return found ? found(info.constData()) : PQPING_NO_RESPONSE;
+}
+
 // Which of a failed connection's causes a person must fix. libpq translates its own messages,
 // so the cause comes from a ping, not from the text.
 Result whyNoConnection(const SchoolConfig& c) {
     const QByteArray info =
         QStringLiteral("service=%1 sslmode=%2 connect_timeout=5").arg(c.service, c.tls).toUtf8();
-    switch (PQping(info.constData())) {
+    switch (ping(info)) {
         case PQPING_NO_ATTEMPT:
             return Result::fail(QStringLiteral("がっこうの サーバーの せってい「%1」が "
                                                "pg_service.conf に ありません。かんりしゃに "

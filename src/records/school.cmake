@@ -11,5 +11,7 @@ add_library(hyakumasu_school STATIC
   records/schoolstore.h records/schoolstore.cpp
   records/rostercsv.h records/rostercsv.cpp
 )
-target_link_libraries(hyakumasu_school PUBLIC hyakumasu_records Qt6::Sql
-  PRIVATE PostgreSQL::PostgreSQL)
+# Only libpq's header: the library (with its TLS and Kerberos ones) is loaded when a school's
+# server is first asked, so that a family's machine never loads it.
+target_link_libraries(hyakumasu_school PUBLIC hyakumasu_records Qt6::Sql)
+target_include_directories(hyakumasu_school PRIVATE ${PostgreSQL_INCLUDE_DIRS})
