@@ -94,7 +94,7 @@ status=0
 run() { QT_QPA_PLATFORM=offscreen "$test_binary" "$@" || status=1; }
 run printsOnTheDefaultPrinter tenQuickPressesPrintOnce aFewPagesGoAsOneJob \
   aSilentServerIsSaidWhileTheWindowAnswers goingBackWhilePrintingLeavesNothingBehind
-run theRecordSheetGoesAsOneJob
+run theRecordSheetGoesAsOneJob fortySheetsGoAsOneJobOfEightyPages
 
 # A queue that refuses jobs, then one that is stopped.
 cupsreject "$printer"

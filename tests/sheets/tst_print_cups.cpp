@@ -5,6 +5,7 @@
 #include "records/sqlitestore.h"
 #include "records/testruns.h"
 #include "sheets/printjob.h"
+#include "sheets/sheetnumber.h"
 #include "sheets/sheets.h"
 #include "squares/squareset.h"
 #include "support/pdf.h"
@@ -15,6 +16,9 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinterInfo>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -109,7 +113,46 @@ private slots:
     void aFailingPrinterSaysSoAndGivesTheWindowBack();
     void withoutAPrinterSaysSoAndGivesTheWindowBack();
     void theRecordSheetGoesAsOneJob();
+    void fortySheetsGoAsOneJobOfEightyPages();
 };
+
+// Forty different sheets with their answers: one job of 80 pages, the 40 problem sheets first,
+// then each answer sheet with its problem sheet's number and its own set's answers.
+void TestPrintCups::fortySheetsGoAsOneJobOfEightyPages() {
+    Program p;
+    Form12* f = printRun(p, 3, 40);  // unit 17 as a list: every line holds its own answer
+    QVERIFY(f);
+    f->count->setValue(Form12::maxSheets);
+    f->otherSheets->setChecked(true);
+    QStringList asked;
+    f->offerPdf = [&](const QString& why) {
+        asked << why;
+        return false;
+    };
+    const QString file = printed(f);
+    QVERIFY2(!file.isEmpty(), qPrintable(asked.join(' ')));
+    QCOMPARE(pdf::pages(file), 80);
+    static const QRegularExpression no(QStringLiteral("No\\.\\s*([2-9A-Z]{6})"));
+    QStringList numbers;
+    for (int page = 1; page <= 80; ++page) numbers << no.match(pdf::text(file, page)).captured(1);
+    QCOMPARE(numbers.mid(40), numbers.mid(0, 40));
+    QCOMPARE(numbers[0], p.m.sheetno);
+    QCOMPARE(QStringList(numbers).removeDuplicates(), 40);
+    for (int page : {1, 17, 40}) {
+        Module1 set;
+        const auto n = sheetnumber::decode(numbers[page - 1]);
+        QVERIFY2(n, qPrintable(numbers[page - 1]));
+        sheetnumber::makeset(*n, set);
+        QVERIFY(pdf::text(file, page)
+                    .remove(QLatin1Char(' '))
+                    .contains(sheets::lineText(set, 2, false)));
+        QVERIFY(pdf::text(file, page + 40)
+                    .remove(QLatin1Char(' '))
+                    .contains(sheets::lineText(set, 2, true)));
+    }
+    QVERIFY(buttonsVisible(f));
+    QVERIFY(asked.isEmpty());
+}
 
 void TestPrintCups::theRecordSheetGoesAsOneJob() {
     QTemporaryDir dir;
