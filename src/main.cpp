@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/schoolstore.h"
-#include "records/sqlitestore.h"
 #include "records/wiring.h"
 #include "shell/clock.h"
 #include "shell/commandline.h"
