@@ -2,12 +2,8 @@
 // What the check for Japanese fonts costs and when it runs: the time from the start to the
 // splash's first paint, then how long the check itself takes after it (the font database is
 // already loaded by then, for the splash's own text).
-#include "shell/clock.h"
+#include "realprogram.h"
 #include "shell/fonts.h"
-#include "shell/forms.h"
-#include "shell/picturestore.h"
-#include "shell/random.h"
-#include "windows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,13 +16,8 @@ int main(int argc, char* argv[]) {
     sinceStart.start();
     QApplication app(argc, argv);
     fonts::installSubstitutes();
-    Module1 m;
-    SystemClock clock;
-    TimerRandom random;
-    PictureStore pictures([](const QString&, const QString&) {});
-    Forms forms(m, pictures, clock, random);
-    defineWindows(forms);
-    FormBase* splash = forms.show(FormId::Form1);
+    RealProgram program;
+    FormBase* splash = program.forms.show(FormId::Form1);
 
     struct Watch : QObject {
         QElapsedTimer* since;

@@ -3,31 +3,18 @@
 // prints the CPU each took, per text and per character, so that a cost that grows with the
 // length shows as a per-character figure that grows too. The lengths may be given as arguments
 // (1000 and 10000 unless given).
-#include "shell/clock.h"
+#include "realprogram.h"
 #include "shell/fonts.h"
-#include "shell/forms.h"
-#include "shell/picturestore.h"
-#include "shell/random.h"
-#include "squares/form8.h"
-#include "windows.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 namespace {
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 void report(const char* how, int length, double cpu) {
     std::printf("%-7s %6d characters: %8.3f s of CPU, %7.1f us per character\n", how, length, cpu,
@@ -43,18 +30,8 @@ int main(int argc, char* argv[]) {
         if (const int n = std::atoi(argv[i]); n > 0) lengths.push_back(n);
     if (lengths.empty()) lengths = {1000, 10000};
 
-    Module1 m;
-    SystemClock clock;
-    TimerRandom random;
-    PictureStore pictures([](const QString&, const QString&) {});
-    Forms forms(m, pictures, clock, random);
-    defineWindows(forms);
-    m.menumode = 1;
-    m.sizemode = 1;
-    m.unitno = 1;
-    m.probcount = 100;
-    auto* drill = qobject_cast<Form8*>(forms.show(FormId::Form8));
-    drill->Command1_Click();
+    RealProgram program;
+    Form8* drill = program.startedDrill();
     QApplication::processEvents();
 
     for (int length : lengths) {

@@ -2,50 +2,24 @@
 // Runs a hundred-square drill with the real clock and no key pressed for a while (10 s unless
 // given in seconds as the first argument), then prints the process's CPU use over that time
 // and how late after each turn of the second the clock showed the new second.
-#include "shell/clock.h"
+#include "realprogram.h"
 #include "shell/fonts.h"
-#include "shell/forms.h"
-#include "shell/picturestore.h"
-#include "shell/random.h"
-#include "squares/form8.h"
-#include "windows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     fonts::installSubstitutes();
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
 
-    Module1 m;
-    SystemClock clock;
-    TimerRandom random;
-    PictureStore pictures([](const QString&, const QString&) {});
-    Forms forms(m, pictures, clock, random);
-    defineWindows(forms);
-    m.menumode = 1;
-    m.sizemode = 1;
-    m.unitno = 1;
-    m.probcount = 100;
-    auto* drill = qobject_cast<Form8*>(forms.show(FormId::Form8));
-    drill->Command1_Click();
+    RealProgram program;
+    Form8* drill = program.startedDrill();
 
     std::vector<int> lateMs;
     QObject::connect(drill->Timer2, &ClockTimer::timeout,
