@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/analysis.h"
 
+#include "squares/drillclock.h"
+
 #include "squares/squareset.h"
 
 #include <tuple>
@@ -115,11 +117,7 @@ QString endingText(Ending ending) {
 }
 
 QString clockText(int seconds) {
-    const int s = seconds < 0 ? 0 : seconds;
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600)
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
+    return drillclock::secondsText(seconds);
 }
 
 }  // namespace records

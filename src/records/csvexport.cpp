@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/csvexport.h"
 
+#include "problems/problemset.h"
+
 #include "records/analysis.h"
 
 #include <QHash>
@@ -20,14 +22,10 @@ QString field(const QString& text) {
     return t;
 }
 
-QString factText(const Fact& f, bool squares, int unit) {
-    static const char* const signs[] = {"?", "+", "-", "×", "÷"};
-    const int op = squares ? squaresOp(unit) : f.op;
-    const char* sign = signs[op >= 1 && op <= 4 ? op : 0];
-    // A division is kept as divisor and quotient and asked as dividend ÷ divisor.
-    if (op == 4)
-        return QStringLiteral("%1%2%3").arg(f.a * f.b).arg(QString::fromUtf8(sign)).arg(f.a);
-    return QStringLiteral("%1%2%3").arg(f.a).arg(QString::fromUtf8(sign)).arg(f.b);
+QString factText(const Fact& f, int unit) {
+    const int op = squaresOp(unit) ? squaresOp(unit) : f.op;
+    if (op < problems::Add || op > problems::Div) return QStringLiteral("%1?%2").arg(f.a).arg(f.b);
+    return problems::cellCaption(f.a, f.b, op);
 }
 
 QString sourceText(Source s) {
@@ -74,8 +72,7 @@ Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& chil
     for (const Run& r : runs) {
         const Child* c = byId.value(r.child, nullptr);
         QStringList wrong;
-        for (const Fact& f : r.wrong)
-            wrong.append(factText(f, r.unit >= 1 && r.unit <= 14, r.unit));
+        for (const Fact& f : r.wrong) wrong.append(factText(f, r.unit));
         bytes +=
             line({c ? c->name : QStringLiteral("ゲスト"), c ? QString::number(c->grade) : QString(),
                   r.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),

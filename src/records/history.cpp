@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/history.h"
 
+#include "problems/problemset.h"
+
 #include "shell/unitselect.h"
 #include "squares/squareset.h"
 
@@ -22,8 +24,16 @@ QString unitName(int unit) {
 }
 
 int askedCount(int unit, int problems) {
-    return unit >= squares::firstUnit && unit <= squares::lastUnit ? squares::barmax(unit, problems)
-                                                                   : problems;
+    return squares::barmax(unit, problems);
+}
+
+QString factText(const Fact& f) {
+    if (f.op == problems::Div) return QStringLiteral("%1 ÷ %2").arg(f.a * f.b).arg(f.a);
+    const char* sign = problems::wideSign(f.op);
+    return QStringLiteral("%1 %2 %3")
+        .arg(f.a)
+        .arg(*sign ? QString::fromUtf8(sign) : QStringLiteral("？"))
+        .arg(f.b);
 }
 
 }  // namespace records::history

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "records/run.h"
+
 #include <QString>
 
 // Texts the records window and its sheet show of a unit and a time.
@@ -14,5 +16,9 @@ QString unitName(int unit);
 
 // How many problems a drill of that unit and count asks.
 int askedCount(int unit, int problems);
+
+// A problem as the child saw it, "7 × 8"; a division is kept as divisor and quotient, so it
+// reads "56 ÷ 7".
+QString factText(const Fact& f);
 
 }  // namespace records::history

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/plan.h"
 
+#include "shell/unitselect.h"
+
 #include <algorithm>
 #include <set>
 
@@ -11,17 +13,8 @@ constexpr int limitSeconds = 50 * 60;
 }
 
 bool offersCount(int unit, int problems) {
-    switch (unit) {
-        case 4:
-        case 5:
-        case 7:
-        case 8:
-            return problems == 100;
-        case 20:
-            return problems == 100 || problems == 50;
-        default:
-            return unit >= 1 && unit <= 20 && (problems == 100 || problems == 50 || problems == 30);
-    }
+    return std::any_of(unitselect::buttons.begin(), unitselect::buttons.end(),
+                       [&](const auto& b) { return b.unit == unit && b.probcount == problems; });
 }
 
 QString planProblem(int unit, int problems, int days, int targetSeconds) {
@@ -55,12 +48,12 @@ PlanProgress progress(const Plan& plan, const QList<Run>& runs, QDate today) {
         if (d == today) p.doneToday = true;
         if (!p.bestSeconds || r.seconds < p.bestSeconds) p.bestSeconds = r.seconds;
         if (r.ending == Ending::Passed && r.seconds <= plan.targetSeconds) p.targetMet = true;
-        if (!first.isValid() || d < first) first = d;
-    }
-    for (const Run& r : runs) {
-        if (onPlan(plan, r) && r.started.date() == first &&
-            (!p.firstDaySeconds || r.seconds < p.firstDaySeconds))
+        if (!first.isValid() || d < first) {
+            first = d;
             p.firstDaySeconds = r.seconds;
+        } else if (d == first && (!p.firstDaySeconds || r.seconds < p.firstDaySeconds)) {
+            p.firstDaySeconds = r.seconds;
+        }
     }
     p.done = static_cast<int>(days.size());
     p.toGo = std::max(0, plan.days - p.done);

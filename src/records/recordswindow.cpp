@@ -89,26 +89,6 @@ QString signOf(int unit) {
                : QString();
 }
 
-QString opSign(int op) {
-    switch (op) {
-        case 1:
-            return QStringLiteral("＋");
-        case 2:
-            return QStringLiteral("－");
-        case 3:
-            return QStringLiteral("×");
-        case 4:
-            return QStringLiteral("÷");
-    }
-    return QStringLiteral("？");
-}
-
-// A problem as the child saw it; a division is kept as divisor and quotient.
-QString factText(const Fact& f) {
-    if (f.op == 4) return QStringLiteral("%1 ÷ %2").arg(f.a * f.b).arg(f.a);
-    return QStringLiteral("%1 %2 %3").arg(f.a).arg(opSign(f.op)).arg(f.b);
-}
-
 int key(int unit, int problems) {
     return unit * 1000 + problems;
 }
@@ -643,7 +623,7 @@ void RecordsWindow::reload() {
         // No grid for mixed problems: the ones missed most, in words.
         std::map<QString, int> counts;
         for (const Run& r : runs_)
-            for (const Fact& f : r.wrong) ++counts[factText(f)];
+            for (const Fact& f : r.wrong) ++counts[history::factText(f)];
         std::vector<std::pair<int, QString>> most;
         for (const auto& [text, n] : counts) most.emplace_back(-n, text);
         std::sort(most.begin(), most.end());

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/run.h"
 
+#include "problems/problemset.h"
+
 #include "records/store.h"
 #include "squares/squareset.h"
 
@@ -72,11 +74,9 @@ bool valid(const Sheet& sheet) {
 }
 
 int squaresOp(int unit) {
-    if (unit >= 1 && unit <= 6) return 1;
-    if (unit >= 7 && unit <= 11) return 2;
-    if (unit == 12 || unit == 13) return 3;
-    if (unit == 14) return 4;
-    return 0;
+    if (unit < squares::firstUnit || unit > squares::lastUnit) return 0;
+    // squares::Op runs Add to Div as the record's opkind runs 1 to 4.
+    return static_cast<int>(squares::rule(unit).op) + problems::Add;
 }
 
 int targetSeconds(int grade, int problems) {

@@ -87,27 +87,37 @@ void SchoolSync::loop() {
                 const QList<Child> roster = server.children();
                 if (server.last()) box.setRoster(config_.className, roster);
                 bool lost = !server.isOpen();
+                QString boxFault;
                 qint64 sent = 0;
                 for (QList<Run> batch; !lost;) {
                     batch = box.waiting(config_.className, kBatch);
                     if (batch.isEmpty()) break;
                     for (const Run& r : batch) {
+                        Result marked;
                         if (server.keep(r)) {
-                            box.mark(r.id, Outbox::State::Sent);
+                            marked = box.mark(r.id, Outbox::State::Sent);
                             ++sent;
                         } else if (server.lastRefusedRun()) {
                             // Kept here for good; sending it again would be refused again.
-                            box.mark(r.id, Outbox::State::Refused);
+                            marked = box.mark(r.id, Outbox::State::Refused);
                             ++s.refused;
                             s.refusedWhy = server.last().message;
                         } else {
                             lost = true;
                             break;
                         }
+                        // An outbox that cannot be written would hand the same runs back for
+                        // ever: wait for the next round instead.
+                        if (!marked) {
+                            boxFault = marked.message;
+                            lost = true;
+                            break;
+                        }
                     }
+                    if (batch.size() < kBatch) break;
                 }
-                s.connected = !lost;
-                if (lost) s.message = server.last().message;
+                s.connected = !lost || !boxFault.isEmpty();
+                if (lost) s.message = boxFault.isEmpty() ? server.last().message : boxFault;
                 s.sent = sent;
             }
             s.waiting = boxOpen ? box.waitingCount(config_.className) : 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "squares/drillclock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace drillclock {
@@ -41,8 +42,16 @@ bool advance(Module1& m, const Start& start, const QTime& now, QString& text) {
     return m.emin == m.limitmin;
 }
 
+long shownSeconds(double days) {
+    return std::lround(days * secondsPerDay);
+}
+
 QString timeText(double days) {
-    const long total = std::lround(days * secondsPerDay);
+    return secondsText(shownSeconds(days));
+}
+
+QString secondsText(long seconds) {
+    const long total = std::max(seconds, 0L);
     return QStringLiteral("%1:%2:%3")
         .arg(total / 3600)
         .arg(total / 60 % 60, 2, 10, QLatin1Char('0'))

@@ -33,5 +33,9 @@ bool advance(Module1& m, const Start& start, const QTime& now, QString& text);
 
 // A time value in days as hours without leading zero, then two-digit minutes and seconds.
 QString timeText(double days);
+// The same for whole seconds, "0:01:05"; a negative count reads as 0.
+QString secondsText(long seconds);
+// The seconds a time value in days shows on the clock.
+long shownSeconds(double days);
 
 }  // namespace drillclock

@@ -35,7 +35,6 @@ constexpr int limitMinutes = 50;
 // Right of the clock, clear of the heading, the how-to icon and the problem frame.
 constexpr twips::Rect bestPlace[2] = {{6000, 1440, 2640, 615}, {8640, 1440, 1560, 615}};
 constexpr Bgr bestRed = 0x0000FF;
-constexpr int secondsPerDay = 24 * 60 * 60;
 }  // namespace
 
 DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout)
@@ -224,7 +223,7 @@ void DrillForm::Timer2_Timer() {
     QString text;
     const bool limit = drillclock::advance(m, start, forms.clock.timeOfDay(), text);
     if (Label4->text() != text) Label4->setText(text);
-    shownSeconds_ = static_cast<int>(std::lround(m.elapsed * secondsPerDay));
+    shownSeconds_ = static_cast<int>(drillclock::shownSeconds(m.elapsed));
     if (limit) {
         keepRun(records::Ending::TimedOut);
         Image1_Click();
@@ -291,8 +290,7 @@ void DrillForm::keepRun(records::Ending ending) {
 
 void DrillForm::showBest(int seconds, int beaten) {
     Best[1]->setText(beaten < 0 ? QString()
-                                : QStringLiteral("まえは\n") +
-                                      drillclock::timeText(double(beaten) / secondsPerDay));
+                                : QStringLiteral("まえは\n") + drillclock::secondsText(beaten));
     for (QLabel* l : Best) {
         l->show();
         l->raise();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "teacher/teacherwindow.h"
 
+#include "records/history.h"
+
 #include "records/analysis.h"
 #include "records/csvexport.h"
 #include "records/openrecords.h"
@@ -36,23 +38,10 @@ namespace {
 constexpr double kWidth = 11880;
 constexpr double kHeight = 8400;
 
-QString factText(const Fact& f) {
-    switch (f.op) {
-        case 1:
-            return QStringLiteral("%1 ＋ %2").arg(f.a).arg(f.b);
-        case 2:
-            return QStringLiteral("%1 － %2").arg(f.a).arg(f.b);
-        case 3:
-            return QStringLiteral("%1 × %2").arg(f.a).arg(f.b);
-        default:
-            return QStringLiteral("%1 ÷ %2").arg(f.a * f.b).arg(f.a);
-    }
-}
-
 // The problems a run got wrong, as few as a table cell holds.
 QString factsText(const std::vector<Fact>& wrong) {
     QStringList parts;
-    for (std::size_t i = 0; i < wrong.size() && i < 6; ++i) parts << factText(wrong[i]);
+    for (std::size_t i = 0; i < wrong.size() && i < 6; ++i) parts << history::factText(wrong[i]);
     if (wrong.size() > 6) parts << QStringLiteral("ほか %1").arg(wrong.size() - 6);
     return parts.join(QStringLiteral("、"));
 }
@@ -408,7 +397,7 @@ void TeacherWindow::showPeriod(QDate from, QDate to) {
     missed_->setRowCount(int(missed.size()));
     for (int i = 0; i < missed.size(); ++i)
         setRow(missed_, i,
-               {QString::number(missed[i].unit), factText(missed[i].fact),
+               {QString::number(missed[i].unit), history::factText(missed[i].fact),
                 QString::number(missed[i].count)});
     missed_->resizeColumnsToContents();
 }
