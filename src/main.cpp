@@ -48,13 +48,16 @@ int main(int argc, char* argv[]) {
         return records::openMachineStore(outcome, false);
     });
     defineWindows(forms);
-    const auto soundChoice = SoundChoice::ofMachine();
     SoundLoader sounds(SoundLoader::besideProgram());
-    forms.setSound(&sounds, soundChoice.get());
+    std::unique_ptr<SoundChoice> soundChoice;
     FormBase* splash = forms.show(FormId::Form1);
     records.openAfterFirstPaint(splash);
     if (splash) fonts::checkAfterFirstPaint(splash);
-    // The audio server is reached once the splash stands, well before a drill can start.
-    QTimer::singleShot(soundsAfterMs, &app, [&sounds] { sounds.load(); });
+    // The choice and the audio server once the splash stands, well before the menu or a drill.
+    QTimer::singleShot(soundsAfterMs, &app, [&] {
+        soundChoice = SoundChoice::ofMachine();
+        forms.setSound(&sounds, soundChoice.get());
+        sounds.load();
+    });
     return QApplication::exec();
 }

@@ -19,10 +19,9 @@ Factory factory(QString* why) {
     const QDir here(QCoreApplication::applicationDirPath());
     // Beside the program in the build tree, in the program's library folder once installed,
     // and last wherever the system finds it (a test that links it has it loaded already).
-    const QStringList places = {here.filePath(name),
-                                here.filePath(QStringLiteral("../%1/hyakumasu/modules/%2")
-                                                  .arg(QString::fromUtf8(HYAKUMASU_LIBDIR), name)),
-                                name};
+    const QStringList places = {
+        here.filePath(name), here.filePath(QStringLiteral(HYAKUMASU_MODULES_FROM_BIN "/") + name),
+        name};
     for (const QString& place : places) {
         QLibrary lib(place);
         if (!lib.load()) {

@@ -301,10 +301,6 @@ bool paperDialog(QWidget* parent, QString& number, int& seconds, int& wrong, boo
     return true;
 }
 
-// The problems a sheet of the unit holds: the kept count where the unit leaves some out.
-int sheetProblems(int unit) {
-    return unit <= squares::lastUnit ? squares::barmax(unit, 100) : 100;
-}
 }  // namespace
 
 RecordsWindow::RecordsWindow(Store& store, qint64 child, QWidget* parent)
@@ -570,16 +566,10 @@ void RecordsWindow::showChild(qint64 child) {
         const QSignalBlocker block(childBox);
         childBox->setCurrentIndex(i);
     }
-    if (const auto last = store_.latest(child_)) {
-        unit_ = last->unit;
-        problems_ = last->problems;
-    }
-    {
-        const QSignalBlocker block(unitBox);
-        const int u = unitBox->findData(key(unit_, problems_));
-        if (u >= 0) unitBox->setCurrentIndex(u);
-    }
-    reload();
+    if (const auto last = store_.latest(child_))
+        showUnit(last->unit, last->problems);
+    else
+        showUnit(unit_, problems_);
 }
 
 void RecordsWindow::reopen(qint64 child) {
@@ -962,7 +952,8 @@ void RecordsWindow::showPlan(bool shown) {
         return;
     }
     const PlanProgress p =
-        progress(*plan_, store_.runs(child_, plan_->unit, plan_->problems), QDate::currentDate());
+        progress(*plan_, shown ? runs_ : store_.runs(child_, plan_->unit, plan_->problems),
+                 QDate::currentDate());
     QString text =
         p.over ? QStringLiteral("けいかく おわり！ %1にち できた").arg(p.done)
                : QStringLiteral("けいかく %1にち できた　あと %2にち").arg(p.done).arg(p.toGo);
@@ -990,9 +981,8 @@ Result RecordsWindow::makePlan(int days, bool halfTime) {
     } else {
         // No run to take the sheet from: a new sheet of the unit, fixed for the plan.
         Module1 m;
-        m.unitno = static_cast<std::int16_t>(unit_);
         TimerRandom rng;
-        const auto n = sheetnumber::draw(unit_, unit_ > 13, rng);
+        const auto n = sheetnumber::draw(unit_, !sheetnumber::hasSheet(unit_, false), rng);
         sheetnumber::makeset(n, m);
         p.sheet = capture(m, unit_);
     }
@@ -1003,7 +993,10 @@ Result RecordsWindow::makePlan(int days, bool halfTime) {
         p.targetSeconds = targetSeconds(std::max(1, grade()), asked);
     const Result r = store_.keepPlan(p);
     if (r) {
-        planOnly->setChecked(true);
+        {
+            const QSignalBlocker quiet(planOnly);  // showUnit reloads once
+            planOnly->setChecked(true);
+        }
         showUnit(p.unit, p.problems);
         emit planChanged();
     }
@@ -1029,7 +1022,7 @@ Result RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) {
     if (!n) return Result::fail(why);
     if (seconds < 1 || seconds > 50 * 60)
         return Result::fail(QStringLiteral("じかんは 1びょうから 50ぷん までで いれてください。"));
-    const int most = sheetProblems(n->unit);
+    const int most = history::askedCount(n->unit, 100);
     if (wrong < 0 || wrong > most)
         return Result::fail(
             QStringLiteral("まちがえた かずは 0から %1 までで いれてください。").arg(most));

@@ -65,7 +65,7 @@ QStringList fields(const QString& line) {
 }
 
 QString shown(const QString& name) {
-    return name.size() > 20 ? name.left(20) + QStringLiteral("…") : name;
+    return name.size() > maxNameLength ? name.left(maxNameLength) + QStringLiteral("…") : name;
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ Sheet sheetOf(const QJsonObject& o) {
         const std::vector<Fact> p = factsOf(o["problems"].toArray());
         for (std::size_t i = 0; i < p.size() && i < s.problems.size(); ++i) s.problems[i] = p[i];
     }
-    return s;
+    // As every store gives them: a valid sheet, or none.
+    return valid(s) ? s : Sheet{};
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ QPicture Form12::snapshot() {
     // A window drawn smaller for a small screen is recorded as designed: the page keeps its
     // physical size.
     const double onScreen = fit();
-    drawControlsAt(1);
+    if (onScreen != 1) drawControlsAt(1);
     // Recorded as lines and texts, not pixels, so the printer draws them at its own resolution.
     QPicture page;
     {
@@ -203,7 +203,7 @@ QPicture Form12::snapshot() {
         const QRect designed(QPoint(), twips::toPixels(innerWidth(), innerHeight()));
         render(&recorder, QPoint(), QRegion(designed), QWidget::DrawChildren);
     }
-    drawControlsAt(onScreen);
+    if (onScreen != 1) drawControlsAt(onScreen);
     setButtonsVisible(true);
     printing->setVisible(printingShown);
     return page;
@@ -238,15 +238,16 @@ std::vector<QPicture> Form12::pages() {
     // Each sheet is drawn on the window as the window would show it, recorded, and the window
     // given back its own sheet.
     const QString ownNumber = sheetNo->text();
+    std::vector<Module1> records(numbers.size(), m);
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        if (numbers[i] && numbers[i] != shown) sheetnumber::makeset(*numbers[i], records[i]);
     std::vector<QPicture> out;
     out.reserve(2 * numbers.size());
     for (int view : {1, 2}) {
-        for (const auto& n : numbers) {
-            Module1 record = m;
-            if (n && n != shown) sheetnumber::makeset(*n, record);
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
             sheet.clear();
-            drawView(record, view);
-            sheetNo->setText(n ? sheetnumber::printed(*n) : QString());
+            drawView(records[i], view);
+            sheetNo->setText(numbers[i] ? sheetnumber::printed(*numbers[i]) : QString());
             out.push_back(snapshot());
         }
     }

@@ -117,10 +117,7 @@ void makeset(const Number& n, Module1& m) {
 }
 
 double FixedRandom::next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+    return splitmixUnit(state_);
 }
 
 }  // namespace sheetnumber

@@ -113,9 +113,11 @@ Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
     TodayButton->hide();
     connect(TodayButton, &QPushButton::clicked, this, &Form11::todayClick);
     connect(NameBox, &QComboBox::activated, this, [this](int index) {
-        if (RecordsWiring* records = forms.recordsWiring())
-            records->keeper.setChild(NameBox->itemData(index).toLongLong());
-        fillNames();
+        RecordsWiring* records = forms.recordsWiring();
+        const qint64 before = records ? records->keeper.child() : 0;
+        if (records) records->keeper.setChild(NameBox->itemData(index).toLongLong());
+        // A new child fills the menu through the keeper's childChanged.
+        if (!records || records->keeper.child() == before) fillNames();
     });
     if (RecordsWiring* records = forms.recordsWiring()) {
         connect(&records->keeper, &records::Keeper::childrenChanged, this, &Form11::fillNames);
@@ -152,9 +154,8 @@ void Form11::fillNames() {
     NameButtons[2]->setEnabled(records && chosen != records::guestId);
     RecordsButton->setEnabled(records != nullptr);
     // A plan that runs offers its sheet, done today or not: morning and evening both count.
-    const auto plan = records && records->keeper.child() == chosen
-                          ? records->keeper.planOf(chosen, forms.clock.dateTime().date())
-                          : std::nullopt;
+    const auto plan =
+        records ? records->keeper.planOf(chosen, forms.clock.dateTime().date()) : std::nullopt;
     TodayButton->setVisible(plan && !plan->progress.over && records::valid(plan->plan.sheet));
 }
 

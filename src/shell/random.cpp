@@ -27,7 +27,11 @@ void TimerRandom::reseed() {
     state_ ^= timerReading() * 0xD1B54A32D192ED03ULL;
 }
 
-double TimerRandom::next() {
+double splitmixUnit(std::uint64_t& state) {
     // The top 53 bits give every double in [0, 1) on an even grid; 1 itself is never reached.
-    return static_cast<double>(splitmix(state_) >> 11) * 0x1.0p-53;
+    return static_cast<double>(splitmix(state) >> 11) * 0x1.0p-53;
+}
+
+double TimerRandom::next() {
+    return splitmixUnit(state_);
 }

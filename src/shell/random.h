@@ -16,6 +16,9 @@ public:
     int draw(int lo, int hi);
 };
 
+// One step of splitmix64 over the state, as a value in [0, 1) from its top 53 bits.
+double splitmixUnit(std::uint64_t& state);
+
 // splitmix64 over a 64-bit state; the timer reading is folded in by xor before the step.
 class TimerRandom final : public Random {
 public:

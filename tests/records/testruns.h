@@ -4,7 +4,6 @@
 #include "records/store.h"
 
 #include <QDateTime>
-#include <QUuid>
 
 #include <numeric>
 
@@ -30,7 +29,7 @@ inline records::Run run(qint64 child, const QDateTime& started, int unit, int pr
                         records::Ending ending = records::Ending::Passed,
                         std::vector<records::Fact> wrong = {}) {
     records::Run r;
-    r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    r.id = records::newRunId();
     r.child = child;
     r.started = started;
     r.unit = unit;

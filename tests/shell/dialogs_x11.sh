@@ -12,7 +12,7 @@ source "$(dirname "$0")/../support/x11.sh"
 
 work=$(mktemp -d)
 bus=""
-trap 'kill $bus 2>/dev/null || true; kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill $bus 2>/dev/null || true; kill "$pid" 2>/dev/null || true; rm -rf "$work" "$program_home"' EXIT
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 bus=$!

@@ -13,7 +13,7 @@ wm=""
 cleanup() {
   kill "$pid" 2>/dev/null || true
   [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
-  rm -rf "$work"
+  rm -rf "$work" "$program_home"
 }
 trap cleanup EXIT
 # The picture under the splash's logo is missing; the logo, which the menu shows too, is there.

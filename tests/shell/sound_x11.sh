@@ -12,7 +12,7 @@ mkdir -p "$HOME" "$XDG_CONFIG_DIRS"
 start_pulse
 pactl subscribe >"$pulse_dir/events" &
 watcher=$!
-trap 'kill "$watcher" 2>/dev/null || true; stop_pulse; rm -rf "$pulse_dir"' EXIT
+trap 'kill "$watcher" 2>/dev/null || true; stop_pulse; rm -rf "$pulse_dir" "$program_home"' EXIT
 
 streams() { grep -c "'new' on sink-input" "$pulse_dir/events" || true; }
 

@@ -9,13 +9,15 @@ pid=""
 fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null || true; exit 1; }
 
 # The program keeps names and drills in the user's folders: it gets a home of its own, removed
-# at the end (scripts with an EXIT trap of their own remove it there too).
+# at the end (scripts with an EXIT trap of their own remove it there too). A script that sets
+# its own after sourcing this one has its own.
 program_home=$(mktemp -d)
 trap 'rm -rf "$program_home"' EXIT
+export HOME=$program_home XDG_CONFIG_HOME=$program_home/.config \
+  XDG_DATA_HOME=$program_home/.local/share
 
 start_program() {
-  HOME=$program_home XDG_CONFIG_HOME=$program_home/.config XDG_DATA_HOME=$program_home/.local/share \
-    QT_QPA_PLATFORM=xcb "$program" &
+  QT_QPA_PLATFORM=xcb "$program" &
   pid=$!
 }
 
