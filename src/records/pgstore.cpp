@@ -158,7 +158,19 @@ bool PgStore::ensureOpen() {
 
 // Closes a connection that broke, so the next call opens a new one; a statement the server
 // refused leaves the connection as it is.
-bool PgStore::failed(const QSqlQuery& q) {
+QSqlQuery PgStore::query() const {
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.setForwardOnly(true);
+    return q;
+}
+
+Result PgStore::execute(QSqlQuery& q) {
+    if (q.exec()) return last_ = {};
+    failed(q);
+    return last_;
+}
+
+void PgStore::failed(const QSqlQuery& q) {
     const QSqlError e = q.lastError();
     const QString state = e.nativeErrorCode();
     const bool connection = state.isEmpty() || state.startsWith(QLatin1String("08")) ||
@@ -179,14 +191,12 @@ bool PgStore::failed(const QSqlQuery& q) {
         last_ = Result::fail(QStringLiteral("がっこうの サーバーが うけつけませんでした（%1）。")
                                  .arg(e.databaseText().left(200)));
     }
-    return false;
 }
 
 QList<Child> PgStore::children() {
     QList<Child> out{{guestId, kGuest, 1}};
     if (!ensureOpen()) return out;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
+    QSqlQuery q = query();
     q.prepare(
         QStringLiteral("SELECT id, name, grade FROM children WHERE class_id = ? ORDER BY id"));
     q.addBindValue(classId_);
@@ -205,7 +215,7 @@ Result PgStore::addChild(const QString& name, int grade, qint64* id) {
     const QString why = nameProblem(name, children());
     if (!why.isEmpty()) return last_ = Result::fail(why);
     if (!isOpen()) return last_;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q = query();
     q.prepare(QStringLiteral(
         "INSERT INTO children (class_id, name, grade) VALUES (?, ?, ?) RETURNING id"));
     q.addBindValue(classId_);
@@ -225,38 +235,29 @@ Result PgStore::renameChild(qint64 id, const QString& name, int grade) {
     const QString why = nameProblem(name, children(), id);
     if (!why.isEmpty()) return last_ = Result::fail(why);
     if (!isOpen()) return last_;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q = query();
     q.prepare(
         QStringLiteral("UPDATE children SET name = ?, grade = ? WHERE id = ? AND class_id = ?"));
     q.addBindValue(name.trimmed());
     q.addBindValue(qBound(1, grade, 6));
     q.addBindValue(id);
     q.addBindValue(classId_);
-    if (!q.exec()) {
-        failed(q);
-        return last_;
-    }
-    return last_ = {};
+    return execute(q);
 }
 
 Result PgStore::removeChild(qint64 id) {
     if (id == guestId) return last_ = Result::fail(kNotTheGuest);
     if (!ensureOpen()) return last_;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q = query();
     q.prepare(QStringLiteral("DELETE FROM children WHERE id = ? AND class_id = ?"));
     q.addBindValue(id);
     q.addBindValue(classId_);
-    if (!q.exec()) {
-        failed(q);
-        return last_;
-    }
-    return last_ = {};
+    return execute(q);
 }
 
 int PgStore::runCount(qint64 child) {
     if (!ensureOpen()) return 0;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
+    QSqlQuery q = query();
     q.prepare(QStringLiteral(
         "SELECT count(*) FROM runs WHERE class_id = ? AND coalesce(child_id, 0) = ?"));
     q.addBindValue(classId_);
@@ -272,7 +273,7 @@ int PgStore::runCount(qint64 child) {
 Result PgStore::keep(const Run& r) {
     refusedRun_ = false;
     if (!ensureOpen()) return last_;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q = query();
     q.prepare(QStringLiteral(
         "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
         "wrong_count, wrong, ending, source, repeat_of, sheet) VALUES (?, ?, ?, ?::timestamp, "
@@ -292,11 +293,7 @@ Result PgStore::keep(const Run& r) {
     q.addBindValue(r.repeatOf.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                         : QVariant(r.repeatOf));
     q.addBindValue(QString::fromUtf8(codec::sheetJson(r.sheet)));
-    if (!q.exec()) {
-        failed(q);
-        return last_;
-    }
-    return last_ = {};
+    return execute(q);
 }
 
 QList<Run> PgStore::fetchRuns(QSqlQuery& q) {
@@ -312,8 +309,7 @@ QList<Run> PgStore::fetchRuns(QSqlQuery& q) {
 
 QList<Run> PgStore::runs(qint64 child, int unit, int problems) {
     if (!ensureOpen()) return {};
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
+    QSqlQuery q = query();
     q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
                              "= ? AND unit = ? AND problems = ? ORDER BY seq")
                   .arg(QLatin1String(kRunColumns)));
@@ -326,8 +322,7 @@ QList<Run> PgStore::runs(qint64 child, int unit, int problems) {
 
 QList<Run> PgStore::childRuns(qint64 child) {
     if (!ensureOpen()) return {};
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
+    QSqlQuery q = query();
     q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
                              "= ? ORDER BY runs.started, runs.seq")
                   .arg(QLatin1String(kRunColumns)));
@@ -338,8 +333,7 @@ QList<Run> PgStore::childRuns(qint64 child) {
 
 QList<Run> PgStore::allRuns() {
     if (!ensureOpen()) return {};
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
+    QSqlQuery q = query();
     q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? ORDER BY seq")
                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
@@ -348,8 +342,7 @@ QList<Run> PgStore::allRuns() {
 
 std::optional<Run> PgStore::latest(qint64 child) {
     if (!ensureOpen()) return std::nullopt;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
+    QSqlQuery q = query();
     q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
                              "= ? ORDER BY seq DESC LIMIT 1")
                   .arg(QLatin1String(kRunColumns)));
@@ -363,8 +356,7 @@ std::optional<Run> PgStore::latest(qint64 child) {
 QList<NamedRun> PgStore::between(QDate from, QDate to) {
     QList<NamedRun> out;
     if (!ensureOpen()) return out;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
+    QSqlQuery q = query();
     q.prepare(
         QStringLiteral("SELECT %1, coalesce(c.name, '') FROM runs LEFT JOIN children c ON c.id = "
                        "runs.child_id WHERE runs.class_id = ? AND runs.started >= ?::date AND "
@@ -393,8 +385,7 @@ QList<NamedRun> PgStore::day(QDate date) {
 QList<FactCount> PgStore::mostMissed(QDate from, QDate to, int limit) {
     QList<FactCount> out;
     if (!ensureOpen()) return out;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
+    QSqlQuery q = query();
     q.prepare(QStringLiteral(
         "SELECT unit, (f->>0)::int, (f->>1)::int, (f->>2)::int, count(*) FROM runs, "
         "jsonb_array_elements(wrong) f WHERE class_id = ? AND started >= ?::date AND started < "

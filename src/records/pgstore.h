@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <chrono>
 
@@ -71,7 +72,11 @@ public:
 private:
     bool ensureOpen();
     Result check(const QSqlDatabase& db);
-    bool failed(const class QSqlQuery& q);
+    void failed(const QSqlQuery& q);
+    // A query on this store's connection, read forward only.
+    QSqlQuery query() const;
+    // Runs the query; the store's last result, which a failure has set.
+    Result execute(QSqlQuery& q);
     QList<Run> fetchRuns(class QSqlQuery& q);
 
     SchoolConfig config_;
