@@ -3,6 +3,7 @@
 
 #include "records/openrecords.h"
 #include "records/repeat.h"
+#include "shell/firstpaint.h"
 #include "shell/fonts.h"
 
 #include <QEvent>
@@ -107,14 +108,5 @@ void RecordsWiring::openAfterFirstPaint(QWidget* first) {
         keeper.open();
         return;
     }
-    first->installEventFilter(this);
-}
-
-bool RecordsWiring::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Paint) {
-        watched->removeEventFilter(this);
-        // After the paint has reached the screen, not inside it.
-        QTimer::singleShot(0, &keeper, &records::Keeper::open);
-    }
-    return QObject::eventFilter(watched, event);
+    afterFirstPaint(first, &keeper, [this] { keeper.open(); });
 }

@@ -62,9 +62,6 @@ public slots:
     void repeat(const QString& runId);
     void answerSheet(const QString& number);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void showRecords();
 

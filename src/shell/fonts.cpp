@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/fonts.h"
 
+#include "shell/firstpaint.h"
+
 #include "shell/twips.h"
 
 #include <QApplication>
@@ -26,35 +28,21 @@ constexpr Substitute substitutes[] = {
 
 constexpr const char* packages = "fonts-ipafont-mincho fonts-ipafont-gothic";
 
-// Waits for the first paint of one window, then checks once and goes.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(QWidget* window) : QObject(window) { window->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // Queued behind the paint, so the window is on the screen before the check runs.
-            QTimer::singleShot(0, [] {
-                if (japaneseInstalled()) return;
-                auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("ロッカム百ます"),
-                                            missingMessage(), QMessageBox::Ok);
-                box->setObjectName(QStringLiteral("missingFonts"));
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                box->setModal(false);
-                // The menu, shown over the splash two seconds later, must not hide it.
-                box->setWindowFlag(Qt::WindowStaysOnTopHint);
-                // A window with no owner outlives QApplication unless it goes before.
-                QObject::connect(qApp, &QCoreApplication::aboutToQuit,
-                                 [p = QPointer<QMessageBox>(box)] { delete p.data(); });
-                box->show();
-            });
-            deleteLater();
-        }
-        return false;
-    }
-};
+// Says so, above the windows, when no face can show Japanese.
+void warnIfMissing() {
+    if (japaneseInstalled()) return;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("ロッカム百ます"),
+                                missingMessage(), QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("missingFonts"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    // The menu, shown over the splash two seconds later, must not hide it.
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A window with no owner outlives QApplication unless it goes before.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit,
+                     [p = QPointer<QMessageBox>(box)] { delete p.data(); });
+    box->show();
+}
 }  // namespace
 
 void installSubstitutes() {
@@ -95,7 +83,7 @@ QString missingMessage() {
 }
 
 void checkAfterFirstPaint(QWidget* window) {
-    new FirstPaint(window);
+    afterFirstPaint(window, qApp, warnIfMissing);
 }
 
 QFont font(const Spec& spec, double scale) {
