@@ -15,14 +15,20 @@ bool sameTrack(const Run& a, const Run& b) {
     return a.child == b.child && a.unit == b.unit && a.problems == b.problems;
 }
 
+namespace {
+// Whether a run takes part in the personal bests at all, as a best or as a time to beat.
+// Writing on paper is not typing: paper times do neither.
+bool countsForBest(const Run& r) {
+    return r.ending == Ending::Passed && r.source != Source::Paper;
+}
+}  // namespace
+
 std::optional<int> personalBest(const Run& run, const QList<Run>& earlier) {
-    // Writing on paper is not typing: paper times are neither bests nor beaten.
-    if (run.ending != Ending::Passed || run.source == Source::Paper) return std::nullopt;
+    if (!countsForBest(run)) return std::nullopt;
     std::optional<int> fastest;
     for (const Run& e : earlier) {
         if (!run.id.isEmpty() && e.id == run.id) continue;
-        if (e.source == Source::Paper) continue;
-        if (e.ending == Ending::Passed && sameTrack(run, e) && (!fastest || e.seconds < *fastest))
+        if (countsForBest(e) && sameTrack(run, e) && (!fastest || e.seconds < *fastest))
             fastest = e.seconds;
     }
     if (fastest && run.seconds < *fastest) return fastest;
@@ -36,7 +42,7 @@ QList<bool> personalBests(const QList<Run>& track) {
     std::map<std::tuple<qint64, int, int>, int> fastest;
     for (const Run& r : track) {
         bool best = false;
-        if (r.ending == Ending::Passed && r.source != Source::Paper) {
+        if (countsForBest(r)) {
             const auto key = std::make_tuple(r.child, r.unit, r.problems);
             const auto it = fastest.find(key);
             if (it == fastest.end()) {
