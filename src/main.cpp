@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "records/schoolstore.h"
-#include "records/wiring.h"
+#include "recordwindows/teacherwindow.h"
+#include "recordwindows/wiring.h"
 #include "shell/clock.h"
 #include "shell/commandline.h"
 #include "shell/fonts.h"
@@ -11,7 +11,7 @@
 #include "shell/random.h"
 #include "shell/soundchoice.h"
 #include "shell/soundloader.h"
-#include "teacher/teacherwindow.h"
+#include "storage/schoolstore.h"
 #include "windows.h"
 
 #include <QApplication>
@@ -41,8 +41,7 @@ int main(int argc, char* argv[]) {
         return records::openMachineStore(outcome);  // a school's server, or the family's file
     });
     Forms forms(module, pictures, clock, random);
-    forms.setRecordsWiring(&records);
-    records.setForms(&forms);
+    records.attach(forms);
     records.showRecordsWith([] {
         records::Result outcome;
         return records::openMachineStore(outcome, false);

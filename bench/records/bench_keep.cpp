@@ -3,9 +3,9 @@
 // the run over, timed with the records kept in a SQLite file and with nothing kept; the
 // difference is the keeping. Also what the store's own thread spends on one run.
 // Usage: bench_keep [RUNS]
-#include "records/sqlitestore.h"
-#include "records/wiring.h"
+#include "recordwindows/wiring.h"
 #include "squares/form8.h"
+#include "storage/sqlitestore.h"
 #include "support/drill.h"
 
 #include <QApplication>
@@ -69,7 +69,7 @@ int main(int argc, char* argv[]) {
             return store;
         });
         Program p;
-        p.forms.setRecordsWiring(&wiring);
+        wiring.attach(p.forms);
         wiring.keeper.open();
         wiring.keeper.flush();
         keeping = lastEnters(p, runs);

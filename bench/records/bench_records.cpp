@@ -2,10 +2,10 @@
 // The records window on a family-sized and a school-sized file: from making the window to its
 // first full paint (the median of nine), on 20,000 runs (40 children, 250 days, two runs a
 // day), and the same for a child with a run on each of 365 days.
-#include "records/recordswindow.h"
-#include "records/sqlitestore.h"
 #include "records/testruns.h"
+#include "recordwindows/recordswindow.h"
 #include "shell/fonts.h"
+#include "storage/sqlitestore.h"
 
 #include <QApplication>
 #include <QChartView>

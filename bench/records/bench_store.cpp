@@ -8,7 +8,7 @@
 // Prints "what: median ms"; not a test, so nothing is asserted.
 #include "records/analysis.h"
 #include "records/csvexport.h"
-#include "records/sqlitestore.h"
+#include "storage/sqlitestore.h"
 #include "support/runs.h"
 
 #include <QBuffer>

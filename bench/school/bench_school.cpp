@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Forty machines of one class send a school year of runs at once to a local server; then the
 // teacher's questions on that database. Prints the figures.
-#include "records/outbox.h"
-#include "records/pgstore.h"
-#include "records/schoolstore.h"
-#include "records/schoolsync.h"
+#include "recordwindows/teacherwindow.h"
+#include "storage/outbox.h"
+#include "storage/pgstore.h"
+#include "storage/schoolstore.h"
+#include "storage/schoolsync.h"
 #include "support/pgcluster.h"
-#include "teacher/teacherwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

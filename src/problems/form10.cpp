@@ -50,8 +50,8 @@ void Form10::clearGrid() {
 
 void Form10::makeset() {
     clearGrid();
-    if (const records::Sheet* s = repeated())
-        records::apply(*s, m);
+    if (const Module1* s = fixedSet())
+        problems::takeSet(*s, m);
     else
         problems::makeset(m, setSource());
     curno = drillgrid::firstAsked(m.probcount);

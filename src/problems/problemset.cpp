@@ -119,6 +119,12 @@ bool repeats(const Module1& m, int k, int window, int a, int b, int op) {
 }
 }  // namespace
 
+void takeSet(const Module1& from, Module1& m) {
+    m.numa = from.numa;
+    m.numb = from.numb;
+    m.opkind = from.opkind;
+}
+
 void makeset(Module1& m, Random& rng) {
     if (m.unitno < firstUnit || m.unitno > lastUnit) return;
     const UnitRule& u = rules[m.unitno - firstUnit];

@@ -21,6 +21,10 @@ enum Op : int { Add = 1, Sub = 2, Mul = 3, Div = 4 };
 // quotient (numb), so it always comes out even.
 void makeset(Module1& m, Random& rng);
 
+// The set another record holds: numa, numb and opkind, the grid fields left alone as makeset
+// leaves them.
+void takeSet(const Module1& from, Module1& m);
+
 // A problem as the child sees it: first shown number, sign, second shown number, answer.
 // For a division these are (a × b) ÷ a = b; otherwise a ○ b.
 constexpr int firstShown(int a, int b, int op) {

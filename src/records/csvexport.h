@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "records/result.h"
 #include "records/run.h"
-#include "records/store.h"
 
 #include <QIODevice>
 #include <QList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/rostercsv.h"
 
-#include "records/store.h"
+#include "records/names.h"
 
 #include <QStringDecoder>
 

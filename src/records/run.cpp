@@ -3,7 +3,7 @@
 
 #include "problems/problemset.h"
 
-#include "records/store.h"
+#include "records/names.h"
 #include "squares/squareset.h"
 
 #include <QTextBoundaryFinder>
@@ -57,6 +57,11 @@ squares::Order order(const Sheet& sheet) {
         o[c % 10][c / 10] = static_cast<std::int16_t>(k);
     }
     return o;
+}
+
+Fact factAt(const Module1& m, int unit, int k) {
+    if (unit >= 15) return {m.numa[k], m.numb[k], m.opkind[k]};
+    return {m.numa[k], m.numb[k], squaresOp(unit)};
 }
 
 bool valid(const Sheet& sheet) {

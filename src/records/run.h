@@ -69,6 +69,8 @@ bool valid(const Sheet& sheet);
 
 // The operation of a hundred-square unit, as Fact::op.
 int squaresOp(int unit);
+// Problem k of the set the record holds, for the given unit.
+Fact factAt(const Module1& m, int unit, int k);
 
 struct Run {
     QString id;               // made on the machine that ran it; unique across machines

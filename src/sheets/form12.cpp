@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sheets/form12.h"
 
-#include "sheets/sheetnumber.h"
+#include "sheets/numberedset.h"
 #include "sheets/sheets.h"
 #include "shell/form6.h"
 #include "shell/notices.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
+#include "shell/sheetnumber.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/form11.h"
 
-#include "records/childdialog.h"
-#include "records/repeat.h"
-#include "records/wiring.h"
-#include "shell/clock.h"
+#include "shell/namechoice.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
 #include "shell/soundchoice.h"
-
-#include <QMessageBox>
 
 namespace {
 struct WayOfWorking {
@@ -101,28 +96,23 @@ Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
     NameButtons[2]->setAccessibleName(QStringLiteral("なまえを けす"));
     RecordsButton = new ui::GraphicalButton(this, QStringLiteral("RecordsButton"), recordsPlace,
                                             QStringLiteral("きろく"), wayBack, wayFont);
-    connect(NameButtons[0], &QPushButton::clicked, this, &Form11::addName);
-    connect(NameButtons[1], &QPushButton::clicked, this, &Form11::renameName);
-    connect(NameButtons[2], &QPushButton::clicked, this, &Form11::removeName);
-    connect(RecordsButton, &QPushButton::clicked, this, [this] {
-        RecordsWiring* records = forms.recordsWiring();
-        if (records && records->openRecords) records->openRecords();
-    });
     TodayButton = new ui::GraphicalButton(this, QStringLiteral("TodayButton"), todayPlace,
                                           QStringLiteral("きょうの もんだい"), todayBack, wayFont);
     TodayButton->hide();
-    connect(TodayButton, &QPushButton::clicked, this, &Form11::todayClick);
-    connect(NameBox, &QComboBox::activated, this, [this](int index) {
-        RecordsWiring* records = forms.recordsWiring();
-        const qint64 before = records ? records->keeper.child() : 0;
-        if (records) records->keeper.setChild(NameBox->itemData(index).toLongLong());
-        // A new child fills the menu through the keeper's childChanged.
-        if (!records || records->keeper.child() == before) fillNames();
-    });
-    if (RecordsWiring* records = forms.recordsWiring()) {
-        connect(&records->keeper, &records::Keeper::childrenChanged, this, &Form11::fillNames);
-        connect(&records->keeper, &records::Keeper::childChanged, this, &Form11::fillNames);
-        connect(records, &RecordsWiring::plansChanged, this, &Form11::fillNames);
+    if (NameChoice* names = forms.nameChoice()) {
+        connect(NameButtons[0], &QPushButton::clicked, names, [this, names] { names->add(this); });
+        connect(NameButtons[1], &QPushButton::clicked, names,
+                [this, names] { names->rename(this); });
+        connect(NameButtons[2], &QPushButton::clicked, names,
+                [this, names] { names->remove(this); });
+        connect(RecordsButton, &QPushButton::clicked, names, &NameChoice::openRecords);
+        connect(TodayButton, &QPushButton::clicked, names, &NameChoice::openToday);
+        connect(NameBox, &QComboBox::activated, names, [this, names](int index) {
+            names->choose(NameBox->itemData(index).toLongLong());
+            // The same child again changes nothing, and the box shows it as before.
+            fillNames();
+        });
+        connect(names, &NameChoice::changed, this, &Form11::fillNames);
     }
     soundSwitch = new ui::GraphicalButton(this, QStringLiteral("soundSwitch"), soundPlace, {},
                                           soundOnBack, endFont);
@@ -134,106 +124,25 @@ Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
 }
 
 void Form11::fillNames() {
-    RecordsWiring* records = forms.recordsWiring();
-    const QList<records::Child> children =
-        records ? records->keeper.children() : QList<records::Child>{};
-    const qint64 chosen = records ? records->keeper.child() : 0;
+    const NameChoice* names = forms.nameChoice();
+    const QList<NameChoice::Name> list = names ? names->names() : QList<NameChoice::Name>{};
+    const qint64 chosen = names ? names->chosen() : 0;
     const QSignalBlocker quiet(NameBox);
     NameBox->clear();
     GradeLabel->clear();
-    if (children.isEmpty()) NameBox->addItem(records::Keeper::guestName(), records::guestId);
-    for (const records::Child& c : children) {
+    if (list.isEmpty()) NameBox->addItem(QStringLiteral("ゲスト"), 0);
+    for (const NameChoice::Name& c : list) {
         NameBox->addItem(c.name, c.id);
         if (c.id == chosen) {
             NameBox->setCurrentIndex(NameBox->count() - 1);
-            if (c.id != records::guestId) GradeLabel->setText(gradeText(c.grade));
+            if (c.id != 0) GradeLabel->setText(gradeText(c.grade));
         }
     }
-    NameButtons[0]->setEnabled(records != nullptr);
-    NameButtons[1]->setEnabled(records && chosen != records::guestId);
-    NameButtons[2]->setEnabled(records && chosen != records::guestId);
-    RecordsButton->setEnabled(records != nullptr);
-    // A plan that runs offers its sheet, done today or not: morning and evening both count.
-    const auto plan =
-        records ? records->keeper.planOf(chosen, forms.clock.dateTime().date()) : std::nullopt;
-    TodayButton->setVisible(plan && !plan->progress.over && records::valid(plan->plan.sheet));
-}
-
-void Form11::todayClick() {
-    RecordsWiring* records = forms.recordsWiring();
-    if (!records) return;
-    const auto plan =
-        records->keeper.planOf(records->keeper.child(), forms.clock.dateTime().date());
-    if (plan) records::openPlanDrill(forms, plan->plan);
-}
-
-void Form11::addName() {
-    RecordsWiring* records = forms.recordsWiring();
-    if (!records) return;
-    auto* dialog = new ChildDialog(
-        this, QStringLiteral("あたらしい なまえ"), {}, 1,
-        [records](const QString& name, int grade) {
-            const QString why = records::nameProblem(name, records->keeper.children());
-            if (!why.isEmpty()) return why;
-            qint64 id = 0;
-            const records::Result r = records->keeper.addChild(name, grade, &id);
-            if (!r) return r.message;
-            records->keeper.setChild(id);
-            return QString();
-        });
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-}
-
-void Form11::renameName() {
-    RecordsWiring* records = forms.recordsWiring();
-    if (!records) return;
-    const qint64 id = records->keeper.child();
-    int grade = 1;
-    for (const records::Child& c : records->keeper.children())
-        if (c.id == id) grade = c.grade;
-    auto* dialog = new ChildDialog(
-        this, QStringLiteral("なまえを なおす"), records->keeper.childName(), grade,
-        [records, id](const QString& name, int g) {
-            const QString why = records::nameProblem(name, records->keeper.children(), id);
-            if (!why.isEmpty()) return why;
-            const records::Result r = records->keeper.renameChild(id, name, g);
-            return r ? QString() : r.message;
-        });
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-}
-
-void Form11::removeName() {
-    RecordsWiring* records = forms.recordsWiring();
-    if (!records || records->keeper.child() == records::guestId) return;
-    const qint64 id = records->keeper.child();
-    const int runs = records->keeper.runCount(id);
-    const QString name = records->keeper.childName();
-    const QString what = runs == 0 ? QStringLiteral("きろくは まだ ありません。")
-                                   : QStringLiteral(
-                                         "%1の きろく %2かいぶんも いっしょに きえて、"
-                                         "もとに もどせません。")
-                                         .arg(name)
-                                         .arg(runs);
-    auto* ask = new QMessageBox(QMessageBox::Question, QStringLiteral("ロッカム百ます"),
-                                QStringLiteral("「%1」を けしますか？\n%2").arg(name, what),
-                                QMessageBox::NoButton, this);
-    ask->setObjectName(QStringLiteral("RemoveNameQuestion"));
-    QPushButton* yes = ask->addButton(QStringLiteral("けす"), QMessageBox::DestructiveRole);
-    yes->setObjectName(QStringLiteral("remove"));
-    QPushButton* no = ask->addButton(QStringLiteral("やめる"), QMessageBox::RejectRole);
-    no->setObjectName(QStringLiteral("keep"));
-    ask->setDefaultButton(no);
-    ask->setAttribute(Qt::WA_DeleteOnClose);
-    connect(ask, &QMessageBox::finished, this, [this, ask, yes, id] {
-        if (ask->clickedButton() != yes) return;
-        RecordsWiring* r = forms.recordsWiring();
-        if (!r) return;
-        const records::Result done = r->keeper.removeChild(id);
-        if (!done) emit r->keeper.problem(done.message);
-    });
-    ask->open();
+    NameButtons[0]->setEnabled(names != nullptr);
+    NameButtons[1]->setEnabled(names && names->changeable());
+    NameButtons[2]->setEnabled(names && names->changeable());
+    RecordsButton->setEnabled(names != nullptr);
+    TodayButton->setVisible(names && names->todayOffered());
 }
 
 void Form11::soundClick() {

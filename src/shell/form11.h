@@ -30,10 +30,6 @@ public:
     ui::GraphicalButton* RecordsButton;               // "きろく": the records window
     ui::GraphicalButton* TodayButton;                 // "きょうの もんだい": a plan's sheet
 
-    void addName();
-    void renameName();
-    void removeName();
-    void todayClick();
     ui::GraphicalButton* soundSwitch;  // "おと": sound on or off
 
 private:

@@ -101,6 +101,7 @@ FormBase* Forms::show(FormId id) {
         if (factory == factories_.end()) return nullptr;
         form = factory->second(*this);
         loaded_[id] = form;
+        if (made_) made_(form);
         form->Form_Load();
         // Form_Load may already have moved on to another window.
         if (loaded(id) != form) return nullptr;

@@ -19,7 +19,7 @@ class Random;
 class PictureStore;
 class SoundChoice;
 class Forms;
-class RecordsWiring;
+class NameChoice;
 
 // The program's windows, by their numbers.
 enum class FormId { Form1, Form6, Form8, Form9, Form10, Form11, Form12 };
@@ -123,9 +123,12 @@ public:
     const Clock& clock;
     Random& random;
 
-    // Where drills are kept and names chosen; none in a program that keeps nothing.
-    RecordsWiring* recordsWiring() const { return records_; }
-    void setRecordsWiring(RecordsWiring* records) { records_ = records; }
+    // Who practises, chosen on the main menu; none in a program that keeps nothing.
+    NameChoice* nameChoice() const { return names_; }
+    void setNameChoice(NameChoice* names) { names_ = names; }
+    // Told of every window just made, before it loads: what the windows add to, such as the
+    // records a drill is kept in, attaches itself there.
+    void setMadeHandler(std::function<void(FormBase*)> handler) { made_ = std::move(handler); }
     // Sound is optional: with no player, or no choice saying it is on, the windows are silent.
     void setSound(SoundPlayer* player, SoundChoice* choice) {
         sound_ = player;
@@ -136,7 +139,8 @@ public:
     void play(Sound sound);
 
 private:
-    RecordsWiring* records_ = nullptr;
+    NameChoice* names_ = nullptr;
+    std::function<void(FormBase*)> made_;
     SoundPlayer* sound_ = nullptr;
     SoundChoice* soundChoice_ = nullptr;
     std::map<FormId, Factory> factories_;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "squares/drillform.h"
 
-#include "records/keeper.h"
-#include "records/wiring.h"
 #include "shell/clock.h"
 #include "shell/form6.h"
 #include "shell/picturefiles.h"
@@ -99,17 +97,11 @@ DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout)
     connect(Timer2, &ClockTimer::timeout, this, &DrillForm::Timer2_Timer);
     connect(Timer3, &QTimer::timeout, this, &DrillForm::Timer3_Timer);
     connect(Timer4, &QTimer::timeout, this, &DrillForm::Timer4_Timer);
-    if (RecordsWiring* records = forms.recordsWiring()) {
-        connect(&records->keeper, &records::Keeper::personalBest, this,
-                [this](const QString& runId, int seconds, int beaten) {
-                    if (runId == keptId_) showBest(seconds, beaten);
-                });
-    }
 }
 
 DrillForm::~DrillForm() {
     // The program ended with the drill still open, as behind the how-to pictures.
-    keepRun(records::Ending::Abandoned);
+    endRun(Ending::Abandoned);
 }
 
 void DrillForm::Form_Load() {
@@ -190,7 +182,7 @@ void DrillForm::text1_KeyPress(int keyAscii) {
         for (QLabel* l : Label1) l->hide();
         Text1->hide();
         finished();
-        keepRun(missed ? records::Ending::Mistakes : records::Ending::Passed);
+        endRun(missed ? Ending::Mistakes : Ending::Passed);
         Timer4->start();
         if (!missed) {
             Image3->setPicture(forms.pictures.load(picturefiles::pass));
@@ -200,9 +192,9 @@ void DrillForm::text1_KeyPress(int keyAscii) {
     }
 }
 
-void DrillForm::repeatSheet(const records::Sheet& sheet, const QString& runId) {
-    repeat_ = sheet;
-    repeatOf_ = runId;
+void DrillForm::fixSet(const Module1& set, const QString& tag) {
+    fixed_ = set;
+    fixedTag_ = tag;
 }
 
 void DrillForm::playBest() {
@@ -225,7 +217,7 @@ void DrillForm::Timer2_Timer() {
     if (Label4->text() != text) Label4->setText(text);
     shownSeconds_ = static_cast<int>(drillclock::shownSeconds(m.elapsed));
     if (limit) {
-        keepRun(records::Ending::TimedOut);
+        endRun(Ending::TimedOut);
         Image1_Click();
     }
 }
@@ -240,7 +232,7 @@ void DrillForm::Timer4_Timer() {
 }
 
 void DrillForm::Image1_Click() {
-    keepRun(records::Ending::Abandoned);
+    endRun(Ending::Abandoned);
     forms.show(FormId::Form9);
     // The time limit can strike while the how-to pictures stand over this hidden window.
     closeHowToOver(*this);
@@ -253,39 +245,21 @@ Random& DrillForm::setSource() {
 }
 
 void DrillForm::closeEvent(QCloseEvent* event) {
-    keepRun(records::Ending::Abandoned);
+    endRun(Ending::Abandoned);
     FormBase::closeEvent(event);
 }
 
-records::Fact DrillForm::factOf(int k) const {
-    if (m.unitno >= 15) return {m.numa[k], m.numb[k], m.opkind[k]};
-    return {m.numa[k], m.numb[k], records::squaresOp(m.unitno)};
-}
-
-void DrillForm::keepRun(records::Ending ending) {
+void DrillForm::endRun(Ending ending) {
     if (!runStarted_.isValid()) return;
-    const QDateTime started = std::exchange(runStarted_, {});
-    RecordsWiring* records = forms.recordsWiring();
-    if (!records) return;
-    records::Run run;
-    run.id = records::newRunId();
-    run.child = records->keeper.child();
-    run.started = started;
-    run.unit = m.unitno;
-    run.problems = m.probcount;
-    run.large = m.sizemode == 2;
+    Ended run;
+    run.started = std::exchange(runStarted_, {});
     run.seconds = shownSeconds_;
     for (int k = drillgrid::firstAsked(m.probcount); k <= 100; ++k)
-        if (mark[k] == 2) run.wrong.push_back(factOf(k));
-    run.wrongCount = static_cast<int>(run.wrong.size());
+        if (mark[k] == 2) run.missed.push_back(k);
     run.ending = ending;
-    run.sheet = records::capture(m, m.unitno);
-    if (repeat_) {
-        run.source = records::Source::Repeat;
-        run.repeatOf = repeatOf_;
-    }
-    keptId_ = run.id;
-    records->keeper.keep(run);
+    if (fixed_) run.tag = fixedTag_;
+    // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
+    emit ended(run);
 }
 
 void DrillForm::showBest(int seconds, int beaten) {

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "records/run.h"
-#include "sheets/sheetnumber.h"
 #include "shell/controls.h"
 #include "shell/forms.h"
 #include "shell/largedisplay.h"
+#include "shell/sheetnumber.h"
 #include "squares/barpainter.h"
 #include "squares/clocktimer.h"
 #include "squares/drillclock.h"
@@ -17,6 +16,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <vector>
 
 // What the two drill windows share: the start button, the problem display with its answer box,
 // the clock, the progress bar, the right/wrong and pass pictures, the four timers, and the run
@@ -45,10 +45,29 @@ public:
     void Image1_Click();
     // A new personal best at the end of a drill: its jingle, on screen only.
     void playBest();
-    // The sheet of an earlier run, asked at every start in place of a new set; runs are then
-    // kept as repeats of that run.
-    void repeatSheet(const records::Sheet& sheet, const QString& runId);
-    const records::Sheet* repeated() const { return repeat_ ? &*repeat_ : nullptr; }
+    // Says that the drill just ended was the child's fastest yet, and what it beat (negative:
+    // nothing to beat), with the jingle.
+    void showBest(int seconds, int beaten);
+    // The set another record holds, asked at every start in place of a new set; each drill
+    // then ends with its tag (an earlier run's id, say).
+    void fixSet(const Module1& set, const QString& tag);
+    const Module1* fixedSet() const { return fixed_ ? &*fixed_ : nullptr; }
+
+    // How a drill on screen ended. The numbers are stored: never renumber.
+    enum class Ending : int {
+        Passed = 1,     // every problem answered with no wrong answer
+        Mistakes = 2,   // every problem answered, some after a wrong answer
+        TimedOut = 3,   // the 50-minute limit stopped it
+        Abandoned = 4,  // left with the back icon part-way
+    };
+    // A drill on screen that has ended, told once, while the record still holds its set.
+    struct Ended {
+        QDateTime started;
+        int seconds = 0;          // as the clock showed it
+        std::vector<int> missed;  // the problems k that had a wrong answer, in the order asked
+        Ending ending = Ending::Passed;
+        QString tag;  // fixSet's, or empty
+    };
 
     // The expected answer of problem k as the child must type it.
     virtual QString answerOf(int k) const = 0;
@@ -85,6 +104,8 @@ public:
 signals:
     // The window has just said that the drill was the child's fastest yet.
     void personalBest(int seconds, int beaten);
+    // A drill on screen has ended; emitted at most once a start.
+    void ended(const DrillForm::Ended& run);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -104,16 +125,13 @@ protected:
 private:
     void kaizou();  // the two pictures every display size needs, then large display
 
-    // Hands the drill over to be kept, once: only a drill on screen that has started.
-    void keepRun(records::Ending ending);
-    records::Fact factOf(int k) const;
-    void showBest(int seconds, int beaten);
+    // Tells that the drill ended, once: only a drill on screen that has started.
+    void endRun(Ending ending);
 
     std::span<const largedisplay::Control> largeList_;
     std::optional<sheetnumber::FixedRandom> numbered_;
-    std::optional<records::Sheet> repeat_;
-    QString repeatOf_;
+    std::optional<Module1> fixed_;
+    QString fixedTag_;
     QDateTime runStarted_;  // invalid while no drill is in progress
     int shownSeconds_ = 0;  // what the clock shows, in seconds
-    QString keptId_;        // the last run handed over
 };

@@ -79,9 +79,8 @@ void Form8::clearGrid() {
 
 void Form8::makeset() {
     clearGrid();
-    if (const records::Sheet* s = repeated()) {
-        records::apply(*s, m);
-        order = records::order(*s);
+    if (const Module1* s = fixedSet()) {
+        squares::takeSet(*s, m, order);
     } else {
         squares::makeset(m, setSource(), order);
     }

@@ -121,4 +121,14 @@ void makeset(Module1& m, Random& rng, Order& order) {
     }
 }
 
+void takeSet(const Module1& from, Module1& m, Order& order) {
+    m.colhead = from.colhead;
+    m.rowhead = from.rowhead;
+    m.numa = from.numa;
+    m.numb = from.numb;
+    m.cellx = from.cellx;
+    m.celly = from.celly;
+    for (int k = 1; k <= 100; ++k) order[m.cellx[k]][m.celly[k]] = static_cast<std::int16_t>(k);
+}
+
 }  // namespace squares

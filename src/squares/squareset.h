@@ -48,6 +48,9 @@ using Order = std::array<std::array<std::int16_t, 10>, 10>;
 // colhead, rowhead, numa, numb, cellx, celly for k = 1..100.
 void makeset(Module1& m, Random& rng, Order& order);
 
+// The set another record holds, taken as makeset would have left it, with its order.
+void takeSet(const Module1& from, Module1& m, Order& order);
+
 // Cell number 0..99 of problem k, row by row from the top left.
 inline int cellOf(const Module1& m, int k) {
     return m.cellx[k] + 10 * m.celly[k];

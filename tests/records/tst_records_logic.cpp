@@ -2,7 +2,7 @@
 #include "records/analysis.h"
 #include "records/codec.h"
 #include "records/csvexport.h"
-#include "records/store.h"
+#include "storage/store.h"
 #include "support/runs.h"
 
 #include <QBuffer>

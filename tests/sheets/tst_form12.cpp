@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sheets/form12.h"
 
-#include "sheets/sheetnumber.h"
+#include "sheets/numberedset.h"
 #include "sheets/sheets.h"
 #include "shell/form9.h"
+#include "shell/sheetnumber.h"
 #include "squares/form8.h"
 #include "support/mounts.h"
 #include "support/pdf.h"

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Run by print_cups.sh, which starts a print server of the test's own: HYAKUMASU_PRINTED names
 // the folder where its queue leaves each job as a PDF file.
-#include "records/recordswindow.h"
-#include "records/sqlitestore.h"
 #include "records/testruns.h"
+#include "recordwindows/recordswindow.h"
+#include "sheets/numberedset.h"
 #include "sheets/printjob.h"
-#include "sheets/sheetnumber.h"
 #include "sheets/sheets.h"
+#include "shell/sheetnumber.h"
 #include "squares/squareset.h"
+#include "storage/sqlitestore.h"
 #include "support/pdf.h"
 #include "support/sheet.h"
 

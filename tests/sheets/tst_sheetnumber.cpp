@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "sheets/sheetnumber.h"
+#include "sheets/numberedset.h"
+#include "shell/sheetnumber.h"
 #include "squares/squareset.h"
 #include "support/fakes.h"
 

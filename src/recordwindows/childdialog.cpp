@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recordwindows/childdialog.h"
+
+#include "shell/fonts.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ChildDialog::ChildDialog(QWidget* parent, const QString& headingText, const QString& nameText,
+                         int gradeNumber, Attempt attempt)
+    : QDialog(parent), attempt_(std::move(attempt)) {
+    setObjectName(QStringLiteral("ChildDialog"));
+    setWindowTitle(QStringLiteral("ロッカム百ます"));
+    setFont(fonts::font({fonts::Face::Gothic, 15.75, false}));
+    auto* layout = new QVBoxLayout(this);
+    heading = new QLabel(headingText, this);
+    heading->setObjectName(QStringLiteral("heading"));
+    layout->addWidget(heading);
+
+    auto* form = new QFormLayout;
+    name = new QLineEdit(nameText, this);
+    name->setObjectName(QStringLiteral("name"));
+    name->setAccessibleName(QStringLiteral("なまえ"));
+    name->setMinimumWidth(360);
+    form->addRow(QStringLiteral("なまえ"), name);
+    grade = new QComboBox(this);
+    grade->setObjectName(QStringLiteral("grade"));
+    grade->setAccessibleName(QStringLiteral("なんねんせい"));
+    for (int g = 1; g <= 6; ++g) grade->addItem(QStringLiteral("%1ねんせい").arg(g), g);
+    grade->setCurrentIndex(qBound(1, gradeNumber, 6) - 1);
+    form->addRow(QStringLiteral("なんねんせい"), grade);
+    layout->addLayout(form);
+
+    problem = new QLabel(this);
+    problem->setObjectName(QStringLiteral("problem"));
+    problem->setWordWrap(true);
+    problem->setTextFormat(Qt::PlainText);
+    QPalette red = problem->palette();
+    red.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    problem->setPalette(red);
+    problem->hide();
+    layout->addWidget(problem);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    ok = new QPushButton(QStringLiteral("これで いい"), this);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("やめる"), this);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &ChildDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &ChildDialog::reject);
+}
+
+void ChildDialog::accept() {
+    const QString why = attempt_(name->text(), grade->currentData().toInt());
+    if (!why.isEmpty()) {
+        problem->setText(why);
+        problem->setAccessibleName(why);
+        problem->show();
+        name->setFocus();
+        return;
+    }
+    QDialog::accept();
+}

@@ -1,0 +1,1078 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recordwindows/recordswindow.h"
+
+#include "records/csvexport.h"
+#include "records/history.h"
+#include "sheets/numberedset.h"
+#include "shell/random.h"
+#include "shell/sheetnumber.h"
+
+#include "shell/unitselect.h"
+#include "squares/squareset.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLegendMarker>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPicture>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QScatterSeries>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTableView>
+
+#include <algorithm>
+#include <cmath>
+
+namespace records {
+
+namespace {
+using fonts::Face;
+
+// The window's layout in twips.
+constexpr double innerWidth = 15000;
+constexpr double innerHeight = 11100;
+constexpr twips::Rect childLabelPlace = {120, 150, 900, 420};
+constexpr twips::Rect childBoxPlace = {1020, 120, 2700, 480};
+constexpr twips::Rect unitLabelPlace = {3900, 150, 1200, 420};
+constexpr twips::Rect unitBoxPlace = {5100, 120, 4500, 480};
+constexpr twips::Rect printPlace = {9840, 120, 1500, 480};
+constexpr twips::Rect exportPlace = {11460, 120, 2040, 480};
+constexpr twips::Rect closePlace = {13620, 120, 1260, 480};
+constexpr twips::Rect chartPlace = {120, 720, 9840, 5460};
+constexpr twips::Rect missTitlePlace = {10080, 720, 4800, 420};
+constexpr twips::Rect missGridPlace = {10080, 1140, 4800, 4560};
+constexpr twips::Rect missNotePlace = {10080, 5700, 4800, 480};
+constexpr twips::Rect summaryPlace = {120, 6240, 10200, 420};
+constexpr twips::Rect printingPlace = {10440, 6240, 4440, 420};
+// The same sheet again, a plan, and paper runs, in a line of their own above the table.
+constexpr twips::Rect repeatPlace = {120, 6720, 3300, 480};
+constexpr twips::Rect planPlace = {3540, 6720, 2100, 480};
+constexpr twips::Rect planStatusPlace = {5760, 6720, 4260, 480};
+constexpr twips::Rect planOnlyPlace = {10080, 6720, 2160, 480};
+constexpr twips::Rect paperPlace = {12300, 6720, 2580, 480};
+constexpr twips::Rect tablePlace = {120, 7320, 14760, 3660};
+
+constexpr fonts::Spec textFont = {Face::Gothic, 11, false};
+constexpr fonts::Spec buttonFont = {Face::Mincho, 12, true};
+constexpr Bgr greenFace = 0xC0FFC0;  // the face of the worksheet's print button
+constexpr Bgr yellowFace = 0xC0FFFF;
+
+// Chart colours, picked to stay apart for colour-blind eyes and on a grey printer.
+const QColor lineColour(0x3a, 0x6e, 0xa5);
+const QColor cleanColour(0x2e, 0x8b, 0x57);
+const QColor wrongColour(0xe0, 0x6c, 0x00);
+const QColor bestColour(0xd4, 0xa0, 0x00);
+const QColor targetColour(0xc0, 0x30, 0x30);
+const QColor paperColour(0x80, 0x40, 0xa0);
+
+QString signOf(int unit) {
+    return unit >= squares::firstUnit && unit <= squares::lastUnit
+               ? QString::fromUtf8(squares::sign(unit))
+               : QString();
+}
+
+int key(int unit, int problems) {
+    return unit * 1000 + problems;
+}
+
+// A step for the time axis that gives at most eight labels.
+int timeStep(int top) {
+    for (int step : {5, 10, 15, 30, 60, 120, 300, 600})
+        if (top / step <= 8) return step;
+    return 1200;
+}
+
+void clearLabels(QCategoryAxis* axis) {
+    for (const QString& label : axis->categoriesLabels()) axis->remove(label);
+}
+
+QFont pointFont(Face face, double size, bool bold = false) {
+    QFont f = fonts::font({face, 9, bold});
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    return f;
+}
+}  // namespace
+
+// ---- the table --------------------------------------------------------------------------
+
+void RunTable::setRuns(QList<Run> runs) {
+    beginResetModel();
+    runs_ = std::move(runs);
+    endResetModel();
+}
+
+int RunTable::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(runs_.size());
+}
+
+int RunTable::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 6;
+}
+
+QString RunTable::text(int row, int column) const {
+    const Run& r = runAt(row);
+    switch (column) {
+        case 0:
+            return r.started.isValid()
+                       ? QLocale::c().toString(r.started, QStringLiteral("yyyy/M/d H:mm"))
+                       : QStringLiteral("？");
+        case 1:
+            return history::unitName(r.unit);
+        case 2:
+            return QString::number(history::askedCount(r.unit, r.problems));
+        case 3:
+            return history::shortTime(r.seconds);
+        case 4:
+            return QString::number(r.wrongCount);
+        case 5:
+            return endingText(r.ending);
+    }
+    return {};
+}
+
+QVariant RunTable::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole) return text(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole)
+        return index.column() >= 2 && index.column() <= 4
+                   ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                   : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == Qt::ForegroundRole && index.column() == 4 && runAt(index.row()).wrongCount > 0)
+        return wrongColour.darker(120);
+    return {};
+}
+
+QVariant RunTable::headerData(int section, Qt::Orientation o, int role) const {
+    if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const std::array<const char*, 6> names = {"ひづけ", "もんだい", "かず",
+                                                     "じかん", "まちがい", "おわりかた"};
+    return section >= 0 && section < 6 ? QString::fromUtf8(names[section]) : QVariant();
+}
+
+// ---- the grid of facts ------------------------------------------------------------------
+
+MissGrid::MissGrid(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("missGrid"));
+    setAccessibleName(QStringLiteral("まちがえた もんだい"));
+}
+
+void MissGrid::setMisses(const HeatMap& misses) {
+    misses_ = misses;
+    update();
+}
+
+void MissGrid::paint(QPainter& p, const QRectF& area, const HeatMap& m, const QString& sign) {
+    const double cell = std::min(area.width(), area.height()) / 11;
+    const QPointF origin(area.left() + cell, area.top() + cell);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QFont font = pointFont(Face::Gothic, cell * 0.42);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(area.left(), area.top(), cell, cell), Qt::AlignCenter, sign);
+    for (int i = 0; i < 10; ++i) {
+        const auto label = [](int value, bool ones) {
+            return ones ? QStringLiteral("…%1").arg(value) : QString::number(value);
+        };
+        p.drawText(QRectF(origin.x() + i * cell, area.top(), cell, cell), Qt::AlignCenter,
+                   label(m.colValue[static_cast<std::size_t>(i)], m.colOnes));
+        p.drawText(QRectF(area.left(), origin.y() + i * cell, cell, cell), Qt::AlignCenter,
+                   label(m.rowValue[static_cast<std::size_t>(i)], m.rowOnes));
+    }
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 10; ++y) {
+            const int n = m.at(x, y);
+            const QRectF box(origin.x() + x * cell, origin.y() + y * cell, cell, cell);
+            // White for none, deepening to red for the most missed pair.
+            const double share = m.max > 0 ? static_cast<double>(n) / m.max : 0;
+            const QColor fill =
+                n == 0 ? QColor(Qt::white)
+                       : QColor::fromRgbF(1.0, 0.85 - 0.65 * share, 0.75 - 0.65 * share);
+            p.fillRect(box, fill);
+            if (n > 0) {
+                p.setPen(share > 0.6 ? Qt::white : Qt::black);
+                p.drawText(box, Qt::AlignCenter, QString::number(n));
+            }
+        }
+    p.setPen(QPen(QColor(0x80, 0x80, 0x80), 0));
+    for (int i = 0; i <= 10; ++i) {
+        p.drawLine(QPointF(origin.x() + i * cell, origin.y()),
+                   QPointF(origin.x() + i * cell, origin.y() + 10 * cell));
+        p.drawLine(QPointF(origin.x(), origin.y() + i * cell),
+                   QPointF(origin.x() + 10 * cell, origin.y() + i * cell));
+    }
+    p.restore();
+}
+
+void MissGrid::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paint(p, QRectF(rect()).adjusted(0, 0, -1, -1), misses_, sign_);
+}
+
+// ---- the window -------------------------------------------------------------------------
+
+namespace {
+// How many days, and which target: the grade's or half the first day's time.
+bool planDialog(QWidget* parent, int& days, bool& halfTime) {
+    QDialog d(parent);
+    d.setWindowTitle(QStringLiteral("けいかく"));
+    auto* form = new QFormLayout(&d);
+    auto* dayBox = new QSpinBox(&d);
+    dayBox->setObjectName(QStringLiteral("days"));
+    dayBox->setRange(1, maxPlanDays);
+    dayBox->setValue(days);
+    dayBox->setSuffix(QStringLiteral(" にち"));
+    form->addRow(QStringLiteral("なんにち"), dayBox);
+    auto* grade = new QRadioButton(QStringLiteral("がくねんの もくひょう"), &d);
+    auto* half = new QRadioButton(QStringLiteral("はじめの じかんの はんぶん"), &d);
+    (halfTime ? half : grade)->setChecked(true);
+    form->addRow(QStringLiteral("もくひょう"), grade);
+    form->addRow(QString(), half);
+    auto* buttons = new QDialogButtonBox(&d);
+    buttons->addButton(QStringLiteral("これで いい"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("やめる"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    form->addRow(buttons);
+    if (d.exec() != QDialog::Accepted) return false;
+    days = dayBox->value();
+    halfTime = half->isChecked();
+    return true;
+}
+
+// A sheet done on paper: its number, the time taken and the wrong answers; or only its answers.
+bool paperDialog(QWidget* parent, QString& number, int& seconds, int& wrong, bool& answers) {
+    QDialog d(parent);
+    d.setWindowTitle(QStringLiteral("かみで やった ぶん"));
+    auto* form = new QFormLayout(&d);
+    auto* numberBox = new QLineEdit(number, &d);
+    numberBox->setObjectName(QStringLiteral("number"));
+    numberBox->setPlaceholderText(QStringLiteral("No. 3F7KX2"));
+    form->addRow(QStringLiteral("プリントの ばんごう"), numberBox);
+    auto* minutes = new QSpinBox(&d);
+    minutes->setRange(0, 99);
+    minutes->setSuffix(QStringLiteral(" ふん"));
+    auto* secs = new QSpinBox(&d);
+    secs->setRange(0, 59);
+    secs->setSuffix(QStringLiteral(" びょう"));
+    auto* time = new QHBoxLayout;
+    time->addWidget(minutes);
+    time->addWidget(secs);
+    form->addRow(QStringLiteral("かかった じかん"), time);
+    auto* wrongBox = new QSpinBox(&d);
+    wrongBox->setRange(0, 999);
+    form->addRow(QStringLiteral("まちがえた かず"), wrongBox);
+    auto* buttons = new QDialogButtonBox(&d);
+    QPushButton* keep = buttons->addButton(QStringLiteral("のこす"), QDialogButtonBox::AcceptRole);
+    QPushButton* key =
+        buttons->addButton(QStringLiteral("こたえの プリント"), QDialogButtonBox::ActionRole);
+    buttons->addButton(QStringLiteral("やめる"), QDialogButtonBox::RejectRole);
+    bool wantAnswers = false;
+    QObject::connect(key, &QPushButton::clicked, &d, [&] {
+        wantAnswers = true;
+        d.accept();
+    });
+    QObject::connect(keep, &QPushButton::clicked, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    form->addRow(buttons);
+    if (d.exec() != QDialog::Accepted) return false;
+    number = numberBox->text();
+    seconds = minutes->value() * 60 + secs->value();
+    wrong = wrongBox->value();
+    answers = wantAnswers;
+    return true;
+}
+
+}  // namespace
+
+RecordsWindow::RecordsWindow(Store& store, qint64 child, QWidget* parent)
+    : QWidget(parent, Qt::Window), store_(store) {
+    setObjectName(QStringLiteral("RecordsWindow"));
+    setWindowTitle(QStringLiteral("きろく"));
+    setWindowIcon(QIcon(QStringLiteral(":/hyakumasu-64.png")));
+    setFont(fonts::font({Face::Mincho, 9, false}));
+    setFixedSize(twips::toPixels(innerWidth, innerHeight));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ui::toColor(colours::windowBack));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    ui::makeLabel(this, QStringLiteral("childLabel"), childLabelPlace, QStringLiteral("なまえ"),
+                  {.font = {Face::Mincho, 12, true}, .align = Qt::AlignVCenter | Qt::AlignLeft});
+    childBox = new QComboBox(this);
+    childBox->setObjectName(QStringLiteral("childBox"));
+    childBox->setAccessibleName(QStringLiteral("なまえ"));
+    ui::place(childBox, childBoxPlace);
+    ui::setFont(childBox, textFont);
+
+    ui::makeLabel(this, QStringLiteral("unitLabel"), unitLabelPlace, QStringLiteral("もんだい"),
+                  {.font = {Face::Mincho, 12, true}, .align = Qt::AlignVCenter | Qt::AlignLeft});
+    unitBox = new QComboBox(this);
+    unitBox->setObjectName(QStringLiteral("unitBox"));
+    unitBox->setAccessibleName(QStringLiteral("もんだい"));
+    ui::place(unitBox, unitBoxPlace);
+    ui::setFont(unitBox, textFont);
+    unitBox->setMaxVisibleItems(20);
+    std::vector<unitselect::UnitButton> choices(unitselect::buttons.begin(),
+                                                unitselect::buttons.end());
+    std::stable_sort(choices.begin(), choices.end(), [](const auto& a, const auto& b) {
+        return a.unit != b.unit ? a.unit < b.unit : a.probcount > b.probcount;
+    });
+    for (const auto& c : choices)
+        unitBox->addItem(QStringLiteral("%1　%2もん")
+                             .arg(history::unitName(c.unit))
+                             .arg(history::askedCount(c.unit, c.probcount)),
+                         key(c.unit, c.probcount));
+
+    printButton = new ui::GraphicalButton(this, QStringLiteral("printButton"), printPlace,
+                                          QStringLiteral("いんさつ"), greenFace, buttonFont);
+    exportButton = new ui::GraphicalButton(this, QStringLiteral("exportButton"), exportPlace,
+                                           QStringLiteral("CSV に かきだす"), yellowFace,
+                                           {Face::Mincho, 11, true});
+    exportButton->setToolTip(QStringLiteral("みんなの きろくを CSV ファイルに かきだします"));
+    closeButton =
+        new ui::GraphicalButton(this, QStringLiteral("closeButton"), closePlace,
+                                QStringLiteral("もどる"), colours::backButton, buttonFont);
+
+    auto* chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setFont(fonts::font({Face::Gothic, 10, false}));
+    chart->setTitleFont(fonts::font({Face::Gothic, 12, true}));
+    auto* x = new QCategoryAxis;
+    x->setObjectName(QStringLiteral("days"));
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    x->setLabelsFont(fonts::font({Face::Gothic, 9, false}));
+    x->setTitleText(QStringLiteral("ひづけ"));
+    x->setTitleFont(fonts::font({Face::Gothic, 10, false}));
+    x->setGridLineVisible(true);
+    auto* y = new QCategoryAxis;
+    y->setObjectName(QStringLiteral("times"));
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    y->setLabelsFont(fonts::font({Face::Gothic, 9, false}));
+    y->setTitleText(QStringLiteral("じかん"));
+    y->setTitleFont(fonts::font({Face::Gothic, 10, false}));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+
+    auto* target = new QLineSeries;
+    target->setObjectName(QStringLiteral("target"));
+    target->setPen(QPen(targetColour, 2, Qt::DashLine));
+    auto* line = new QLineSeries;
+    line->setObjectName(QStringLiteral("time"));
+    line->setName(QStringLiteral("その日の いちばん"));
+    line->setPen(QPen(lineColour, 2));
+    auto* clean = new QScatterSeries;
+    clean->setObjectName(QStringLiteral("clean"));
+    clean->setName(QStringLiteral("まちがい なし"));
+    clean->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    clean->setColor(cleanColour);
+    clean->setBorderColor(cleanColour.darker(140));
+    auto* wrong = new QScatterSeries;
+    wrong->setObjectName(QStringLiteral("wrong"));
+    wrong->setName(QStringLiteral("まちがい あり"));
+    wrong->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+    wrong->setColor(wrongColour);
+    wrong->setBorderColor(wrongColour.darker(140));
+    auto* best = new QScatterSeries;
+    best->setObjectName(QStringLiteral("best"));
+    best->setName(QStringLiteral("じこベスト"));
+    best->setMarkerShape(QScatterSeries::MarkerShapeStar);
+    best->setColor(bestColour);
+    best->setBorderColor(bestColour.darker(160));
+    auto* paper = new QScatterSeries;
+    paper->setObjectName(QStringLiteral("paper"));
+    paper->setName(QStringLiteral("かみで やった"));
+    paper->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    paper->setColor(paperColour);
+    paper->setBorderColor(paperColour.darker(140));
+    for (QXYSeries* s :
+         std::initializer_list<QXYSeries*>{target, line, clean, wrong, best, paper}) {
+        chart->addSeries(s);
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
+    chartView = new QChartView(chart, this);
+    chartView->setObjectName(QStringLiteral("chartView"));
+    chartView->setAccessibleName(QStringLiteral("じかんの グラフ"));
+    chartView->setRenderHint(QPainter::Antialiasing);
+    ui::place(chartView, chartPlace);
+
+    empty = ui::makeLabel(this, QStringLiteral("empty"), chartPlace,
+                          QStringLiteral("まだ きろくが ありません"),
+                          {.font = {Face::Gothic, 16, true}, .align = Qt::AlignCenter});
+    empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    missTitle = ui::makeLabel(this, QStringLiteral("missTitle"), missTitlePlace,
+                              QStringLiteral("まちがえた ところ"),
+                              {.font = {Face::Gothic, 11, true}, .align = Qt::AlignCenter});
+    missGrid = new MissGrid(this);
+    ui::place(missGrid, missGridPlace);
+    missNote = ui::makeLabel(
+        this, QStringLiteral("missNote"), missNotePlace, {},
+        {.font = {Face::Gothic, 10, false}, .align = Qt::AlignHCenter | Qt::AlignTop});
+    missNote->setWordWrap(true);
+
+    summary = ui::makeLabel(
+        this, QStringLiteral("summary"), summaryPlace, {},
+        {.font = {Face::Gothic, 12, true}, .align = Qt::AlignVCenter | Qt::AlignLeft});
+
+    // In the free space at the end of the summary's line, so that it covers nothing.
+    printing = ui::makeLabel(
+        this, QStringLiteral("printing"), printingPlace, QStringLiteral("いんさつ しています…"),
+        {.font = {Face::Gothic, 12, true}, .align = Qt::AlignVCenter | Qt::AlignRight});
+    printing->hide();
+    printJob = new PrintJob(windowTitle(), this);
+    connect(printJob, &PrintJob::busyChanged, printing, &QWidget::setVisible);
+    connect(printJob, &PrintJob::finished, this, &RecordsWindow::printed);
+
+    model = new RunTable(this);
+    table = new QTableView(this);
+    table->setObjectName(QStringLiteral("runTable"));
+    table->setAccessibleName(QStringLiteral("きろくの ひょう"));
+    table->setModel(model);
+    ui::place(table, tablePlace);
+    ui::setFont(table, textFont);
+    table->verticalHeader()->hide();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->horizontalHeader()->setFont(fonts::font({Face::Gothic, 11, true}));
+    table->verticalHeader()->setDefaultSectionSize(twips::toPixels(330));
+    const std::array<double, 6> widths = {2700, 5100, 1200, 1500, 1500, 2400};
+    for (int c = 0; c < 6; ++c)
+        table->setColumnWidth(c, twips::toPixels(widths[static_cast<std::size_t>(c)]));
+    table->horizontalHeader()->setStretchLastSection(true);
+
+    repeatButton = new ui::GraphicalButton(this, QStringLiteral("repeatButton"), repeatPlace,
+                                           QStringLiteral("おなじ もんだいで もういちど"),
+                                           greenFace, {Face::Mincho, 11, true});
+    repeatButton->setToolTip(QStringLiteral("ひょうで えらんだ もんだいを もういちど やります"));
+    planButton = new ui::GraphicalButton(this, QStringLiteral("planButton"), planPlace,
+                                         QStringLiteral("けいかくを つくる"), yellowFace,
+                                         {Face::Mincho, 11, true});
+    planStatus = ui::makeLabel(
+        this, QStringLiteral("planStatus"), planStatusPlace, {},
+        {.font = {Face::Gothic, 10, true}, .align = Qt::AlignVCenter | Qt::AlignLeft});
+    planStatus->setWordWrap(true);
+    planOnly = new QCheckBox(QStringLiteral("この プリントだけ"), this);
+    planOnly->setObjectName(QStringLiteral("planOnly"));
+    planOnly->setChecked(true);
+    ui::place(planOnly, planOnlyPlace);
+    ui::setFont(planOnly, {Face::Gothic, 10, false});
+    paperButton = new ui::GraphicalButton(this, QStringLiteral("paperButton"), paperPlace,
+                                          QStringLiteral("かみで やった ぶん"), yellowFace,
+                                          {Face::Mincho, 11, true});
+    paperButton->setToolTip(
+        QStringLiteral("プリントで やった じかんと まちがいを いれます。こたえも みられます"));
+    connect(repeatButton, &QPushButton::clicked, this, &RecordsWindow::repeatChosen);
+    connect(planButton, &QPushButton::clicked, this, &RecordsWindow::planClick);
+    connect(paperButton, &QPushButton::clicked, this, &RecordsWindow::paperClick);
+    connect(planOnly, &QCheckBox::toggled, this, [this] { reload(); });
+
+    connect(childBox, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0) showChild(childBox->itemData(i).toLongLong());
+    });
+    connect(unitBox, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i < 0) return;
+        const int k = unitBox->itemData(i).toInt();
+        showUnit(k / 1000, k % 1000);
+    });
+    connect(printButton, &QPushButton::clicked, this, &RecordsWindow::print);
+    connect(exportButton, &QPushButton::clicked, this, &RecordsWindow::exportCsv);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+
+    offerPdf = [this](const QString& why) {
+        return QMessageBox::question(
+                   this, windowTitle(),
+                   why + QStringLiteral("\n\nかわりに PDF ファイルとして保存しますか？")) ==
+               QMessageBox::Yes;
+    };
+    const auto documents = [] {
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    };
+    choosePdfPath = [this, documents] {
+        return QFileDialog::getSaveFileName(
+            this, QStringLiteral("PDF ファイルに保存"),
+            QDir(documents()).filePath(QStringLiteral("きろく.pdf")),
+            QStringLiteral("PDF ファイル (*.pdf)"));
+    };
+    chooseCsvPath = [this, documents] {
+        return QFileDialog::getSaveFileName(
+            this, QStringLiteral("CSV ファイルに かきだす"),
+            QDir(documents()).filePath(QStringLiteral("きろく.csv")),
+            QStringLiteral("CSV ファイル (*.csv)"));
+    };
+    tell = [this](const QString& message) {
+        QMessageBox::information(this, windowTitle(), message);
+    };
+    askPlan = [this](int& days, bool& halfTime) { return planDialog(this, days, halfTime); };
+    askPaper = [this](QString& number, int& seconds, int& wrong, bool& answers) {
+        return paperDialog(this, number, seconds, wrong, answers);
+    };
+
+    fillChildren();
+    showChild(child);
+}
+
+void RecordsWindow::fillChildren() {
+    children_ = store_.children();
+    const QSignalBlocker block(childBox);
+    childBox->clear();
+    for (const Child& c : children_) childBox->addItem(c.name, c.id);
+    if (childBox->findData(guestId) < 0) childBox->addItem(QStringLiteral("ゲスト"), guestId);
+}
+
+QString RecordsWindow::childName() const {
+    for (const Child& c : children_)
+        if (c.id == child_) return c.name;
+    return QStringLiteral("ゲスト");
+}
+
+int RecordsWindow::grade() const {
+    for (const Child& c : children_)
+        if (c.id == child_) return c.grade;
+    return 0;  // the guest has no grade, so no target
+}
+
+void RecordsWindow::showChild(qint64 child) {
+    child_ = child;
+    int i = childBox->findData(child);
+    if (i < 0) {
+        child_ = 0;
+        i = childBox->findData(qint64{0});
+    }
+    {
+        const QSignalBlocker block(childBox);
+        childBox->setCurrentIndex(i);
+    }
+    if (const auto last = store_.latest(child_))
+        showUnit(last->unit, last->problems);
+    else
+        showUnit(unit_, problems_);
+}
+
+RecordsWindow* RecordsWindow::open(Store& store, qint64 child, QWidget* parent) {
+    auto* w = new RecordsWindow(store, child, parent);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    return w;
+}
+
+void RecordsWindow::reopen(qint64 child) {
+    fillChildren();
+    showChild(child);
+}
+
+void RecordsWindow::showUnit(int unit, int problems) {
+    unit_ = unit;
+    problems_ = problems;
+    {
+        const QSignalBlocker block(unitBox);
+        const int u = unitBox->findData(key(unit_, problems_));
+        if (u >= 0) unitBox->setCurrentIndex(u);
+    }
+    reload();
+}
+
+void RecordsWindow::reload() {
+    runs_ = store_.runs(child_, unit_, problems_);
+    plan_ = store_.plan(child_);
+    const bool planShown = plan_ && plan_->unit == unit_ && plan_->problems == problems_;
+    showPlan(planShown);
+    if (planShown && planOnly->isChecked() && valid(plan_->sheet)) {
+        const Sheet planSheet = plan_->sheet;
+        runs_.removeIf([&planSheet](const Run& r) { return !(r.sheet == planSheet); });
+    }
+    days_ = graphSeries(runs_);
+    model->setRuns(runs_);
+    buildChart();
+
+    const bool squaresUnit = unit_ >= squares::firstUnit && unit_ <= squares::lastUnit;
+    const HeatMap misses = heatMap(unit_, runs_).value_or(HeatMap{});
+    missGrid->setSign(signOf(unit_));
+    missGrid->setMisses(misses);
+    missGrid->setVisible(squaresUnit);
+    if (squaresUnit) {
+        missNote->setText(misses.max == 0 ? QStringLiteral("まだ まちがいは ありません")
+                                          : QStringLiteral("こい いろほど よく まちがえた"));
+    } else {
+        // No grid for mixed problems: the ones missed most, in words.
+        std::map<QString, int> counts;
+        for (const Run& r : runs_)
+            for (const Fact& f : r.wrong) ++counts[history::factText(f)];
+        std::vector<std::pair<int, QString>> most;
+        for (const auto& [text, n] : counts) most.emplace_back(-n, text);
+        std::sort(most.begin(), most.end());
+        QStringList lines;
+        for (std::size_t i = 0; i < most.size() && i < 8; ++i)
+            lines << QStringLiteral("%1　…　%2かい").arg(most[i].second).arg(-most[i].first);
+        missNote->setText(lines.isEmpty() ? QStringLiteral("まだ まちがいは ありません")
+                                          : lines.join(QLatin1Char('\n')));
+    }
+    ui::place(missNote, squaresUnit ? missNotePlace
+                                    : twips::Rect{missGridPlace.left, missGridPlace.top,
+                                                  missGridPlace.width, 5040});
+
+    QStringList parts;
+    const int target =
+        grade() > 0 ? targetSeconds(grade(), history::askedCount(unit_, problems_)) : 0;
+    int bestSeconds = -1;
+    for (const Run& r : runs_)
+        if (r.ending == Ending::Passed && (bestSeconds < 0 || r.seconds < bestSeconds))
+            bestSeconds = r.seconds;
+    if (bestSeconds >= 0)
+        parts << QStringLiteral("じこベスト %1").arg(history::shortTime(bestSeconds));
+    if (target > 0) parts << QStringLiteral("もくひょう %1").arg(history::shortTime(target));
+    parts << QStringLiteral("れんしゅう %1かい").arg(runs_.size());
+    summary->setText(parts.join(QStringLiteral("　　")));
+}
+
+void RecordsWindow::buildChart() {
+    QChart* chart = chartView->chart();
+    const auto series = chart->series();
+    const auto find = [&](const char* name) {
+        for (QAbstractSeries* s : series)
+            if (s->objectName() == QLatin1String(name)) return static_cast<QXYSeries*>(s);
+        return static_cast<QXYSeries*>(nullptr);
+    };
+    auto* x = static_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).first());
+    auto* y = static_cast<QCategoryAxis*>(chart->axes(Qt::Vertical).first());
+
+    chart->setTitle(QStringLiteral("%1さんの じかん　%2　%3もん")
+                        .arg(childName(), history::unitName(unit_))
+                        .arg(history::askedCount(unit_, problems_)));
+    empty->setVisible(days_.empty() && std::none_of(runs_.begin(), runs_.end(), [](const Run& r) {
+                          return r.source == Source::Paper && r.finished();
+                      }));
+
+    QList<QPointF> line, clean, wrong, best, paper;
+    QDate first = days_.empty() ? QDate() : days_.front().day;
+    QDate last = days_.empty() ? QDate() : days_.back().day;
+    for (const Run& r : runs_) {
+        if (r.source != Source::Paper || !r.finished()) continue;
+        const QDate d = r.started.date();
+        if (!first.isValid() || d < first) first = d;
+        if (!last.isValid() || d > last) last = d;
+    }
+    if (!first.isValid()) first = last = QDate::currentDate();
+    for (const Run& r : runs_)
+        if (r.source == Source::Paper && r.finished())
+            paper << QPointF(static_cast<double>(first.daysTo(r.started.date())), r.seconds);
+    int top = 60;
+    for (const auto& d : days_) {
+        const QPointF p(static_cast<double>(first.daysTo(d.day)), d.seconds);
+        line << p;
+        (d.passed ? clean : wrong) << p;
+        if (d.best) best << p;
+        top = std::max(top, d.seconds);
+    }
+    for (const QPointF& p : paper) top = std::max(top, static_cast<int>(p.y()));
+    const int target =
+        grade() > 0 ? targetSeconds(grade(), history::askedCount(unit_, problems_)) : 0;
+    top = std::max(top, target);
+
+    const auto span = static_cast<double>(first.daysTo(last));
+    const double pad = std::max(0.5, span * 0.03);
+    find("time")->replace(line);
+    find("clean")->replace(clean);
+    find("wrong")->replace(wrong);
+    find("best")->replace(best);
+    find("paper")->replace(paper);
+    for (QLegendMarker* m : chart->legend()->markers(find("paper"))) m->setVisible(!paper.empty());
+    QXYSeries* targetLine = find("target");
+    targetLine->setName(target > 0 ? QStringLiteral("もくひょう %1").arg(history::shortTime(target))
+                                   : QString());
+    targetLine->replace(target > 0 ? QList<QPointF>{{-pad, static_cast<double>(target)},
+                                                    {span + pad, static_cast<double>(target)}}
+                                   : QList<QPointF>{});
+    // Many days make small marks, so the line stays visible between them.
+    const double mark = days_.size() > 60 ? 6 : days_.size() > 20 ? 9 : 12;
+    static_cast<QScatterSeries*>(find("clean"))->setMarkerSize(mark);
+    static_cast<QScatterSeries*>(find("wrong"))->setMarkerSize(mark + 2);
+    static_cast<QScatterSeries*>(find("best"))->setMarkerSize(mark * 1.6);
+    static_cast<QScatterSeries*>(find("paper"))->setMarkerSize(mark);
+    for (QLegendMarker* m : chart->legend()->markers(targetLine)) m->setVisible(target > 0);
+
+    // Dates at whole days, at most eight of them; over two months and more, at the first of
+    // the months. The year only when the days cross one.
+    clearLabels(x);
+    const bool oneYear = first.year() == last.year();
+    const auto label = [&](const QDate& d) {
+        x->append(
+            QLocale::c().toString(d, oneYear ? QStringLiteral("M/d") : QStringLiteral("yy/M/d")),
+            static_cast<double>(first.daysTo(d)));
+    };
+    x->setStartValue(-pad - 1);
+    if (span < 62) {
+        const int dayStep = std::max(1, static_cast<int>(std::ceil((span + 1) / 8)));
+        for (int d = 0; d <= static_cast<int>(span); d += dayStep) label(first.addDays(d));
+    } else {
+        const int months = (last.year() - first.year()) * 12 + last.month() - first.month() + 1;
+        const int monthStep = std::max(1, (months + 7) / 8);
+        for (QDate d = QDate(first.year(), first.month(), 1).addMonths(1); d <= last;
+             d = d.addMonths(monthStep))
+            label(d);
+    }
+    x->setRange(-pad, span + pad);
+
+    clearLabels(y);
+    const int yTop = static_cast<int>(std::ceil(top * 1.15));
+    const int step = timeStep(yTop);
+    y->setStartValue(-1);
+    for (int s = 0; s <= yTop; s += step) y->append(history::shortTime(s), s);
+    y->setRange(0, yTop);
+}
+
+// ---- printing ---------------------------------------------------------------------------
+
+namespace {
+// Rows of the table on the first page, under the graph, and on each page after it: as many as
+// fit on A4 and on Letter alike, so the count of pages is known before the paper is.
+constexpr int firstPageRows = 30;
+constexpr int otherPageRows = 45;
+constexpr double headHeight = 50;        // points: the title and the line under it
+constexpr double chartHeight = 250;      // points
+constexpr QSizeF chartPixels(650, 370);  // the graph as laid out for paper, about as on screen
+const std::array<double, 6> columnShare = {0.20, 0.31, 0.08, 0.11, 0.11, 0.19};
+}  // namespace
+
+// What a record sheet shows, taken at the press, so that choosing another child while the
+// printer is found does not change the pages.
+struct RecordSheet {
+    QString title;
+    QString subtitle;
+    QPicture chart;
+    bool squares = false;
+    HeatMap misses;
+    QString sign;
+    QString missTitle;
+    QStringList head;
+    QList<QStringList> rows;
+
+    int pages() const {
+        const auto rest = std::max<qsizetype>(0, rows.size() - firstPageRows);
+        return 1 + static_cast<int>((rest + otherPageRows - 1) / otherPageRows);
+    }
+    bool paint(QPainter& p, QPagedPaintDevice& device, int page) const;
+};
+
+bool RecordSheet::paint(QPainter& p, QPagedPaintDevice& device, int page) const {
+    p.save();
+    // Work in points on the printable area.
+    p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
+    const QSizeF area = device.pageLayout().paintRectPoints().size();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::black);
+
+    double y = 0;
+    if (page == 0) {
+        p.setFont(pointFont(Face::Gothic, 18, true));
+        p.drawText(QRectF(0, y, area.width(), 26), Qt::AlignLeft | Qt::AlignVCenter, title);
+        p.setFont(pointFont(Face::Gothic, 11));
+        p.drawText(QRectF(0, y + 28, area.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, subtitle);
+        y += headHeight;
+        const double gridSide = squares ? std::min(170.0, area.width() * 0.32) : 0;
+        const double chartWidth = area.width() - (squares ? gridSide + 12 : 0);
+        const double h =
+            std::min(chartHeight, chartWidth * chartPixels.height() / chartPixels.width());
+        p.save();
+        p.translate(0, y);
+        p.scale(chartWidth / chartPixels.width(), h / chartPixels.height());
+        // Playing a picture scales it to the device's resolution; the painter already does.
+        p.scale(static_cast<double>(chart.logicalDpiX()) / device.logicalDpiX(),
+                static_cast<double>(chart.logicalDpiY()) / device.logicalDpiY());
+        p.drawPicture(0, 0, chart);
+        p.restore();
+        if (squares) {
+            p.setFont(pointFont(Face::Gothic, 10, true));
+            p.drawText(QRectF(chartWidth + 12, y, gridSide, 16), Qt::AlignCenter, missTitle);
+            MissGrid::paint(p, QRectF(chartWidth + 12, y + 18, gridSide, gridSide), misses, sign);
+        }
+        y += std::max(h, squares ? gridSide + 18 : 0.0) + 10;
+    }
+    const int first = page == 0 ? 0 : firstPageRows + (page - 1) * otherPageRows;
+    const int count = page == 0 ? firstPageRows : otherPageRows;
+    // A row is at most 15 points high, less where the paper is short.
+    const double rowHeight = std::min(15.0, (area.height() - y) / (count + 1));
+    const auto line = [&](const QStringList& cells, bool header) {
+        if (header) p.fillRect(QRectF(0, y, area.width(), rowHeight), QColor(0xe8, 0xe8, 0xe8));
+        double x = 0;
+        for (int c = 0; c < 6; ++c) {
+            const double w = area.width() * columnShare[static_cast<std::size_t>(c)];
+            const bool number = !header && c >= 2 && c <= 4;
+            p.drawText(QRectF(x + 3, y, w - 6, rowHeight),
+                       (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                       cells.value(c));
+            x += w;
+        }
+        p.setPen(QPen(QColor(0xc0, 0xc0, 0xc0), 0));
+        p.drawLine(QPointF(0, y + rowHeight), QPointF(area.width(), y + rowHeight));
+        p.setPen(Qt::black);
+        y += rowHeight;
+    };
+    p.setFont(pointFont(Face::Gothic, std::min(10.0, rowHeight * 0.68), true));
+    line(head, true);
+    p.setFont(pointFont(Face::Gothic, std::min(10.0, rowHeight * 0.68)));
+    for (int r = first; r < first + count && r < rows.size(); ++r) line(rows[r], false);
+    p.restore();
+    return true;
+}
+
+std::shared_ptr<const RecordSheet> RecordsWindow::sheet() {
+    auto sheet = std::make_shared<RecordSheet>();
+    sheet->title = QStringLiteral("%1さんの きろく").arg(childName());
+    sheet->subtitle = QStringLiteral("%1　%2もん　　%3")
+                          .arg(history::unitName(unit_))
+                          .arg(history::askedCount(unit_, problems_))
+                          .arg(summary->text());
+    // The graph laid out afresh at the paper's proportions, then given back its place.
+    QChart* chart = chartView->chart();
+    const QRectF onScreen = chart->geometry();
+    chart->setGeometry(QRectF(QPointF(0, 0), chartPixels));
+    chart->scene()->setSceneRect(chart->geometry());
+    chart->layout()->activate();
+    {
+        QPainter recorder(&sheet->chart);
+        recorder.setRenderHint(QPainter::Antialiasing);
+        chart->scene()->render(&recorder, QRectF(QPointF(0, 0), chartPixels), chart->geometry());
+    }
+    chart->setGeometry(onScreen);
+    chart->scene()->setSceneRect(onScreen);
+    sheet->squares = unit_ >= squares::firstUnit && unit_ <= squares::lastUnit;
+    sheet->misses = missGrid->misses();
+    sheet->sign = signOf(unit_);
+    sheet->missTitle = missTitle->text();
+    for (int c = 0; c < model->columnCount(); ++c)
+        sheet->head << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c) cells << model->text(r, c);
+        sheet->rows << cells;
+    }
+    return sheet;
+}
+
+bool RecordsWindow::printSheet(QPagedPaintDevice& device) {
+    const auto s = sheet();
+    QPainter p;
+    if (!p.begin(&device)) return false;
+    for (int page = 0; page < s->pages(); ++page) {
+        if (page > 0 && !device.newPage()) return false;
+        if (!s->paint(p, device, page)) return false;
+    }
+    return p.end();
+}
+
+void RecordsWindow::print() {
+    // The sheet as it is at the press is printed, whatever the window shows when the printer
+    // has answered.
+    if (!printJob->ready()) return;
+    const auto s = sheet();
+    printJob->print(s->pages(), [s](QPainter& p, QPagedPaintDevice& device, int page) {
+        return s->paint(p, device, page);
+    });
+}
+
+void RecordsWindow::printed(PrintJob::Outcome outcome, const QString& message) {
+    if (outcome != PrintJob::Outcome::Printed) savePdfInstead(message);
+}
+
+void RecordsWindow::savePdfInstead(const QString& why) {
+    if (!offerPdf(why)) return;
+    const QString path = choosePdfPath();
+    if (path.isEmpty()) return;
+    if (const QString failure = printJob->savePdf(path); !failure.isEmpty()) tell(failure);
+}
+
+// ---- export -----------------------------------------------------------------------------
+
+void RecordsWindow::exportCsv() {
+    const QString path = chooseCsvPath();
+    if (path.isEmpty()) return;
+    const QList<Run> all = store_.allRuns();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        tell(QStringLiteral("ファイル「%1」に かきだせませんでした。").arg(path));
+        return;
+    }
+    const Result written = writeCsv(file, all, store_.children());
+    if (!written || !file.commit()) {
+        file.cancelWriting();
+        tell(
+            QStringLiteral("ファイル「%1」に かきだせませんでした。%2").arg(path, written.message));
+        return;
+    }
+    tell(QStringLiteral("%1かいぶんの きろくを かきだしました。").arg(all.size()));
+}
+
+std::optional<Run> RecordsWindow::chosenRun() const {
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    if (!rows.isEmpty()) return model->runAt(rows.front().row());
+    for (auto it = runs_.rbegin(); it != runs_.rend(); ++it)
+        if (it->finished() && valid(it->sheet)) return *it;
+    return std::nullopt;
+}
+
+void RecordsWindow::repeatChosen() {
+    const auto run = chosenRun();
+    if (!run || !valid(run->sheet)) {
+        tell(QStringLiteral("もういちど やる もんだいが ありません。"));
+        return;
+    }
+    emit repeatRequested(run->id);
+}
+
+void RecordsWindow::showPlan(bool shown) {
+    planButton->setText(plan_ ? QStringLiteral("けいかくを やめる")
+                              : QStringLiteral("けいかくを つくる"));
+    planOnly->setVisible(shown);
+    if (!plan_) {
+        planStatus->clear();
+        return;
+    }
+    if (!valid(plan_->sheet)) {
+        planStatus->setText(
+            QStringLiteral("けいかくの プリントが もう ありません。"
+                           "やめて、あたらしく つくってください。"));
+        return;
+    }
+    const PlanProgress p =
+        progress(*plan_, shown ? runs_ : store_.runs(child_, plan_->unit, plan_->problems),
+                 QDate::currentDate());
+    QString text =
+        p.over ? QStringLiteral("けいかく おわり！ %1にち できた").arg(p.done)
+               : QStringLiteral("けいかく %1にち できた　あと %2にち").arg(p.done).arg(p.toGo);
+    text += QStringLiteral("\nもくひょう %1").arg(history::shortTime(plan_->targetSeconds));
+    if (!shown)
+        text += QStringLiteral("　%1　%2もん")
+                    .arg(history::unitName(plan_->unit))
+                    .arg(history::askedCount(plan_->unit, plan_->problems));
+    planStatus->setText(text);
+}
+
+Result RecordsWindow::makePlan(int days, bool halfTime) {
+    Plan p;
+    p.child = child_;
+    p.unit = unit_;
+    p.problems = problems_;
+    p.days = days;
+    p.start = QDate::currentDate();
+    const auto base = chosenRun();
+    if (base && base->source != Source::Paper && valid(base->sheet)) {
+        p.sheet = base->sheet;
+        p.sheetRun = base->id;
+        p.problems = base->problems;
+        p.unit = base->unit;
+    } else {
+        // No run to take the sheet from: a new sheet of the unit, fixed for the plan.
+        Module1 m;
+        TimerRandom rng;
+        const auto n = sheetnumber::draw(unit_, !sheetnumber::hasSheet(unit_, false), rng);
+        sheetnumber::makeset(n, m);
+        p.sheet = capture(m, unit_);
+    }
+    const int asked = history::askedCount(p.unit, p.problems);
+    if (halfTime && base && base->finished())
+        p.targetSeconds = halfOf(base->seconds);
+    else
+        p.targetSeconds = targetSeconds(std::max(1, grade()), asked);
+    const Result r = store_.keepPlan(p);
+    if (r) {
+        {
+            const QSignalBlocker quiet(planOnly);  // showUnit reloads once
+            planOnly->setChecked(true);
+        }
+        showUnit(p.unit, p.problems);
+        emit planChanged();
+    }
+    return r;
+}
+
+void RecordsWindow::planClick() {
+    if (plan_) {
+        if (const Result r = store_.endPlan(child_); !r) tell(r.message);
+        reload();
+        emit planChanged();
+        return;
+    }
+    int planDays = defaultPlanDays;
+    bool halfTime = false;
+    if (!askPlan(planDays, halfTime)) return;
+    if (const Result r = makePlan(planDays, halfTime); !r) tell(r.message);
+}
+
+Result RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) {
+    QString why;
+    const auto n = sheetnumber::decode(number, &why);
+    if (!n) return Result::fail(why);
+    if (seconds < 1 || seconds > 50 * 60)
+        return Result::fail(QStringLiteral("じかんは 1びょうから 50ぷん までで いれてください。"));
+    const int most = history::askedCount(n->unit, 100);
+    if (wrong < 0 || wrong > most)
+        return Result::fail(
+            QStringLiteral("まちがえた かずは 0から %1 までで いれてください。").arg(most));
+    Module1 m;
+    sheetnumber::makeset(*n, m);
+    Run r;
+    r.id = newRunId();
+    r.child = child_;
+    r.started = QDateTime::currentDateTime();
+    r.unit = n->unit;
+    r.problems = 100;
+    r.seconds = seconds;
+    r.wrongCount = wrong;
+    r.ending = wrong > 0 ? Ending::Mistakes : Ending::Passed;
+    r.source = Source::Paper;
+    r.sheetNo = sheetnumber::encode(*n);
+    r.sheet = capture(m, n->unit);
+    if (const Result kept = store_.keep(r); !kept) return kept;
+    showUnit(r.unit, r.problems);
+    return {};
+}
+
+void RecordsWindow::paperClick() {
+    QString number;
+    int seconds = 0, wrong = 0;
+    bool answers = false;
+    while (askPaper(number, seconds, wrong, answers)) {
+        if (answers) {
+            QString why;
+            if (!sheetnumber::decode(number, &why)) {
+                tell(why);
+                continue;
+            }
+            // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
+            emit answerSheetRequested(number);
+            return;
+        }
+        const Result r = keepPaper(number, seconds, wrong);
+        if (r) return;
+        // Asked again with what was typed, so a slip is mended, not typed anew.
+        tell(r.message);
+    }
+}
+
+}  // namespace records

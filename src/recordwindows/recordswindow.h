@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "records/analysis.h"
+#include "sheets/printjob.h"
+#include "shell/controls.h"
+#include "storage/store.h"
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QPagedPaintDevice;
+class QPainter;
+class QTableView;
+class QChart;
+class QChartView;
+
+namespace records {
+
+struct RecordSheet;
+
+// The runs of the table, newest kept first.
+class RunTable : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void setRuns(QList<Run> runs);
+    const Run& runAt(int row) const { return runs_[runs_.size() - 1 - row]; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    // The text of a cell, as shown and printed.
+    QString text(int row, int column) const;
+
+private:
+    QList<Run> runs_;
+};
+
+// Which header pairs went wrong how often, as a 10 × 10 grid of shades.
+class MissGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit MissGrid(QWidget* parent);
+    void setMisses(const HeatMap& misses);
+    const HeatMap& misses() const { return misses_; }
+    // Draws the grid into a rectangle of any device; the window and the sheet share it.
+    static void paint(QPainter& p, const QRectF& area, const HeatMap& misses, const QString& sign);
+    void setSign(const QString& sign) { sign_ = sign; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    HeatMap misses_;
+    QString sign_;
+};
+
+// "きろく": one child's times of one unit and count, as a graph by day, a table of runs and,
+// for a hundred-square unit, the facts that went wrong; printed as a record sheet, and every
+// run of every child written out as CSV.
+class RecordsWindow : public QWidget {
+    Q_OBJECT
+public:
+    RecordsWindow(Store& store, qint64 child, QWidget* parent = nullptr);
+    // Makes the window and shows it; it is deleted when it is closed.
+    static RecordsWindow* open(Store& store, qint64 child, QWidget* parent = nullptr);
+
+    // Shows another child, or another unit and count. The child starts at its latest run.
+    void showChild(qint64 child);
+    // Reads the names and the child's runs afresh, as when the window is opened again.
+    Q_INVOKABLE void reopen(qint64 child);
+    void showUnit(int unit, int problems);
+
+    qint64 child() const { return child_; }
+    int unit() const { return unit_; }
+    int problems() const { return problems_; }
+    const QList<Run>& runs() const { return runs_; }
+    const QList<DayPoint>& days() const { return days_; }
+
+    // What the record sheet shows now, to paint page by page on any device.
+    std::shared_ptr<const RecordSheet> sheet();
+    // Paints the whole record sheet, as many pages as the table needs. False when the device
+    // could not be painted.
+    bool printSheet(QPagedPaintDevice& device);
+    void print();
+    void exportCsv();
+    // The run chosen in the table, else the latest finished one shown; none when none is.
+    std::optional<Run> chosenRun() const;
+    void repeatChosen();
+    // A plan on the chosen run's sheet (or a new sheet when there is none) for `days` days,
+    // aiming at the grade's target or at half the chosen run's time; or the plan ended.
+    Result makePlan(int days, bool halfTime);
+    void planClick();
+    // A printed sheet done on paper, kept for the child shown.
+    Result keepPaper(const QString& number, int seconds, int wrong);
+    void paperClick();
+
+    const std::optional<Plan>& plan() const { return plan_; }
+
+    QComboBox* childBox;
+    QComboBox* unitBox;
+    ui::GraphicalButton* printButton;  // "いんさつ"
+    ui::GraphicalButton* exportButton;
+    ui::GraphicalButton* closeButton;  // "もどる"
+    QChartView* chartView;
+    QLabel* summary;
+    QLabel* printing;  // shown while a print is under way
+    PrintJob* printJob;
+    QLabel* empty;
+    MissGrid* missGrid;
+    QLabel* missTitle;
+    QLabel* missNote;
+    QTableView* table;
+    RunTable* model;
+    ui::GraphicalButton* repeatButton;  // "おなじ もんだいで もういちど"
+    ui::GraphicalButton* planButton;    // "けいかくを つくる" / "けいかくを やめる"
+    QLabel* planStatus;                 // the plan's days done and to go
+    QCheckBox* planOnly;                // the graph and table of the plan's sheet alone
+    ui::GraphicalButton* paperButton;   // "かみで やった ぶん"
+
+    // Asked when the sheet could not go to a printer: whether to save it as a PDF file, and
+    // where; where the CSV goes; and how a message is told. Tests replace them.
+    std::function<bool(const QString& why)> offerPdf;
+    std::function<QString()> choosePdfPath;
+    std::function<QString()> chooseCsvPath;
+    std::function<void(const QString& message)> tell;
+    // Asked for a plan's days and target, and for a paper run; tests replace them. False when
+    // the person gave up.
+    std::function<bool(int& days, bool& halfTime)> askPlan;
+    std::function<bool(QString& number, int& seconds, int& wrong, bool& answers)> askPaper;
+
+signals:
+    // The program drills the run's sheet again, or shows a sheet number's answers.
+    void repeatRequested(const QString& runId);
+    void answerSheetRequested(const QString& number);
+    void planChanged();
+
+private:
+    void fillChildren();
+    void reload();
+    void buildChart();
+    void showPlan(bool shown);
+    QString childName() const;
+    int grade() const;
+    void printed(PrintJob::Outcome outcome, const QString& message);
+    void savePdfInstead(const QString& why);
+
+    Store& store_;
+    QList<Child> children_;
+    qint64 child_ = 0;
+    int unit_ = 1;
+    int problems_ = 100;
+    QList<Run> runs_;  // shown: all of the unit and count, or the plan's sheet alone
+    QList<DayPoint> days_;
+    std::optional<Plan> plan_;
+};
+
+}  // namespace records

@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recordwindows/wiring.h"
+
+#include "recordwindows/childdialog.h"
+#include "recordwindows/recordswindow.h"
+#include "recordwindows/repeat.h"
+#include "shell/clock.h"
+#include "shell/firstpaint.h"
+#include "shell/fonts.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+RecordNotice::RecordNotice() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("RecordNotice"));
+    setWindowTitle(QStringLiteral("ロッカム百ます"));
+    setWindowIcon(QIcon(QStringLiteral(":/hyakumasu-64.png")));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFont(fonts::font({fonts::Face::Gothic, 12, false}));
+    auto* layout = new QVBoxLayout(this);
+    text = new QLabel(this);
+    text->setObjectName(QStringLiteral("message"));
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setMinimumWidth(420);
+    closeButton = new QPushButton(QStringLiteral("とじる"), this);
+    closeButton->setObjectName(QStringLiteral("close"));
+    layout->addWidget(text);
+    layout->addWidget(closeButton, 0, Qt::AlignRight);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void RecordNotice::say(const QString& message) {
+    // The same trouble at every run is said once, not stacked up.
+    if (isVisible() && text->text() == message) return;
+    text->setText(message);
+    text->setAccessibleName(message);
+    adjustSize();
+    show();
+    raise();
+}
+
+QString RecordNotice::message() const {
+    return text->text();
+}
+
+RecordsWiring::RecordsWiring(records::Keeper::Opener opener) : keeper(std::move(opener)) {
+    connect(&keeper, &records::Keeper::problem, this, &RecordsWiring::say);
+    const auto refreshed = [this] {
+        refreshToday();
+        emit changed();
+    };
+    connect(&keeper, &records::Keeper::childrenChanged, this, refreshed);
+    connect(&keeper, &records::Keeper::childChanged, this, refreshed);
+    connect(this, &RecordsWiring::plansChanged, this, refreshed);
+    connect(&keeper, &records::Keeper::kept, this, [this](const QString& id, bool ok) {
+        if (!ok) drills_.erase(id);
+    });
+    connect(&keeper, &records::Keeper::personalBest, this,
+            [this](const QString& id, int seconds, int beaten) {
+                const auto found = drills_.find(id);
+                if (found == drills_.end()) return;
+                const QPointer<DrillForm> drill = found->second;
+                drills_.erase(found);
+                if (drill) drill->showBest(seconds, beaten);
+            });
+}
+
+void RecordsWiring::attach(Forms& forms) {
+    forms_ = &forms;
+    forms.setNameChoice(this);
+    forms.setMadeHandler([this](FormBase* form) {
+        // A plan may have been made or ended elsewhere since the menu was last shown.
+        if (form->id() == FormId::Form11) {
+            refreshToday();
+            emit changed();
+        }
+        if (auto* drill = qobject_cast<DrillForm*>(form))
+            connect(drill, &DrillForm::ended, this,
+                    [this, drill](const DrillForm::Ended& end) { keepDrill(drill, end); });
+    });
+}
+
+void RecordsWiring::keepDrill(DrillForm* drill, const DrillForm::Ended& end) {
+    const Module1& m = forms_->m;
+    records::Run run;
+    run.id = records::newRunId();
+    run.child = keeper.child();
+    run.started = end.started;
+    run.unit = m.unitno;
+    run.problems = m.probcount;
+    run.large = m.sizemode == 2;
+    run.seconds = end.seconds;
+    for (const int k : end.missed) run.wrong.push_back(records::factAt(m, m.unitno, k));
+    run.wrongCount = static_cast<int>(run.wrong.size());
+    switch (end.ending) {
+        case DrillForm::Ending::Passed:
+            run.ending = records::Ending::Passed;
+            break;
+        case DrillForm::Ending::Mistakes:
+            run.ending = records::Ending::Mistakes;
+            break;
+        case DrillForm::Ending::TimedOut:
+            run.ending = records::Ending::TimedOut;
+            break;
+        case DrillForm::Ending::Abandoned:
+            run.ending = records::Ending::Abandoned;
+            break;
+    }
+    run.sheet = records::capture(m, m.unitno);
+    if (!end.tag.isEmpty()) {
+        run.source = records::Source::Repeat;
+        run.repeatOf = end.tag;
+    }
+    // Only the drill's latest run can still be answered with a best.
+    std::erase_if(drills_, [drill](const auto& d) { return !d.second || d.second == drill; });
+    drills_[run.id] = drill;
+    keeper.keep(run);
+}
+
+QList<NameChoice::Name> RecordsWiring::names() const {
+    QList<Name> list;
+    for (const records::Child& c : keeper.children()) list.push_back({c.id, c.name, c.grade});
+    return list;
+}
+
+qint64 RecordsWiring::chosen() const {
+    return keeper.child();
+}
+
+bool RecordsWiring::todayOffered() const {
+    return today_;
+}
+
+bool RecordsWiring::changeable() const {
+    return keeper.child() != records::guestId;
+}
+
+void RecordsWiring::choose(qint64 id) {
+    keeper.setChild(id);
+}
+
+void RecordsWiring::refreshToday() {
+    // A plan that runs offers its sheet, done today or not: morning and evening both count.
+    const auto plan =
+        forms_ ? keeper.planOf(keeper.child(), forms_->clock.dateTime().date()) : std::nullopt;
+    today_ = plan && !plan->progress.over && records::valid(plan->plan.sheet);
+}
+
+void RecordsWiring::openToday() {
+    if (!forms_) return;
+    const auto plan = keeper.planOf(keeper.child(), forms_->clock.dateTime().date());
+    if (plan) records::openPlanDrill(*forms_, plan->plan);
+}
+
+void RecordsWiring::add(QWidget* over) {
+    auto* dialog = new ChildDialog(
+        over, QStringLiteral("あたらしい なまえ"), {}, 1, [this](const QString& name, int grade) {
+            const QString why = records::nameProblem(name, keeper.children());
+            if (!why.isEmpty()) return why;
+            qint64 id = 0;
+            const records::Result r = keeper.addChild(name, grade, &id);
+            if (!r) return r.message;
+            keeper.setChild(id);
+            return QString();
+        });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void RecordsWiring::rename(QWidget* over) {
+    const qint64 id = keeper.child();
+    int grade = 1;
+    for (const records::Child& c : keeper.children())
+        if (c.id == id) grade = c.grade;
+    auto* dialog = new ChildDialog(over, QStringLiteral("なまえを なおす"), keeper.childName(),
+                                   grade, [this, id](const QString& name, int g) {
+                                       const QString why =
+                                           records::nameProblem(name, keeper.children(), id);
+                                       if (!why.isEmpty()) return why;
+                                       const records::Result r = keeper.renameChild(id, name, g);
+                                       return r ? QString() : r.message;
+                                   });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void RecordsWiring::remove(QWidget* over) {
+    if (keeper.child() == records::guestId) return;
+    const qint64 id = keeper.child();
+    const int runs = keeper.runCount(id);
+    const QString name = keeper.childName();
+    const QString what = runs == 0 ? QStringLiteral("きろくは まだ ありません。")
+                                   : QStringLiteral(
+                                         "%1の きろく %2かいぶんも いっしょに きえて、"
+                                         "もとに もどせません。")
+                                         .arg(name)
+                                         .arg(runs);
+    auto* ask = new QMessageBox(QMessageBox::Question, QStringLiteral("ロッカム百ます"),
+                                QStringLiteral("「%1」を けしますか？\n%2").arg(name, what),
+                                QMessageBox::NoButton, over);
+    ask->setObjectName(QStringLiteral("RemoveNameQuestion"));
+    QPushButton* yes = ask->addButton(QStringLiteral("けす"), QMessageBox::DestructiveRole);
+    yes->setObjectName(QStringLiteral("remove"));
+    QPushButton* no = ask->addButton(QStringLiteral("やめる"), QMessageBox::RejectRole);
+    no->setObjectName(QStringLiteral("keep"));
+    ask->setDefaultButton(no);
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    connect(ask, &QMessageBox::finished, this, [this, ask, yes, id] {
+        if (ask->clickedButton() != yes) return;
+        const records::Result done = keeper.removeChild(id);
+        if (!done) say(done.message);
+    });
+    ask->open();
+}
+
+void RecordsWiring::say(const QString& message) {
+    if (!notice_) notice_ = new RecordNotice;
+    notice_->say(message);
+}
+
+RecordsWiring::~RecordsWiring() {
+    delete window_.data();
+    delete notice_.data();
+}
+
+void RecordsWiring::showRecordsWith(StoreMaker make) {
+    makeViewStore_ = std::move(make);
+}
+
+void RecordsWiring::openRecords() {
+    if (!makeViewStore_) return;
+    if (!viewStore_) viewStore_ = makeViewStore_();
+    // Made afresh for the child practising now, with the runs kept since it was last open.
+    delete window_.data();
+    auto* w = records::RecordsWindow::open(*viewStore_, keeper.child());
+    window_ = w;
+    // Centred like the program's other windows, not wherever the system puts a new one.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window_->move(screen.center() - window_->rect().center());
+    window_->raise();
+    window_->activateWindow();
+    connect(w, &records::RecordsWindow::repeatRequested, this, &RecordsWiring::repeat);
+    connect(w, &records::RecordsWindow::answerSheetRequested, this, &RecordsWiring::answerSheet);
+    connect(w, &records::RecordsWindow::planChanged, this, &RecordsWiring::plansChanged);
+}
+
+void RecordsWiring::repeat(const QString& runId) {
+    const auto run = viewStore_ ? viewStore_->run(runId) : std::nullopt;
+    if (!forms_ || !run || !records::openRepeat(*forms_, *run)) {
+        say(QStringLiteral("その もんだいは もう ありません。"));
+        return;
+    }
+    if (window_) window_->close();
+}
+
+void RecordsWiring::answerSheet(const QString& number) {
+    if (!forms_) return;
+    if (const QString why = records::openAnswerSheet(*forms_, number); !why.isEmpty()) {
+        say(why);
+        return;
+    }
+    if (window_) window_->close();
+}
+
+void RecordsWiring::openAfterFirstPaint(QWidget* first) {
+    if (!first) {
+        keeper.open();
+        return;
+    }
+    afterFirstPaint(first, &keeper, [this] { keeper.open(); });
+}

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "shell/namechoice.h"
+#include "squares/drillform.h"
+#include "storage/keeper.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class Forms;
+class QLabel;
+class QPushButton;
+
+// A message about the records that stands above the program's windows without stopping them:
+// a drill goes on while it is shown.
+class RecordNotice : public QWidget {
+    Q_OBJECT
+public:
+    RecordNotice();
+    void say(const QString& message);
+    QString message() const;
+
+    QLabel* text;
+    QPushButton* closeButton;
+};
+
+// How the windows reach the records: the keeper, the message window, the names on the main
+// menu and what its "きろく" does, and every drill kept as it ends.
+class RecordsWiring : public NameChoice {
+    Q_OBJECT
+public:
+    explicit RecordsWiring(records::Keeper::Opener opener);
+    ~RecordsWiring() override;
+
+    // Offers the names on the main menu, keeps every drill the windows run and repeats sheets
+    // in them.
+    void attach(Forms& forms);
+
+    QList<Name> names() const override;
+    qint64 chosen() const override;
+    bool todayOffered() const override;
+    bool changeable() const override;
+    void choose(qint64 id) override;
+    void add(QWidget* over) override;
+    void rename(QWidget* over) override;
+    void remove(QWidget* over) override;
+    void openRecords() override;
+    void openToday() override;
+
+    // Opens the store once the window has been painted for the first time, so that the first
+    // window never waits for the records.
+    void openAfterFirstPaint(QWidget* first);
+
+    // The message window, once something has been said.
+    RecordNotice* notice() const { return notice_; }
+
+    // Makes "きろく" open the records window of the child practising, reading through a store
+    // of its own on this thread, made when the window is first opened.
+    using StoreMaker = std::function<std::unique_ptr<records::Store>()>;
+    void showRecordsWith(StoreMaker make);
+    QWidget* recordsWindow() const { return window_; }
+
+    records::Keeper keeper;
+
+signals:
+    // A plan was made or ended in the records window.
+    void plansChanged();
+
+public slots:
+    // From the records window: its run's sheet drilled again, a sheet number's answers shown.
+    void repeat(const QString& runId);
+    void answerSheet(const QString& number);
+
+private:
+    void say(const QString& message);
+    void refreshToday();
+    void keepDrill(DrillForm* drill, const DrillForm::Ended& end);
+
+    Forms* forms_ = nullptr;
+    bool today_ = false;                             // the chosen child's plan offers a sheet today
+    std::map<QString, QPointer<DrillForm>> drills_;  // runs handed over, by id, till answered
+    QPointer<RecordNotice> notice_;
+    StoreMaker makeViewStore_;
+    std::unique_ptr<records::Store> viewStore_;
+    QPointer<QWidget> window_;  // deleted when closed; goes before the store it reads
+};

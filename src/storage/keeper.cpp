@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "storage/keeper.h"
+
+#include "records/analysis.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QThread>
+
+#include <algorithm>
+
+namespace records {
+
+namespace {
+QString keepFailed() {
+    return QStringLiteral(
+        "きろくを のこせませんでした。れんしゅうは いつもどおり できます。"
+        "つぎの れんしゅうで もういちど ためします。");
+}
+
+QString openFailed() {
+    return QStringLiteral(
+        "きろくを しまう ばしょが つかえません。れんしゅうは いつもどおり "
+        "できます。つぎの れんしゅうで もういちど ためします。");
+}
+
+QSettings settings() {
+    return QSettings(QStringLiteral("hyakumasu"), QStringLiteral("hyakumasu"));
+}
+
+constexpr const char* childKey = "records/child";
+}  // namespace
+
+struct Keeper::Side {
+    Opener opener;
+    std::unique_ptr<Store> store;
+
+    // Tries again on every use, so that a fault mended meanwhile is noticed at the next run.
+    Store* ensure(QString& message) {
+        if (!store) {
+            Result outcome;
+            store = opener(outcome);
+            if (!outcome) message = outcome.message.isEmpty() ? openFailed() : outcome.message;
+        }
+        return store.get();
+    }
+    // What the store has to say besides its answers, added to message.
+    void notices(QString& message) const {
+        if (!store) return;
+        const QString notice = store->takeNotice();
+        if (notice.isEmpty()) return;
+        message = message.isEmpty() ? notice : message + QLatin1Char('\n') + notice;
+    }
+};
+
+Keeper::Keeper(Opener opener, QObject* parent) : QObject(parent), opener_(std::move(opener)) {}
+
+Keeper::~Keeper() {
+    if (!thread_) return;
+    // Queued behind whatever was handed over, so that every run is kept before the end.
+    post([this] {
+        side_->store.reset();
+        thread_->quit();
+    });
+    thread_->wait();
+    delete context_;
+}
+
+QString Keeper::guestName() {
+    return QStringLiteral("ゲスト");
+}
+
+void Keeper::post(std::function<void()> f) {
+    QMetaObject::invokeMethod(context_, std::move(f), Qt::QueuedConnection);
+}
+
+template <class T, class F>
+T Keeper::call(T failed, F&& f) {
+    open();
+    T result = failed;
+    QString message;
+    QMetaObject::invokeMethod(
+        context_,
+        [&] {
+            if (Store* s = side_->ensure(message)) result = f(*s);
+            side_->notices(message);
+        },
+        Qt::BlockingQueuedConnection);
+    // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
+    if (!message.isEmpty()) emit problem(message);
+    return result;
+}
+
+void Keeper::open() {
+    if (thread_) return;
+    side_ = std::make_unique<Side>();
+    side_->opener = opener_;
+    thread_ = new QThread(this);
+    thread_->setObjectName(QStringLiteral("records"));
+    context_ = new QObject;
+    context_->moveToThread(thread_);
+    thread_->start(QThread::LowPriority);
+    post([this] {
+        QString message;
+        Store* s = side_->ensure(message);
+        const QList<Child> list = s ? s->children() : QList<Child>{};
+        side_->notices(message);
+        QMetaObject::invokeMethod(this, [this, message, list] {
+            if (!message.isEmpty()) emit problem(message);
+            refreshed(list);
+        });
+    });
+}
+
+void Keeper::flush() {
+    if (!thread_) return;
+    QMetaObject::invokeMethod(
+        context_, [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::sendPostedEvents(this);
+}
+
+void Keeper::refreshed(const QList<Child>& list) {
+    children_ = list;
+    // A store that cannot be read still has its guest.
+    if (std::none_of(list.begin(), list.end(), [](const Child& c) { return c.id == guestId; }))
+        children_.prepend(Child{guestId, guestName(), 1});
+    qint64 wanted = child_;
+    if (!restored_) {
+        restored_ = true;
+        wanted = settings().value(QLatin1String(childKey), 0).toLongLong();
+    }
+    const bool known = std::any_of(children_.begin(), children_.end(),
+                                   [wanted](const Child& c) { return c.id == wanted; });
+    emit childrenChanged();
+    const qint64 now = known ? wanted : guestId;
+    if (now != child_) choose(now);
+}
+
+void Keeper::choose(qint64 id) {
+    child_ = id;
+    // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
+    emit childChanged(id);
+}
+
+void Keeper::setChild(qint64 id) {
+    restored_ = true;
+    if (id == child_) return;
+    settings().setValue(QLatin1String(childKey), id);
+    choose(id);
+}
+
+QString Keeper::childName() const {
+    for (const Child& c : children_)
+        if (c.id == child_) return c.name;
+    return guestName();
+}
+
+Result Keeper::addChild(const QString& name, int grade, qint64* id) {
+    QList<Child> list;
+    const Result r = call(Result::fail(keepFailed()), [&](Store& s) {
+        const Result added = s.addChild(name, grade, id);
+        list = s.children();
+        return added;
+    });
+    if (r) refreshed(list);
+    return r;
+}
+
+Result Keeper::renameChild(qint64 id, const QString& name, int grade) {
+    QList<Child> list;
+    const Result r = call(Result::fail(keepFailed()), [&](Store& s) {
+        const Result renamed = s.renameChild(id, name, grade);
+        list = s.children();
+        return renamed;
+    });
+    if (r) refreshed(list);
+    return r;
+}
+
+Result Keeper::removeChild(qint64 id) {
+    QList<Child> list;
+    const Result r = call(Result::fail(keepFailed()), [&](Store& s) {
+        const Result removed = s.removeChild(id);
+        list = s.children();
+        return removed;
+    });
+    if (r) {
+        if (id == child_) setChild(guestId);
+        refreshed(list);
+    }
+    return r;
+}
+
+int Keeper::runCount(qint64 id) {
+    return call(0, [id](Store& s) { return s.runCount(id); });
+}
+
+std::optional<Keeper::PlanToday> Keeper::planOf(qint64 id, QDate today) {
+    return call(std::optional<PlanToday>{}, [id, today](Store& s) -> std::optional<PlanToday> {
+        const auto plan = s.plan(id);
+        if (!plan) return std::nullopt;
+        return PlanToday{*plan, progress(*plan, s.runs(id, plan->unit, plan->problems), today)};
+    });
+}
+
+void Keeper::keep(const Run& run) {
+    open();
+    post([this, run] {
+        QString message;
+        Store* s = side_->ensure(message);
+        Result r = Result::fail(keepFailed());
+        std::optional<int> beaten;
+        if (s) {
+            const QList<Run> earlier = run.ending == Ending::Passed
+                                           ? s->runs(run.child, run.unit, run.problems)
+                                           : QList<Run>{};
+            r = s->keep(run);
+            if (r) beaten = records::personalBest(run, earlier);
+        }
+        side_->notices(message);
+        // The opening's own message already says why, when there is one.
+        const bool ok = r.ok;
+        if (!ok && message.isEmpty()) message = r.message.isEmpty() ? keepFailed() : r.message;
+        const QString id = run.id;
+        const int seconds = run.seconds;
+        QMetaObject::invokeMethod(this, [this, id, seconds, ok, message, beaten] {
+            if (!message.isEmpty()) emit problem(message);
+            emit kept(id, ok);
+            if (beaten) emit personalBest(id, seconds, *beaten);
+        });
+    });
+}
+
+}  // namespace records

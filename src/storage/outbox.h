@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "storage/store.h"
+
+#include <QList>
+#include <QString>
+
+// A school machine's own SQLite file: every run is written here first and waits until the
+// server has it; the class's names are kept here too, so a machine that starts while the
+// server is away still shows them. One object is one connection, for one thread.
+namespace records {
+
+class Outbox {
+public:
+    enum class State : int { Waiting = 0, Sent = 1, Refused = 2 };
+
+    Outbox(QString path, QString connectionName);
+    ~Outbox();
+    Outbox(const Outbox&) = delete;
+    Outbox& operator=(const Outbox&) = delete;
+
+    Result open();
+
+    // Keeps the run as waiting; the same id again changes nothing.
+    Result add(const QString& className, const Run& run);
+    QList<Run> waiting(const QString& className, int limit);
+    int waitingCount(const QString& className);
+    Result mark(const QString& id, State state);
+
+    Result setRoster(const QString& className, const QList<Child>& children);
+    QList<Child> roster(const QString& className);
+
+    // This machine's runs of the class, in the order kept.
+    QList<Run> runs(const QString& className, qint64 child, int unit, int problems);
+    QList<Run> all(const QString& className);
+    int count(const QString& className, qint64 child);
+
+private:
+    QList<Run> select(const QString& where, const QVariantList& values, int limit = -1);
+
+    QString path_;
+    QString connection_;
+};
+
+}  // namespace records

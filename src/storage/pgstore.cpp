@@ -1,0 +1,409 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "storage/pgstore.h"
+
+#include "records/runcodec.h"
+
+#include <QLibrary>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <libpq-fe.h>
+
+namespace records {
+
+namespace {
+
+const QString kGuest = QStringLiteral("ゲスト");
+const QString kNotTheGuest = QStringLiteral("「ゲスト」は かえられません。");
+
+Result unreachable() {
+    return Result::fail(
+        QStringLiteral("がっこうの サーバーに つながりません。きろくは この パソコンに "
+                       "のこして、つながったら おくります。"));
+}
+
+// libpq's ping, from the library Qt's PostgreSQL driver loads too; none without it.
+PGPing ping(const QByteArray& info) {
+    using Ping = PGPing (*)(const char*);
+    static const auto found =
+        reinterpret_cast<Ping>(QLibrary::resolve(QStringLiteral("pq"), 5, "PQping"));
+    return found ? found(info.constData()) : PQPING_NO_RESPONSE;
+}
+
+// Which of a failed connection's causes a person must fix. libpq translates its own messages,
+// so the cause comes from a ping, not from the text.
+Result whyNoConnection(const SchoolConfig& c) {
+    const QByteArray info =
+        QStringLiteral("service=%1 sslmode=%2 connect_timeout=5").arg(c.service, c.tls).toUtf8();
+    switch (ping(info)) {
+        case PQPING_NO_ATTEMPT:
+            return Result::fail(QStringLiteral("がっこうの サーバーの せってい「%1」が "
+                                               "pg_service.conf に ありません。かんりしゃに "
+                                               "しらせてください。きろくは のこして あります。")
+                                    .arg(c.service));
+        case PQPING_NO_RESPONSE:
+            return unreachable();
+        default:
+            return Result::fail(QStringLiteral(
+                "がっこうの サーバーに はいれません（なまえ・パスワード・データベース"
+                "を たしかめてください）。かんりしゃに しらせてください。きろくは "
+                "のこして あります。"));
+    }
+}
+
+QString stamp(const QDateTime& t) {
+    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+const char* kRunColumns =
+    "runs.id, coalesce(runs.child_id, 0), to_char(runs.started, 'YYYY-MM-DD\"T\"HH24:MI:SS'), "
+    "runs.unit, runs.problems, runs.large, runs.seconds, runs.wrong_count, runs.wrong::text, "
+    "runs.ending, runs.source, coalesce(runs.repeat_of, ''), coalesce(runs.sheet::text, '{}'), "
+    "runs.seq";
+
+Run runOf(const QSqlQuery& q) {
+    Run r;
+    r.id = q.value(0).toString();
+    r.child = q.value(1).toLongLong();
+    r.started = QDateTime::fromString(q.value(2).toString(), Qt::ISODate);
+    r.unit = q.value(3).toInt();
+    r.problems = q.value(4).toInt();
+    r.large = q.value(5).toBool();
+    r.seconds = q.value(6).toInt();
+    r.wrongCount = q.value(7).toInt();
+    r.wrong = codec::factsFromJson(q.value(8).toString().toUtf8());
+    r.ending = Ending(q.value(9).toInt());
+    r.source = Source(q.value(10).toInt());
+    r.repeatOf = q.value(11).toString();
+    r.sheet = codec::sheetFromJson(q.value(12).toString().toUtf8());
+    r.seq = q.value(13).toLongLong();
+    return r;
+}
+
+}  // namespace
+
+PgStore::PgStore(SchoolConfig config, QString connectionName)
+    : config_(std::move(config)), connection_(std::move(connectionName)) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection_);
+    db.setConnectOptions(config_.connectOptions());
+}
+
+PgStore::~PgStore() {
+    close();
+    QSqlDatabase::removeDatabase(connection_);
+}
+
+void PgStore::close() {
+    classId_ = 0;
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    if (db.isOpen()) db.close();
+}
+
+Result PgStore::open() {
+    close();
+    lastTry_ = std::chrono::steady_clock::now();
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    if (!db.isValid())
+        return last_ = Result::fail(QStringLiteral(
+                   "PostgreSQL の ドライバ（libqt6sql6-psql）が ありません。かんりしゃに "
+                   "しらせてください。"));
+    if (!db.open()) return last_ = whyNoConnection(config_);
+    last_ = check(db);
+    if (!last_) close();
+    return last_;
+}
+
+// The schema version and the class, on a new connection.
+Result PgStore::check(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT max(version) FROM schema_version")) || !q.exec() ||
+        !q.next())
+        return Result::fail(QStringLiteral(
+            "がっこうの サーバーに hyakumasu の データベースが ありません。かんりしゃに "
+            "しらせてください。きろくは のこして あります。"));
+    const int version = q.value(0).toInt();
+    if (version < kSchoolSchemaVersion)
+        return Result::fail(QStringLiteral("がっこうの サーバーの データベースが ふるい かたち "
+                                           "です（%1）。かんりしゃに しらせてください。きろくは "
+                                           "のこして あります。")
+                                .arg(version));
+    if (version > kSchoolSchemaVersion)
+        return Result::fail(QStringLiteral("がっこうの サーバーの データベースが この プログラム "
+                                           "より あたらしい かたち です（%1）。プログラムを "
+                                           "あたらしく してください。きろくは のこして あります。")
+                                .arg(version));
+    if (!q.prepare(QStringLiteral("SELECT id FROM classes WHERE name = ?"))) return unreachable();
+    q.addBindValue(config_.className);
+    if (!q.exec() || !q.next())
+        return Result::fail(
+            QStringLiteral("クラス「%1」が がっこうの サーバーに ありません（または "
+                           "みることが できません）。かんりしゃに しらせてください。")
+                .arg(config_.className));
+    classId_ = q.value(0).toInt();
+    return {};
+}
+
+// A server that is away costs a connection timeout: a window that asks many questions in a row
+// tries it once, not at every question.
+bool PgStore::ensureOpen() {
+    if (isOpen()) return true;
+    if (!reconnect_ && lastTry_ != std::chrono::steady_clock::time_point{}) return false;
+    if (lastTry_ != std::chrono::steady_clock::time_point{} &&
+        std::chrono::steady_clock::now() - lastTry_ < std::chrono::seconds(10))
+        return false;
+    return bool(open());
+}
+
+// Closes a connection that broke, so the next call opens a new one; a statement the server
+// refused leaves the connection as it is.
+QSqlQuery PgStore::query() const {
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.setForwardOnly(true);
+    return q;
+}
+
+Result PgStore::execute(QSqlQuery& q) {
+    if (q.exec()) return last_ = {};
+    failed(q);
+    return last_;
+}
+
+void PgStore::failed(const QSqlQuery& q) {
+    const QSqlError e = q.lastError();
+    const QString state = e.nativeErrorCode();
+    const bool connection = state.isEmpty() || state.startsWith(QLatin1String("08")) ||
+                            state.startsWith(QLatin1String("57"));
+    // Only what is wrong with the data itself refuses it for good; rights and tables an
+    // administrator can mend, and the run is sent again then.
+    refusedRun_ = state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23"));
+    if (connection) {
+        close();
+        last_ = unreachable();
+    } else if (state == QLatin1String("42501")) {
+        last_ = Result::fail(QStringLiteral(
+            "がっこうの サーバーで この パソコンに けんりが ありません。かんりしゃに "
+            "しらせてください。きろくは のこして あります。"));
+    } else if (state == QLatin1String("23505")) {
+        last_ = Result::fail(QStringLiteral("おなじ なまえが もう あります。"));
+    } else {
+        last_ = Result::fail(QStringLiteral("がっこうの サーバーが うけつけませんでした（%1）。")
+                                 .arg(e.databaseText().left(200)));
+    }
+}
+
+QList<Child> PgStore::children() {
+    QList<Child> out{{guestId, kGuest, 1}};
+    if (!ensureOpen()) return out;
+    QSqlQuery q = query();
+    q.prepare(
+        QStringLiteral("SELECT id, name, grade FROM children WHERE class_id = ? ORDER BY id"));
+    q.addBindValue(classId_);
+    if (!q.exec()) {
+        failed(q);
+        return out;
+    }
+    while (q.next())
+        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt()});
+    last_ = {};
+    return out;
+}
+
+Result PgStore::addChild(const QString& name, int grade, qint64* id) {
+    if (!ensureOpen()) return last_;
+    const QString why = nameProblem(name, children());
+    if (!why.isEmpty()) return last_ = Result::fail(why);
+    if (!isOpen()) return last_;
+    QSqlQuery q = query();
+    q.prepare(QStringLiteral(
+        "INSERT INTO children (class_id, name, grade) VALUES (?, ?, ?) RETURNING id"));
+    q.addBindValue(classId_);
+    q.addBindValue(name.trimmed());
+    q.addBindValue(qBound(1, grade, 6));
+    if (!q.exec() || !q.next()) {
+        failed(q);
+        return last_;
+    }
+    if (id) *id = q.value(0).toLongLong();
+    return last_ = {};
+}
+
+Result PgStore::renameChild(qint64 id, const QString& name, int grade) {
+    if (id == guestId) return last_ = Result::fail(kNotTheGuest);
+    if (!ensureOpen()) return last_;
+    const QString why = nameProblem(name, children(), id);
+    if (!why.isEmpty()) return last_ = Result::fail(why);
+    if (!isOpen()) return last_;
+    QSqlQuery q = query();
+    q.prepare(
+        QStringLiteral("UPDATE children SET name = ?, grade = ? WHERE id = ? AND class_id = ?"));
+    q.addBindValue(name.trimmed());
+    q.addBindValue(qBound(1, grade, 6));
+    q.addBindValue(id);
+    q.addBindValue(classId_);
+    return execute(q);
+}
+
+Result PgStore::removeChild(qint64 id) {
+    if (id == guestId) return last_ = Result::fail(kNotTheGuest);
+    if (!ensureOpen()) return last_;
+    QSqlQuery q = query();
+    q.prepare(QStringLiteral("DELETE FROM children WHERE id = ? AND class_id = ?"));
+    q.addBindValue(id);
+    q.addBindValue(classId_);
+    return execute(q);
+}
+
+int PgStore::runCount(qint64 child) {
+    if (!ensureOpen()) return 0;
+    QSqlQuery q = query();
+    q.prepare(QStringLiteral(
+        "SELECT count(*) FROM runs WHERE class_id = ? AND coalesce(child_id, 0) = ?"));
+    q.addBindValue(classId_);
+    q.addBindValue(child);
+    if (!q.exec() || !q.next()) {
+        failed(q);
+        return 0;
+    }
+    last_ = {};
+    return q.value(0).toInt();
+}
+
+Result PgStore::keep(const Run& r) {
+    refusedRun_ = false;
+    if (!ensureOpen()) return last_;
+    QSqlQuery q = query();
+    q.prepare(QStringLiteral(
+        "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
+        "wrong_count, wrong, ending, source, repeat_of, sheet) VALUES (?, ?, ?, ?::timestamp, "
+        "?, ?, ?, ?, ?, ?::jsonb, ?, ?, ?, ?::jsonb) ON CONFLICT (id) DO NOTHING"));
+    q.addBindValue(r.id);
+    q.addBindValue(classId_);
+    q.addBindValue(r.child == 0 ? QVariant(QMetaType::fromType<qint64>()) : QVariant(r.child));
+    q.addBindValue(stamp(r.started));
+    q.addBindValue(r.unit);
+    q.addBindValue(r.problems);
+    q.addBindValue(r.large);
+    q.addBindValue(r.seconds);
+    q.addBindValue(r.wrongCount);
+    q.addBindValue(QString::fromUtf8(codec::factsJson(r.wrong)));
+    q.addBindValue(int(r.ending));
+    q.addBindValue(int(r.source));
+    q.addBindValue(r.repeatOf.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                        : QVariant(r.repeatOf));
+    q.addBindValue(QString::fromUtf8(codec::sheetJson(r.sheet)));
+    return execute(q);
+}
+
+QList<Run> PgStore::fetchRuns(QSqlQuery& q) {
+    QList<Run> out;
+    if (!q.exec()) {
+        failed(q);
+        return out;
+    }
+    while (q.next()) out.push_back(runOf(q));
+    last_ = {};
+    return out;
+}
+
+QList<Run> PgStore::runs(qint64 child, int unit, int problems) {
+    if (!ensureOpen()) return {};
+    QSqlQuery q = query();
+    q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
+                             "= ? AND unit = ? AND problems = ? ORDER BY seq")
+                  .arg(QLatin1String(kRunColumns)));
+    q.addBindValue(classId_);
+    q.addBindValue(child);
+    q.addBindValue(unit);
+    q.addBindValue(problems);
+    return fetchRuns(q);
+}
+
+QList<Run> PgStore::childRuns(qint64 child) {
+    if (!ensureOpen()) return {};
+    QSqlQuery q = query();
+    q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
+                             "= ? ORDER BY runs.started, runs.seq")
+                  .arg(QLatin1String(kRunColumns)));
+    q.addBindValue(classId_);
+    q.addBindValue(child);
+    return fetchRuns(q);
+}
+
+QList<Run> PgStore::allRuns() {
+    if (!ensureOpen()) return {};
+    QSqlQuery q = query();
+    q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? ORDER BY seq")
+                  .arg(QLatin1String(kRunColumns)));
+    q.addBindValue(classId_);
+    return fetchRuns(q);
+}
+
+std::optional<Run> PgStore::latest(qint64 child) {
+    if (!ensureOpen()) return std::nullopt;
+    QSqlQuery q = query();
+    q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
+                             "= ? ORDER BY seq DESC LIMIT 1")
+                  .arg(QLatin1String(kRunColumns)));
+    q.addBindValue(classId_);
+    q.addBindValue(child);
+    const QList<Run> r = fetchRuns(q);
+    if (r.isEmpty()) return std::nullopt;
+    return r.front();
+}
+
+QList<NamedRun> PgStore::between(QDate from, QDate to) {
+    QList<NamedRun> out;
+    if (!ensureOpen()) return out;
+    QSqlQuery q = query();
+    q.prepare(
+        QStringLiteral("SELECT %1, coalesce(c.name, '') FROM runs LEFT JOIN children c ON c.id = "
+                       "runs.child_id WHERE runs.class_id = ? AND runs.started >= ?::date AND "
+                       "runs.started < ?::date + 1 ORDER BY runs.started, runs.seq")
+            .arg(QLatin1String(kRunColumns)));
+    q.addBindValue(classId_);
+    q.addBindValue(from.toString(Qt::ISODate));
+    q.addBindValue(to.toString(Qt::ISODate));
+    if (!q.exec()) {
+        failed(q);
+        return out;
+    }
+    while (q.next()) {
+        NamedRun n{runOf(q), q.value(14).toString()};
+        if (n.run.child == 0 || n.name.isEmpty()) n.name = kGuest;
+        out.push_back(std::move(n));
+    }
+    last_ = {};
+    return out;
+}
+
+QList<NamedRun> PgStore::day(QDate date) {
+    return between(date, date);
+}
+
+QList<FactCount> PgStore::mostMissed(QDate from, QDate to, int limit) {
+    QList<FactCount> out;
+    if (!ensureOpen()) return out;
+    QSqlQuery q = query();
+    q.prepare(QStringLiteral(
+        "SELECT unit, (f->>0)::int, (f->>1)::int, (f->>2)::int, count(*) FROM runs, "
+        "jsonb_array_elements(wrong) f WHERE class_id = ? AND started >= ?::date AND started < "
+        "?::date + 1 GROUP BY 1, 2, 3, 4 ORDER BY 5 DESC, 1, 2, 3 LIMIT ?"));
+    q.addBindValue(classId_);
+    q.addBindValue(from.toString(Qt::ISODate));
+    q.addBindValue(to.toString(Qt::ISODate));
+    q.addBindValue(limit);
+    if (!q.exec()) {
+        failed(q);
+        return out;
+    }
+    while (q.next())
+        out.push_back({q.value(0).toInt(),
+                       {q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()},
+                       q.value(4).toInt()});
+    last_ = {};
+    return out;
+}
+
+}  // namespace records

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "records/schoolconfig.h"
+#include "storage/store.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <chrono>
+
+// A school's PostgreSQL server behind the program's store interface, through Qt's QPSQL
+// driver. One object is one connection, used on the thread that made it. Every statement is
+// prepared; a lost connection is closed and opened again on the next call.
+namespace records {
+
+// What the program knows how to read and write on the server.
+inline constexpr int kSchoolSchemaVersion = 1;
+
+// One run of the teacher's day: the run and the child's name.
+struct NamedRun {
+    Run run;
+    QString name;  // "ゲスト" for a guest
+};
+
+struct FactCount {
+    int unit = 0;
+    Fact fact;
+    int count = 0;
+};
+
+class PgStore : public Store {
+public:
+    // The connection name must be unique in the process.
+    PgStore(SchoolConfig config, QString connectionName);
+    ~PgStore() override;
+    PgStore(const PgStore&) = delete;
+    PgStore& operator=(const PgStore&) = delete;
+
+    // Connects, checks the schema version and finds the class. Safe to call again.
+    Result open();
+    bool isOpen() const { return classId_ != 0; }
+    void close();
+    // Whether a call on a closed connection opens it again (a window turns this off and
+    // connects only when asked, so that a server that is away never holds it up).
+    void setReconnect(bool on) { reconnect_ = on; }
+    // The message of the last failure, empty after a success.
+    const Result& last() const { return last_; }
+
+    QList<Child> children() override;
+    Result addChild(const QString& name, int grade, qint64* id = nullptr) override;
+    Result renameChild(qint64 id, const QString& name, int grade) override;
+    Result removeChild(qint64 id) override;
+    int runCount(qint64 child) override;
+    Result keep(const Run& run) override;
+    QList<Run> runs(qint64 child, int unit, int problems) override;
+    QList<Run> allRuns() override;
+    std::optional<Run> latest(qint64 child) override;
+
+    // How keep() failed: the run itself was refused (it will never be kept), or the server
+    // could not be reached or would not take it now (try again later).
+    bool lastRefusedRun() const { return refusedRun_; }
+
+    // The teacher's questions, all on the configured class.
+    QList<NamedRun> day(QDate date);
+    QList<NamedRun> between(QDate from, QDate to);  // both days included
+    // Every unit, by the time they started: runs from many machines arrive in any order.
+    QList<Run> childRuns(qint64 child);
+    QList<FactCount> mostMissed(QDate from, QDate to, int limit);
+
+private:
+    bool ensureOpen();
+    Result check(const QSqlDatabase& db);
+    void failed(const QSqlQuery& q);
+    // A query on this store's connection, read forward only.
+    QSqlQuery query() const;
+    // Runs the query; the store's last result, which a failure has set.
+    Result execute(QSqlQuery& q);
+    QList<Run> fetchRuns(class QSqlQuery& q);
+
+    SchoolConfig config_;
+    QString connection_;
+    int classId_ = 0;
+    Result last_;
+    bool refusedRun_ = false;
+    bool reconnect_ = true;
+    std::chrono::steady_clock::time_point lastTry_{};
+};
+
+}  // namespace records

@@ -1,0 +1,690 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "storage/sqlitestore.h"
+
+#include "records/codec.h"
+
+#include <QAtomicInteger>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QThread>
+#include <QVariant>
+
+#include <algorithm>
+#include <functional>
+
+namespace records {
+
+namespace {
+
+// SQLite's primary result codes that change what we do.
+enum Code {
+    Busy = 5,
+    Locked = 6,
+    ReadOnly = 8,
+    IoErr = 10,
+    Corrupt = 11,
+    Full = 13,
+    CantOpen = 14,
+    NotADb = 26,
+    Perm = 3,
+    Constraint = 19
+};
+
+constexpr int busyMs = 5000;
+constexpr int attempts = 4;
+constexpr qint64 applicationId = 0x68796b6d;  // marks the file as ours
+constexpr std::size_t maxPending = 1000;
+
+int code(const QSqlError& e) {
+    bool ok = false;
+    const int c = e.nativeErrorCode().toInt(&ok);
+    return ok ? (c & 0xff) : -1;
+}
+
+bool damaged(const QSqlError& e) {
+    const int c = code(e);
+    return c == Corrupt || c == NotADb;
+}
+
+bool busy(const QSqlError& e) {
+    const int c = code(e);
+    return c == Busy || c == Locked;
+}
+
+QString reason(const QSqlError& e, const QString& folder) {
+    switch (code(e)) {
+        case Full:
+            return QStringLiteral("ディスクが いっぱいです");
+        case ReadOnly:
+        case Perm:
+        case CantOpen:
+        case IoErr:
+            return QStringLiteral("「%1」に かきこめません").arg(QDir::toNativeSeparators(folder));
+        case Busy:
+        case Locked:
+            return QStringLiteral("ほかの プログラムが つかっています");
+        case Constraint:
+            // Only a name can clash: another copy of the program just added the same one.
+            return QStringLiteral("おなじ なまえが もう あります");
+        default:
+            return e.text();
+    }
+}
+
+// `why` is a whole sentence, or empty.
+QString keepFailed(const QString& why) {
+    return QStringLiteral("きろくを のこせませんでした。") + why +
+           QStringLiteral(
+               "れんしゅうは いつもどおり できます。"
+               "つぎに おわった ときに、もういちど のこします。");
+}
+
+// Each step takes the file from version i to i + 1; a later version appends a step.
+const char* const step1[] = {
+    "CREATE TABLE child ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " name TEXT NOT NULL,"
+    " name_key TEXT NOT NULL UNIQUE,"
+    " grade INTEGER NOT NULL CHECK (grade BETWEEN 1 AND 6))",
+    "CREATE TABLE run ("
+    " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " id TEXT NOT NULL UNIQUE,"
+    " child INTEGER NOT NULL REFERENCES child(id) ON DELETE CASCADE,"
+    " started TEXT NOT NULL,"
+    " unit INTEGER NOT NULL,"
+    " problems INTEGER NOT NULL,"
+    " large INTEGER NOT NULL,"
+    " seconds INTEGER NOT NULL,"
+    " wrong_count INTEGER NOT NULL,"
+    " wrong BLOB NOT NULL,"
+    " ending INTEGER NOT NULL,"
+    " source INTEGER NOT NULL,"
+    " repeat_of TEXT,"
+    " sheet BLOB NOT NULL)",
+    "CREATE INDEX run_track ON run (child, unit, problems, seq)",
+};
+
+// Version 2: the number of a printed sheet done on paper, and one plan per child.
+const char* const step2[] = {
+    "ALTER TABLE run ADD COLUMN sheet_no TEXT",
+    "CREATE TABLE plan ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " child INTEGER NOT NULL UNIQUE REFERENCES child(id) ON DELETE CASCADE,"
+    " unit INTEGER NOT NULL,"
+    " problems INTEGER NOT NULL,"
+    " sheet BLOB NOT NULL,"
+    " sheet_run TEXT,"
+    " days INTEGER NOT NULL,"
+    " target INTEGER NOT NULL,"
+    " start TEXT NOT NULL,"
+    " after_seq INTEGER NOT NULL)",
+};
+
+const QString runColumns = QStringLiteral(
+    "seq, id, child, started, unit, problems, large, seconds, wrong_count, wrong, ending, "
+    "source, repeat_of, sheet, sheet_no");
+
+QString timeText(const QDateTime& t) {
+    // With its offset, so the local date it was is kept whatever the zone later.
+    return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+Run readRun(const QSqlQuery& q) {
+    Run r;
+    r.seq = q.value(0).toLongLong();
+    r.id = q.value(1).toString();
+    r.child = q.value(2).toLongLong();
+    r.started = QDateTime::fromString(q.value(3).toString(), Qt::ISODateWithMs);
+    r.unit = q.value(4).toInt();
+    r.problems = q.value(5).toInt();
+    r.large = q.value(6).toInt() != 0;
+    r.seconds = q.value(7).toInt();
+    r.wrongCount = q.value(8).toInt();
+    // A damaged row still shows its time; only what cannot be read is left out.
+    r.wrong = decodeFacts(q.value(9).toByteArray()).value_or(std::vector<Fact>{});
+    const int ending = q.value(10).toInt();
+    r.ending = ending >= 1 && ending <= 4 ? static_cast<Ending>(ending) : Ending::Abandoned;
+    const int source = q.value(11).toInt();
+    r.source = source >= 1 && source <= 3 ? static_cast<Source>(source) : Source::Screen;
+    r.repeatOf = q.value(12).toString();
+    r.sheet = decodeSheet(q.value(13).toByteArray()).value_or(Sheet{});
+    r.sheetNo = q.value(14).toString();
+    return r;
+}
+
+bool plausible(const Run& r) {
+    return !r.id.isEmpty() && r.started.isValid() && r.unit >= 1 && r.unit <= 20 &&
+           r.problems > 0 && r.problems <= 100 && r.seconds >= 0 && r.wrongCount >= 0 &&
+           static_cast<int>(r.ending) >= 1 && static_cast<int>(r.ending) <= 4 &&
+           static_cast<int>(r.source) >= 1 && static_cast<int>(r.source) <= 3;
+}
+
+}  // namespace
+
+struct SqliteStore::Failure {
+    QSqlError error;
+};
+
+QString SqliteStore::defaultPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/records.sqlite");
+}
+
+SqliteStore::SqliteStore(QString path) : path_(std::move(path)) {
+    static QAtomicInteger<quint64> made;
+    connection_ = QStringLiteral("records-%1").arg(made.fetchAndAddRelaxed(1));
+}
+
+SqliteStore::~SqliteStore() {
+    close();
+}
+
+void SqliteStore::close() {
+    if (db_.isValid()) {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection_);
+    }
+}
+
+void SqliteStore::notice(const QString& text) {
+    if (!notice_.isEmpty()) notice_ += QLatin1Char('\n');
+    notice_ += text;
+}
+
+QString SqliteStore::takeNotice() {
+    return std::exchange(notice_, QString());
+}
+
+Result SqliteStore::open() {
+    if (db_.isValid() && db_.isOpen()) return {};
+    Result r;
+    // A file moved aside is followed by a fresh start; another program making the file at
+    // the same moment is waited for.
+    for (int attempt = 1; attempt <= 8; ++attempt) {
+        again_ = Again::No;
+        r = openOnce();
+        if (r || again_ == Again::No) break;
+        close();
+        // Two programs that collided must not wait in step and collide again.
+        if (again_ == Again::Busy)
+            QThread::msleep(10 * attempt + QRandomGenerator::global()->bounded(40));
+    }
+    if (!r) {
+        close();
+        if (r.message.isEmpty())
+            r = Result::fail(QStringLiteral("きろくの ファイル「%1」を ひらけませんでした。")
+                                 .arg(QDir::toNativeSeparators(path_)));
+    }
+    return r;
+}
+
+bool SqliteStore::openForReading() {
+    const Result r = open();
+    // Said once, not at every call that finds the file still away.
+    if (!r && r.message != unreadable_) notice(r.message);
+    unreadable_ = r ? QString() : r.message;
+    return r.ok;
+}
+
+Result SqliteStore::tryAgain(Again why, const QString& message) {
+    again_ = why;
+    return Result::fail(message);
+}
+
+Result SqliteStore::openOnce() {
+    const QFileInfo info(path_);
+    const QString folder = info.absolutePath();
+    // Both at once: a path may itself hold "%2".
+    const auto cannot = [this](const QString& why) {
+        return QStringLiteral("きろくの ファイル「%1」を ひらけませんでした（%2）。")
+            .arg(QDir::toNativeSeparators(path_), why);
+    };
+    if (!QDir().mkpath(folder))
+        return Result::fail(
+            cannot(QStringLiteral("「%1」を つくれません").arg(QDir::toNativeSeparators(folder))));
+    // Random bytes are found by their first 16 bytes before SQLite reads any of it.
+    if (info.exists() && info.size() > 0) {
+        QFile f(path_);
+        if (f.open(QIODevice::ReadOnly) &&
+            (info.size() < 100 || f.read(16) != QByteArray("SQLite format 3\0", 16))) {
+            f.close();
+            const Result moved = moveAside(Aside::Damaged);
+            return moved ? tryAgain(Again::Aside) : moved;
+        }
+    }
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return Result::fail(cannot(QStringLiteral("libqt6sql6-sqlite が ありません")));
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    db_.setDatabaseName(path_);
+    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
+    if (!db_.open()) {
+        if (busy(db_.lastError())) return tryAgain(Again::Busy);
+        return Result::fail(cannot(reason(db_.lastError(), folder)));
+    }
+
+    QSqlQuery q(db_);
+    const auto scalar = [&q](const char* sql) -> std::optional<QVariant> {
+        if (!q.exec(QString::fromLatin1(sql)) || !q.next()) return std::nullopt;
+        return q.value(0);
+    };
+    const auto asideFor = [this, &q](Aside why) {
+        q = QSqlQuery();  // the connection closes before its file moves
+        const Result moved = moveAside(why);
+        return moved ? tryAgain(Again::Aside) : moved;
+    };
+    const auto failed = [&](const QSqlError& e) {
+        if (busy(e)) return tryAgain(Again::Busy);
+        return damaged(e) ? asideFor(Aside::Damaged) : Result::fail(cannot(reason(e, folder)));
+    };
+    // One statement, so one snapshot: another program may be making the file right now.
+    if (!q.exec(QStringLiteral("SELECT (SELECT user_version FROM pragma_user_version),"
+                               " (SELECT application_id FROM pragma_application_id),"
+                               " (SELECT count(*) FROM sqlite_master)")) ||
+        !q.next())
+        return failed(q.lastError());
+    const int version = q.value(0).toInt();
+    const qint64 app = q.value(1).toLongLong();
+    const int tables = q.value(2).toInt();
+    q.finish();
+    if (version > schemaVersion) return asideFor(Aside::Newer);
+    if ((app != 0 && app != applicationId) || (version == 0 && tables > 0))
+        return asideFor(Aside::Foreign);
+    if (tables > 0) {
+        // A file cut short or damaged inside: checked once per opening, before it is trusted.
+        const auto check = scalar("PRAGMA quick_check");
+        if (!check) return failed(q.lastError());
+        if (check->toString() != QLatin1String("ok")) return asideFor(Aside::Damaged);
+    }
+    // Readers never wait for a writer. Every commit reaches the disk before keep() returns, so
+    // a power cut loses no finished run; it costs well under a millisecond per run.
+    if (!scalar("PRAGMA journal_mode = WAL")) return failed(q.lastError());
+    q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    return migrate();
+}
+
+Result SqliteStore::moveAside(Aside why) {
+    close();
+    const QFileInfo info(path_);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside;
+    for (int n = 1;; ++n) {
+        aside = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+                QStringLiteral("-old-") + stamp +
+                (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + QLatin1Char('.') +
+                info.suffix();
+        if (!QFileInfo::exists(aside)) break;
+    }
+    if (!QFile::rename(path_, aside))
+        return Result::fail(
+            QStringLiteral(
+                "きろくの ファイル「%1」が よめず、べつの なまえに うつすことも できませんでした。")
+                .arg(QDir::toNativeSeparators(path_)));
+    // The journal beside it belongs to the old file and goes with it.
+    QFile::rename(path_ + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+    QFile::remove(path_ + QStringLiteral("-shm"));
+    const QString where = QDir::toNativeSeparators(aside);
+    switch (why) {
+        case Aside::Newer:
+            notice(QStringLiteral(
+                       "記録のファイルが、このプログラムより新しい版で作られていて読めないため、"
+                       "新しいファイルで始めました。前のファイルは「%1」に残してあります。")
+                       .arg(where));
+            break;
+        case Aside::Damaged:
+        case Aside::Foreign:
+            notice(QStringLiteral("記録のファイルがこわれていて読めなかったため、新しいファイルで"
+                                  "始めました。前のファイルは「%1」に残してあります。")
+                       .arg(where));
+            break;
+    }
+    return {};
+}
+
+Result SqliteStore::migrate() {
+    using Step = bool (*)(QSqlQuery&);
+    static const Step steps[] = {
+        [](QSqlQuery& q) {
+            for (const char* sql : step1)
+                if (!q.exec(QString::fromLatin1(sql))) return false;
+            const QString guest = QStringLiteral("ゲスト");
+            q.prepare(QStringLiteral(
+                "INSERT INTO child (id, name, name_key, grade) VALUES (?, ?, ?, 1)"));
+            q.addBindValue(guestId);
+            q.addBindValue(guest);
+            q.addBindValue(nameKey(guest));
+            return q.exec();
+        },
+        [](QSqlQuery& q) {
+            for (const char* sql : step2)
+                if (!q.exec(QString::fromLatin1(sql))) return false;
+            return true;
+        },
+    };
+    static_assert(std::size(steps) == schemaVersion);
+    return write(
+        [](QSqlDatabase& db) -> std::optional<Failure> {
+            QSqlQuery q(db);
+            // Read again under the write lock: another program may have just made the file.
+            if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+                return Failure{q.lastError()};
+            const int from = q.value(0).toInt();
+            if (from >= schemaVersion) return std::nullopt;
+            for (int v = from; v < schemaVersion; ++v)
+                if (!steps[v](q)) return Failure{q.lastError()};
+            if (!q.exec(QStringLiteral("PRAGMA application_id = %1").arg(applicationId)) ||
+                !q.exec(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion)))
+                return Failure{q.lastError()};
+            return std::nullopt;
+        },
+        QStringLiteral("きろくの ファイルを じゅんび できませんでした（%1）。"));
+}
+
+// Runs body in one write transaction, waiting for another writer and trying again a few
+// times; `what` gets the reason as %1.
+template <class Body>
+Result SqliteStore::write(Body body, const QString& what) {
+    const QString folder = QFileInfo(path_).absolutePath();
+    QSqlError last;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0) QThread::msleep(10 * attempt + QRandomGenerator::global()->bounded(40));
+        QSqlQuery q(db_);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            last = q.lastError();
+            if (busy(last)) continue;
+            break;
+        }
+        std::optional<Failure> f = body(db_);
+        if (!f && q.exec(QStringLiteral("COMMIT"))) return {};
+        last = f ? f->error : q.lastError();
+        q.exec(QStringLiteral("ROLLBACK"));
+        if (!busy(last)) break;
+    }
+    if (damaged(last)) {
+        // Found damaged while writing: start afresh, and the caller tries again.
+        const Result moved = moveAside(Aside::Damaged);
+        return moved
+                   ? tryAgain(Again::Aside, what.arg(QStringLiteral("ファイルが こわれていました")))
+                   : moved;
+    }
+    const Result r = Result::fail(what.arg(reason(last, folder)));
+    if (busy(last)) again_ = Again::Busy;
+    return r;
+}
+
+QList<Child> SqliteStore::children() {
+    QList<Child> list;
+    if (!openForReading()) return list;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT id, name, grade FROM child ORDER BY id"))) return list;
+    while (q.next())
+        list.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt()});
+    return list;
+}
+
+Result SqliteStore::addChild(const QString& name, int grade, qint64* id) {
+    if (grade < 1 || grade > 6)
+        return Result::fail(QStringLiteral("がくねんは 1から 6で えらんでください。"));
+    if (Result r = open(); !r) return r;
+    const QString problem = nameProblem(name, children());
+    if (!problem.isEmpty()) return Result::fail(problem);
+    qint64 made = -1;
+    const Result r = write(
+        [&](QSqlDatabase& db) -> std::optional<Failure> {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO child (name, name_key, grade) VALUES (?, ?, ?)"));
+            q.addBindValue(name.trimmed());
+            q.addBindValue(nameKey(name));
+            q.addBindValue(grade);
+            if (!q.exec()) return Failure{q.lastError()};
+            made = q.lastInsertId().toLongLong();
+            return std::nullopt;
+        },
+        QStringLiteral("なまえを ふやせませんでした（%1）。"));
+    if (r && id) *id = made;
+    return r;
+}
+
+Result SqliteStore::renameChild(qint64 id, const QString& name, int grade) {
+    if (grade < 1 || grade > 6)
+        return Result::fail(QStringLiteral("がくねんは 1から 6で えらんでください。"));
+    if (Result r = open(); !r) return r;
+    const QList<Child> all = children();
+    const auto it =
+        std::find_if(all.begin(), all.end(), [id](const Child& c) { return c.id == id; });
+    if (it == all.end()) return Result::fail(QStringLiteral("その なまえは もう ありません。"));
+    if (id == guestId && name != it->name)
+        return Result::fail(QStringLiteral("「ゲスト」の なまえは かえられません。"));
+    const QString problem = nameProblem(name, all, id);
+    if (!problem.isEmpty()) return Result::fail(problem);
+    return write(
+        [&](QSqlDatabase& db) -> std::optional<Failure> {
+            QSqlQuery q(db);
+            q.prepare(
+                QStringLiteral("UPDATE child SET name = ?, name_key = ?, grade = ? WHERE id = ?"));
+            q.addBindValue(name.trimmed());
+            q.addBindValue(nameKey(name));
+            q.addBindValue(grade);
+            q.addBindValue(id);
+            if (!q.exec()) return Failure{q.lastError()};
+            return std::nullopt;
+        },
+        QStringLiteral("なまえを かえられませんでした（%1）。"));
+}
+
+Result SqliteStore::removeChild(qint64 id) {
+    if (id == guestId) return Result::fail(QStringLiteral("「ゲスト」は けせません。"));
+    if (Result r = open(); !r) return r;
+    return write(
+        [id](QSqlDatabase& db) -> std::optional<Failure> {
+            QSqlQuery q(db);
+            for (const char* sql :
+                 {"DELETE FROM run WHERE child = ?", "DELETE FROM child WHERE id = ?"}) {
+                q.prepare(QString::fromLatin1(sql));
+                q.addBindValue(id);
+                if (!q.exec()) return Failure{q.lastError()};
+            }
+            return std::nullopt;
+        },
+        QStringLiteral("なまえを けせませんでした（%1）。"));
+}
+
+int SqliteStore::runCount(qint64 child) {
+    const auto held = std::count_if(pending_.begin(), pending_.end(),
+                                    [child](const Run& r) { return r.child == child; });
+    if (!openForReading()) return static_cast<int>(held);
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT count(*) FROM run WHERE child = ?"));
+    q.addBindValue(child);
+    return static_cast<int>(held) + (q.exec() && q.next() ? q.value(0).toInt() : 0);
+}
+
+Result SqliteStore::keep(const Run& run) {
+    if (!plausible(run))
+        return Result::fail(keepFailed(QStringLiteral("きろくの なかみが たりません。")));
+    const bool held = std::any_of(pending_.begin(), pending_.end(),
+                                  [&run](const Run& p) { return p.id == run.id; });
+    if (!held) {
+        // Bounded, so a store that never comes back cannot eat the memory.
+        if (pending_.size() >= maxPending) pending_.erase(pending_.begin());
+        pending_.push_back(run);
+    }
+    again_ = Again::No;
+    Result r = flush();
+    if (!r && again_ == Again::Aside) r = flush();
+    return r;
+}
+
+Result SqliteStore::flush() {
+    if (Result r = open(); !r) return Result::fail(keepFailed(r.message));
+    Result r = write(
+        [this](QSqlDatabase& db) -> std::optional<Failure> {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral(
+                "INSERT INTO run (id, child, started, unit, problems, large, seconds, "
+                "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, "
+                "COALESCE((SELECT id FROM child WHERE id = ?), 0), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?) "
+                "ON CONFLICT (id) DO NOTHING"));
+            for (const Run& r : pending_) {
+                q.addBindValue(r.id);
+                q.addBindValue(r.child);
+                q.addBindValue(timeText(r.started));
+                q.addBindValue(r.unit);
+                q.addBindValue(r.problems);
+                q.addBindValue(r.large ? 1 : 0);
+                q.addBindValue(r.seconds);
+                q.addBindValue(r.wrongCount);
+                q.addBindValue(encodeFacts(r.wrong));
+                q.addBindValue(static_cast<int>(r.ending));
+                q.addBindValue(static_cast<int>(r.source));
+                q.addBindValue(r.repeatOf.isEmpty() ? QVariant() : QVariant(r.repeatOf));
+                q.addBindValue(encodeSheet(r.sheet));
+                q.addBindValue(r.sheetNo.isEmpty() ? QVariant() : QVariant(r.sheetNo));
+                if (!q.exec()) return Failure{q.lastError()};
+            }
+            return std::nullopt;
+        },
+        QStringLiteral("%1。"));
+    if (r) {
+        pending_.clear();
+        return r;
+    }
+    if (again_ == Again::Aside) return r;
+    // The next keep opens the file afresh: a folder made writable again is then seen.
+    close();
+    return Result::fail(keepFailed(r.message));
+}
+
+QList<Run> SqliteStore::select(const QString& where, const QVariantList& values,
+                               const std::function<bool(const Run&)>& pendingToo) {
+    QList<Run> list;
+    if (openForReading()) {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT ") + runColumns + QStringLiteral(" FROM run ") + where);
+        for (const QVariant& v : values) q.addBindValue(v);
+        if (q.exec())
+            while (q.next()) list.append(readRun(q));
+    }
+    // Runs not written yet are shown too, after the written ones, as the newest.
+    for (const Run& p : pending_) {
+        if (!pendingToo(p)) continue;
+        const bool shown =
+            std::any_of(list.begin(), list.end(), [&p](const Run& r) { return r.id == p.id; });
+        if (!shown) list.append(p);
+    }
+    return list;
+}
+
+QList<Run> SqliteStore::runs(qint64 child, int unit, int problems) {
+    return select(QStringLiteral("WHERE child = ? AND unit = ? AND problems = ? ORDER BY seq"),
+                  {child, unit, problems}, [&](const Run& r) {
+                      return r.child == child && r.unit == unit && r.problems == problems;
+                  });
+}
+
+QList<Run> SqliteStore::allRuns() {
+    return select(QStringLiteral("ORDER BY seq"), {}, [](const Run&) { return true; });
+}
+
+std::optional<Run> SqliteStore::latest(qint64 child) {
+    const QList<Run> some = select(QStringLiteral("WHERE child = ? ORDER BY seq DESC LIMIT 1"),
+                                   {child}, [child](const Run& r) { return r.child == child; });
+    if (some.isEmpty()) return std::nullopt;
+    return some.back();
+}
+
+std::optional<Run> SqliteStore::run(const QString& id) {
+    const QList<Run> one =
+        select(QStringLiteral("WHERE id = ?"), {id}, [&id](const Run& r) { return r.id == id; });
+    if (one.isEmpty()) return std::nullopt;
+    return one.front();
+}
+
+std::optional<Plan> SqliteStore::plan(qint64 child) {
+    if (!openForReading()) return std::nullopt;
+    QSqlQuery q(db_);
+    q.prepare(
+        QStringLiteral("SELECT id, child, unit, problems, sheet, sheet_run, days, target, "
+                       "start, after_seq FROM plan WHERE child = ?"));
+    q.addBindValue(child);
+    if (!q.exec() || !q.next()) return std::nullopt;
+    Plan p;
+    p.id = q.value(0).toLongLong();
+    p.child = q.value(1).toLongLong();
+    p.unit = q.value(2).toInt();
+    p.problems = q.value(3).toInt();
+    // A sheet that cannot be read leaves an empty one, which the window offers to replace.
+    p.sheet = decodeSheet(q.value(4).toByteArray()).value_or(Sheet{});
+    p.sheetRun = q.value(5).toString();
+    p.days = q.value(6).toInt();
+    p.targetSeconds = q.value(7).toInt();
+    p.start = QDate::fromString(q.value(8).toString(), Qt::ISODate);
+    p.afterSeq = q.value(9).toLongLong();
+    return p;
+}
+
+Result SqliteStore::keepPlan(Plan& plan) {
+    if (const QString why = planProblem(plan.unit, plan.problems, plan.days, plan.targetSeconds);
+        !why.isEmpty())
+        return Result::fail(why);
+    if (!valid(plan.sheet) || plan.sheet.unit != plan.unit)
+        return Result::fail(QStringLiteral("けいかくの プリントが ありません。"));
+    if (Result r = open(); !r) return r;
+    qint64 made = -1, after = 0;
+    const Result r = write(
+        [&](QSqlDatabase& db) -> std::optional<Failure> {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM run")) || !q.next())
+                return Failure{q.lastError()};
+            after = q.value(0).toLongLong();
+            q.prepare(QStringLiteral("DELETE FROM plan WHERE child = ?"));
+            q.addBindValue(plan.child);
+            if (!q.exec()) return Failure{q.lastError()};
+            q.prepare(QStringLiteral(
+                "INSERT INTO plan (child, unit, problems, sheet, sheet_run, days, target, start, "
+                "after_seq) VALUES ((SELECT id FROM child WHERE id = ?), ?, ?, ?, ?, ?, ?, ?, ?)"));
+            q.addBindValue(plan.child);
+            q.addBindValue(plan.unit);
+            q.addBindValue(plan.problems);
+            q.addBindValue(encodeSheet(plan.sheet));
+            q.addBindValue(plan.sheetRun.isEmpty() ? QVariant() : QVariant(plan.sheetRun));
+            q.addBindValue(plan.days);
+            q.addBindValue(plan.targetSeconds);
+            q.addBindValue(plan.start.toString(Qt::ISODate));
+            q.addBindValue(after);
+            if (!q.exec()) return Failure{q.lastError()};
+            made = q.lastInsertId().toLongLong();
+            return std::nullopt;
+        },
+        QStringLiteral("けいかくを のこせませんでした（%1）。"));
+    if (r) {
+        plan.id = made;
+        plan.afterSeq = after;
+    }
+    return r;
+}
+
+Result SqliteStore::endPlan(qint64 child) {
+    if (Result r = open(); !r) return r;
+    return write(
+        [child](QSqlDatabase& db) -> std::optional<Failure> {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("DELETE FROM plan WHERE child = ?"));
+            q.addBindValue(child);
+            if (!q.exec()) return Failure{q.lastError()};
+            return std::nullopt;
+        },
+        QStringLiteral("けいかくを おわりに できませんでした（%1）。"));
+}
+
+}  // namespace records

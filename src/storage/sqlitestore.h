@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "storage/store.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// The family's store: one SQLite file, by default "records.sqlite" in the user's data folder.
+// Opened at the first call, not by the constructor, so the program can make it before its
+// first window and touch the disk only after. One object is one connection, used from the
+// thread that first calls it; two objects (or two programs) on one file may write at once.
+//
+// Faults lose nothing: a file that is not a store of ours (random bytes, cut short, made by a
+// newer version) is moved aside under a dated name beside it and a new one is started, and
+// takeNotice() says where the old one is; a run that cannot be written (a read-only folder, a
+// full disk) stays in memory, is written with the next keep(), and is among the runs read
+// meanwhile, after the written ones.
+namespace records {
+
+class SqliteStore final : public Store {
+public:
+    static constexpr int schemaVersion = 2;
+
+    static QString defaultPath();
+    explicit SqliteStore(QString path = defaultPath());
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    const QString& path() const { return path_; }
+    // Opens now if not open; every other call does this itself.
+    Result open();
+    // Closes the file; the next call opens it again.
+    void close();
+    // Runs that keep() could not write yet.
+    int pending() const { return static_cast<int>(pending_.size()); }
+
+    QList<Child> children() override;
+    Result addChild(const QString& name, int grade, qint64* id = nullptr) override;
+    Result renameChild(qint64 id, const QString& name, int grade) override;
+    Result removeChild(qint64 id) override;
+    int runCount(qint64 child) override;
+    Result keep(const Run& run) override;
+    QList<Run> runs(qint64 child, int unit, int problems) override;
+    QList<Run> allRuns() override;
+    std::optional<Run> latest(qint64 child) override;
+    QString takeNotice() override;
+    std::optional<Run> run(const QString& id) override;
+    std::optional<Plan> plan(qint64 child) override;
+    Result keepPlan(Plan& plan) override;
+    Result endPlan(qint64 child) override;
+
+private:
+    enum class Aside { Damaged, Newer, Foreign };
+    // Why a failed step may be tried again at once.
+    enum class Again { No, Aside, Busy };
+    struct Failure;
+
+    Result openOnce();
+    bool openForReading();
+    // Fails with `message` (empty while a retry is still to come) and says why again.
+    Result tryAgain(Again why, const QString& message = {});
+    Result moveAside(Aside why);
+    Result migrate();
+    template <class Body>
+    Result write(Body body, const QString& what);
+    Result flush();
+    QList<Run> select(const QString& where, const QVariantList& values,
+                      const std::function<bool(const Run&)>& pendingToo);
+    void notice(const QString& text);
+
+    QString path_;
+    QString connection_;
+    QSqlDatabase db_;
+    std::vector<Run> pending_;
+    QString notice_;
+    QString unreadable_;  // the last opening failure told through notice()
+    Again again_ = Again::No;
+};
+
+}  // namespace records

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "records/names.h"
+#include "records/plan.h"
+#include "records/result.h"
+#include "records/run.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Where runs and names are kept. The family's machine keeps them in a SQLite file; a school
+// puts its server behind the same interface. Every call may fail (a full disk, a server that
+// is away): failures come back as a Japanese message for a person, never as an exception.
+namespace records {
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Names, in the order they were added; the guest (id 0, "ゲスト") first. A name is kept
+    // without its leading and trailing blanks. The guest cannot be renamed or removed, but
+    // its grade can change.
+    virtual QList<Child> children() = 0;
+    virtual Result addChild(const QString& name, int grade, qint64* id = nullptr) = 0;
+    virtual Result renameChild(qint64 id, const QString& name, int grade) = 0;
+    // Removes the name and every run kept under it.
+    virtual Result removeChild(qint64 id) = 0;
+    virtual int runCount(qint64 child) = 0;
+
+    // Keeps one run; run.id must be set. Keeping the same id again changes nothing.
+    virtual Result keep(const Run& run) = 0;
+
+    // The runs of one child, unit and problem count, oldest first (in the order kept, so a
+    // clock set back never scrambles them).
+    virtual QList<Run> runs(qint64 child, int unit, int problems) = 0;
+    // Every run of every child, for export, in the order kept.
+    virtual QList<Run> allRuns() = 0;
+    // The child's latest run, if any.
+    virtual std::optional<Run> latest(qint64 child) = 0;
+
+    // One kept run by its id; a store may find it faster than among all its runs.
+    virtual std::optional<Run> run(const QString& id) {
+        for (const Run& r : allRuns())
+            if (r.id == id) return r;
+        return std::nullopt;
+    }
+
+    // The child's plan, at most one; a store that keeps no plans has none.
+    virtual std::optional<Plan> plan(qint64 child) {
+        (void)child;
+        return std::nullopt;
+    }
+    // Keeps a new plan for plan.child in place of any earlier one; sets plan.id, and afterSeq
+    // to the last run kept so far.
+    virtual Result keepPlan(Plan& plan) {
+        (void)plan;
+        return Result::fail(QStringLiteral("ここでは けいかくを つくれません。"));
+    }
+    virtual Result endPlan(qint64 child) {
+        (void)child;
+        return {};
+    }
+
+    // A message for a person that is not the answer to one call (an old file moved aside, a
+    // store that could not be opened), or empty; each is given once.
+    virtual QString takeNotice() { return {}; }
+};
+
+}  // namespace records

@@ -1,0 +1,696 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The drill windows and the main menu against a real SQLite file in a temporary folder: what
+// each ending leaves, the names, the personal best and the faults a family's machine meets.
+#include "problems/form10.h"
+#include "recordwindows/childdialog.h"
+#include "recordwindows/recordswindow.h"
+#include "recordwindows/wiring.h"
+#include "shell/form11.h"
+#include "shell/form9.h"
+#include "squares/form8.h"
+#include "storage/sqlitestore.h"
+#include "support/drill.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using records::Ending;
+
+records::Keeper::Opener openerAt(const QString& path) {
+    return [path](records::Result& outcome) -> std::unique_ptr<records::Store> {
+        auto store = std::make_unique<records::SqliteStore>(path);
+        outcome = store->open();
+        return store;
+    };
+}
+
+// A program whose drills are kept in a file of its own; the wiring outlives the windows.
+struct Kept {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("records.sqlite"));
+    RecordsWiring wiring{openerAt(path)};
+    Program p;
+
+    Kept() {
+        wiring.attach(p.forms);
+        wiring.keeper.open();
+        wiring.keeper.flush();
+    }
+    // What the file holds, read through a connection of its own.
+    QList<records::Run> stored() {
+        wiring.keeper.flush();
+        records::SqliteStore reader(path);
+        return reader.allRuns();
+    }
+    qint64 addChild(const QString& name, int grade = 2) {
+        qint64 id = -1;
+        const records::Result r = wiring.keeper.addChild(name, grade, &id);
+        if (!r) qWarning("%s", qPrintable(r.message));
+        return id;
+    }
+};
+
+void tickAt(Program& p, DrillForm* f, QTime t) {
+    p.clock.now = t;
+    f->Timer2_Timer();
+}
+
+// Answers every problem left, the clock first moved to `end`; `wrong` wrong answers go to the
+// first problems asked.
+void finish(Program& p, DrillForm* f, QTime end, int wrong = 0) {
+    tickAt(p, f, end);
+    for (int i = 0; i < wrong; ++i) {
+        answer(f, QStringLiteral("x"));
+        answer(f, rightAnswer(f));
+    }
+    while (f->curno <= 100) answer(f, rightAnswer(f));
+}
+
+records::Run passedRun(qint64 child, int unit, int problems, int seconds,
+                       Ending ending = Ending::Passed) {
+    records::Run r;
+    r.id = records::newRunId();
+    r.child = child;
+    r.started = QDateTime(QDate(2026, 4, 1), QTime(9, 0));
+    r.unit = unit;
+    r.problems = problems;
+    r.seconds = seconds;
+    r.ending = ending;
+    return r;
+}
+
+QRect pixels(const twips::Rect& r) {
+    return twips::toPixels(r);
+}
+
+}  // namespace
+
+class Keeping : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { fonts::installSubstitutes(); }
+    void init() { QSettings(QStringLiteral("hyakumasu"), QStringLiteral("hyakumasu")).clear(); }
+
+    void everyEndingLeavesItsRow_data();
+    void everyEndingLeavesItsRow();
+    void aDrillAcrossMidnightKeepsItsStartDayAndClockTime();
+    void printRunsAreNotKept();
+    void theStoreOpensOnlyAfterTheFirstWindowIsPainted();
+
+    void namesAreAddedRenamedAndRemovedWithTheirRuns();
+    void badNamesAreRefusedAndNothingChanges_data();
+    void badNamesAreRefusedAndNothingChanges();
+    void theChosenNameIsRememberedForTheNextStart();
+
+    void personalBestIsAnnouncedOnlyWhenFasterAndClean_data();
+    void personalBestIsAnnouncedOnlyWhenFasterAndClean();
+    void personalBestCoversNoControl_data();
+    void personalBestCoversNoControl();
+
+    void theMenuKeepsEveryControlAndAddsOnlyInItsFreeArea();
+    void theRecordsButtonShowsThePractisingChildsRuns();
+
+    void aReadOnlyFolderIsSaidAndTheNextRunTriesAgain();
+    void aCorruptFileIsMovedAsideAndSaid();
+};
+
+void Keeping::everyEndingLeavesItsRow_data() {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("probcount");
+    QTest::addColumn<int>("sizemode");
+    QTest::addColumn<QString>("how");  // passed, mistakes, timeout, back, close
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("wrong");
+    QTest::newRow("passed") << 1 << 30 << 1 << "passed" << int(Ending::Passed) << 65 << 0;
+    QTest::newRow("passed, large") << 12 << 50 << 2 << "passed" << int(Ending::Passed) << 65 << 0;
+    QTest::newRow("wrong answers")
+        << 7 << 100 << 1 << "mistakes" << int(Ending::Mistakes) << 65 << 2;
+    QTest::newRow("hundred problems, wrong answers")
+        << 15 << 30 << 1 << "mistakes" << int(Ending::Mistakes) << 65 << 3;
+    QTest::newRow("50 minutes") << 1 << 100 << 1 << "timeout" << int(Ending::TimedOut) << 3000 << 1;
+    QTest::newRow("back icon part-way")
+        << 14 << 50 << 1 << "back" << int(Ending::Abandoned) << 65 << 1;
+    QTest::newRow("title bar part-way")
+        << 18 << 100 << 1 << "close" << int(Ending::Abandoned) << 65 << 1;
+    QTest::newRow("program ended behind the how-to pictures")
+        << 3 << 30 << 1 << "end" << int(Ending::Abandoned) << 65 << 2;
+}
+
+void Keeping::everyEndingLeavesItsRow() {
+    QFETCH(int, unit);
+    QFETCH(int, probcount);
+    QFETCH(int, sizemode);
+    QFETCH(QString, how);
+    QFETCH(int, ending);
+    QFETCH(int, seconds);
+    QFETCH(int, wrong);
+    Kept k;
+    const qint64 child = k.addChild(QStringLiteral("はなこ"));
+    k.wiring.keeper.setChild(child);
+    const FormId id = unit >= 15 ? FormId::Form10 : FormId::Form8;
+    auto* f = openDrill<DrillForm>(k.p, id, unit, probcount, sizemode);
+    k.p.clock.today = QDate(2026, 5, 1);
+    k.p.clock.now = QTime(16, 20, 5);
+    f->Command1_Click();
+    const records::Sheet sheet = records::capture(k.p.m, unit);
+    // The wrong answers' problems, in the order asked.
+    std::vector<records::Fact> facts;
+    for (int i = 0; i < wrong; ++i) {
+        const int c = f->curno;
+        facts.push_back(
+            unit >= 15 ? records::Fact{k.p.m.numa[c], k.p.m.numb[c], k.p.m.opkind[c]}
+                       : records::Fact{k.p.m.numa[c], k.p.m.numb[c], records::squaresOp(unit)});
+        answer(f, QStringLiteral("0x"));
+        answer(f, rightAnswer(f));
+    }
+    QPointer<DrillForm> window = f;
+    if (how == "passed" || how == "mistakes") {
+        finish(k.p, f, QTime(16, 20, 5).addSecs(seconds));
+    } else if (how == "timeout") {
+        tickAt(k.p, f, QTime(17, 10, 5));
+        QVERIFY(k.p.forms.loaded(FormId::Form9));
+    } else {
+        tickAt(k.p, f, QTime(16, 21, 10));
+        if (how == "back") {
+            QTest::mouseClick(f->Image1, Qt::LeftButton);
+        } else if (how == "close") {
+            f->close();
+        } else {
+            // As when the session ends: every window goes, the hidden drill too.
+            QTest::mouseClick(static_cast<Form8*>(f)->Image4, Qt::LeftButton);
+            QVERIFY(!f->isVisible());
+            k.p.forms.end();
+        }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<records::Run> runs = k.stored();
+    QCOMPARE(runs.size(), 1);
+    const records::Run& r = runs.first();
+    QCOMPARE(r.child, child);
+    QCOMPARE(r.started, QDateTime(QDate(2026, 5, 1), QTime(16, 20, 5)));
+    QCOMPARE(r.unit, unit);
+    QCOMPARE(r.problems, probcount);
+    QCOMPARE(r.large, sizemode == 2);
+    QCOMPARE(r.seconds, seconds);
+    QCOMPARE(int(r.ending), ending);
+    QCOMPARE(r.wrongCount, wrong);
+    QCOMPARE(r.wrong, facts);
+    QCOMPARE(r.sheet, sheet);
+    QCOMPARE(r.source, records::Source::Screen);
+    // Kept once: nothing more when the window goes.
+    if (window) k.p.forms.unload(id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(k.stored().size(), 1);
+}
+
+void Keeping::aDrillAcrossMidnightKeepsItsStartDayAndClockTime() {
+    Kept k;
+    auto* f = openDrill<Form8>(k.p, FormId::Form8, 2, 30);
+    k.p.clock.today = QDate(2026, 12, 31);
+    k.p.clock.now = QTime(23, 59, 30);
+    f->Command1_Click();
+    k.p.clock.today = QDate(2027, 1, 1);
+    finish(k.p, f, QTime(0, 0, 40));
+    QCOMPARE(f->Label4->text(), QStringLiteral("0:01:10"));
+    const QList<records::Run> runs = k.stored();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs[0].started, QDateTime(QDate(2026, 12, 31), QTime(23, 59, 30)));
+    QCOMPARE(runs[0].seconds, 70);
+    QCOMPARE(runs[0].child, records::guestId);
+}
+
+void Keeping::printRunsAreNotKept() {
+    Kept k;
+    k.p.m.menumode = 2;
+    k.p.m.sizemode = 1;
+    k.p.m.unitno = 3;
+    k.p.m.probcount = 100;
+    k.p.forms.show(FormId::Form8);
+    QTRY_VERIFY(k.p.forms.loaded(FormId::Form12));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(k.stored().isEmpty());
+}
+
+void Keeping::theStoreOpensOnlyAfterTheFirstWindowIsPainted() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("records.sqlite"));
+    std::atomic<bool> opened{false};
+    std::atomic<bool> painted{false};
+    std::atomic<bool> openedBeforePaint{false};
+    RecordsWiring wiring([&](records::Result& outcome) -> std::unique_ptr<records::Store> {
+        openedBeforePaint = !painted;
+        opened = true;
+        return openerAt(path)(outcome);
+    });
+    Program p;
+    wiring.attach(p.forms);
+    FormBase* first = p.forms.show(FormId::Form1);
+    wiring.openAfterFirstPaint(first);
+    QVERIFY(!opened);
+    QVERIFY(!QFile::exists(path));
+    first->grab();  // a paint, as the screen would ask for
+    painted = true;
+    QTRY_VERIFY(opened);
+    QVERIFY(!openedBeforePaint);
+    wiring.keeper.flush();
+    QVERIFY(QFile::exists(path));
+}
+
+void Keeping::namesAreAddedRenamedAndRemovedWithTheirRuns() {
+    Kept k;
+    auto* menu = k.p.show<Form11>(FormId::Form11);
+    QCOMPARE(menu->NameBox->accessibleName(), QStringLiteral("なまえ"));
+    QCOMPARE(menu->NameBox->currentText(), QStringLiteral("ゲスト"));
+    QVERIFY(!menu->NameButtons[1]->isEnabled());  // the guest keeps its name
+    QVERIFY(!menu->NameButtons[2]->isEnabled());
+
+    // Add through the dialog: the new name is the one practising.
+    QTest::mouseClick(menu->NameButtons[0], Qt::LeftButton);
+    QPointer<ChildDialog> dialog = menu->findChild<ChildDialog*>();
+    QVERIFY(dialog && dialog->isVisible());
+    dialog->name->setText(QStringLiteral("たろう"));
+    dialog->grade->setCurrentIndex(2);
+    QTest::mouseClick(dialog->ok, Qt::LeftButton);
+    QTRY_VERIFY(!dialog);
+    QCOMPARE(menu->NameBox->currentText(), QStringLiteral("たろう"));
+    QCOMPARE(menu->GradeLabel->text(), QStringLiteral("3ねんせい"));
+    const qint64 taro = k.wiring.keeper.child();
+    QVERIFY(taro != records::guestId);
+
+    // Rename, grade too.
+    QTest::mouseClick(menu->NameButtons[1], Qt::LeftButton);
+    dialog = menu->findChild<ChildDialog*>();
+    QCOMPARE(dialog->name->text(), QStringLiteral("たろう"));
+    QCOMPARE(dialog->grade->currentIndex(), 2);
+    dialog->name->setText(QStringLiteral("たろうくん"));
+    dialog->grade->setCurrentIndex(3);
+    QTest::mouseClick(dialog->ok, Qt::LeftButton);
+    QTRY_VERIFY(!dialog);
+    QCOMPARE(menu->NameBox->currentText(), QStringLiteral("たろうくん"));
+    QCOMPARE(menu->GradeLabel->text(), QStringLiteral("4ねんせい"));
+
+    // Three runs of his and one of the guest's.
+    for (int i = 0; i < 3; ++i) k.wiring.keeper.keep(passedRun(taro, 1, 100, 90 + i));
+    k.wiring.keeper.keep(passedRun(records::guestId, 1, 100, 80));
+    k.wiring.keeper.flush();
+
+    // Removing asks first and says how many runs go; "やめる" changes nothing.
+    const auto question = [&] {
+        QTest::mouseClick(menu->NameButtons[2], Qt::LeftButton);
+        return QPointer<QMessageBox>(menu->findChild<QMessageBox*>("RemoveNameQuestion"));
+    };
+    QPointer<QMessageBox> ask = question();
+    QVERIFY(ask && ask->isVisible());
+    QVERIFY2(ask->text().contains(QStringLiteral("たろうくん")), qPrintable(ask->text()));
+    QVERIFY2(ask->text().contains(QStringLiteral("3かい")), qPrintable(ask->text()));
+    QTest::mouseClick(ask->findChild<QPushButton*>("keep"), Qt::LeftButton);
+    QTRY_VERIFY(!ask);
+    QCOMPARE(k.stored().size(), 4);
+    QCOMPARE(k.wiring.keeper.child(), taro);
+
+    ask = question();
+    QTest::mouseClick(ask->findChild<QPushButton*>("remove"), Qt::LeftButton);
+    QTRY_VERIFY(!ask);
+    QCOMPARE(menu->NameBox->currentText(), QStringLiteral("ゲスト"));
+    QCOMPARE(k.wiring.keeper.child(), records::guestId);
+    QCOMPARE(menu->NameBox->count(), 1);
+    const QList<records::Run> left = k.stored();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left[0].child, records::guestId);
+}
+
+void Keeping::badNamesAreRefusedAndNothingChanges_data() {
+    QTest::addColumn<bool>("rename");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << false << QString();
+    QTest::newRow("blanks") << false << QStringLiteral(" 　 ");
+    QTest::newRow("21 characters") << false << QString(21, QChar(u'あ'));
+    QTest::newRow("a control character") << false << QStringLiteral("たろ\tう");
+    QTest::newRow("already there") << false << QStringLiteral("じろう");
+    QTest::newRow("renamed to another's name") << true << QStringLiteral("じろう");
+    QTest::newRow("renamed to blanks") << true << QStringLiteral("  ");
+}
+
+void Keeping::badNamesAreRefusedAndNothingChanges() {
+    QFETCH(bool, rename);
+    QFETCH(QString, name);
+    Kept k;
+    k.addChild(QStringLiteral("じろう"));
+    const qint64 hana = k.addChild(QStringLiteral("はな"));
+    k.wiring.keeper.setChild(hana);
+    records::SqliteStore reader(k.path);
+    const QList<records::Child> before = reader.children();
+    auto* menu = k.p.show<Form11>(FormId::Form11);
+    QTest::mouseClick(menu->NameButtons[rename ? 1 : 0], Qt::LeftButton);
+    QPointer<ChildDialog> dialog = menu->findChild<ChildDialog*>();
+    dialog->name->setText(name);
+    QTest::mouseClick(dialog->ok, Qt::LeftButton);
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(dialog->problem->isVisible());
+    QVERIFY(!dialog->problem->text().isEmpty());
+    QCOMPARE(dialog->name->text(), name);  // what was typed stays, to be mended
+    QCOMPARE(reader.children().size(), before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        QCOMPARE(reader.children()[i].name, before[i].name);
+        QCOMPARE(reader.children()[i].grade, before[i].grade);
+    }
+    QCOMPARE(menu->NameBox->currentText(), QStringLiteral("はな"));
+    if (qEnvironmentVariableIsSet("HYAKUMASU_SHOTS"))
+        dialog->grab().save(QDir(qEnvironmentVariable("HYAKUMASU_SHOTS"))
+                                .filePath(QStringLiteral("name-%1.png")
+                                              .arg(QTest::currentDataTag())
+                                              .replace(QLatin1Char(' '), QLatin1Char('-'))));
+    QTest::mouseClick(dialog->cancel, Qt::LeftButton);
+    QTRY_VERIFY(!dialog);
+}
+
+void Keeping::theChosenNameIsRememberedForTheNextStart() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("records.sqlite"));
+    qint64 ken = 0;
+    {
+        RecordsWiring wiring(openerAt(path));
+        wiring.keeper.open();
+        wiring.keeper.flush();
+        wiring.keeper.addChild(QStringLiteral("けん"), 1, &ken);
+        wiring.keeper.addChild(QStringLiteral("ゆい"), 5);
+        Program p;
+        wiring.attach(p.forms);
+        auto* menu = p.show<Form11>(FormId::Form11);
+        const int index = menu->NameBox->findText(QStringLiteral("けん"));
+        menu->NameBox->setCurrentIndex(index);
+        emit menu->NameBox->activated(index);
+        QCOMPARE(wiring.keeper.child(), ken);
+    }
+    {
+        RecordsWiring wiring(openerAt(path));
+        Program p;
+        wiring.attach(p.forms);
+        auto* menu = p.show<Form11>(FormId::Form11);
+        QCOMPARE(menu->NameBox->currentText(), QStringLiteral("ゲスト"));  // not read yet
+        wiring.keeper.open();
+        wiring.keeper.flush();
+        QCOMPARE(wiring.keeper.child(), ken);
+        QCOMPARE(menu->NameBox->currentText(), QStringLiteral("けん"));
+        QCOMPARE(menu->GradeLabel->text(), QStringLiteral("1ねんせい"));
+        QVERIFY(wiring.keeper.removeChild(ken));
+    }
+    {
+        // The remembered name is gone: the guest practises.
+        RecordsWiring wiring(openerAt(path));
+        wiring.keeper.open();
+        wiring.keeper.flush();
+        QCOMPARE(wiring.keeper.child(), records::guestId);
+    }
+}
+
+void Keeping::personalBestIsAnnouncedOnlyWhenFasterAndClean_data() {
+    QTest::addColumn<QList<int>>("earlier");  // seconds of earlier passed runs; negative: wrong
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("wrong");
+    QTest::addColumn<QString>("beaten");  // empty: no announcement
+    QTest::newRow("faster") << QList<int>{70, 65, 80} << 64 << 0 << "0:01:05";
+    QTest::newRow("a tie") << QList<int>{65} << 65 << 0 << "";
+    QTest::newRow("slower") << QList<int>{65} << 66 << 0 << "";
+    QTest::newRow("faster but a wrong answer") << QList<int>{65} << 50 << 1 << "";
+    QTest::newRow("the first passed run") << QList<int>{} << 60 << 0 << "";
+    QTest::newRow("runs with wrong answers are no time to beat")
+        << QList<int>{-40, 65} << 60 << 0 << "0:01:05";
+}
+
+void Keeping::personalBestIsAnnouncedOnlyWhenFasterAndClean() {
+    QFETCH(QList<int>, earlier);
+    QFETCH(int, seconds);
+    QFETCH(int, wrong);
+    QFETCH(QString, beaten);
+    Kept k;
+    const qint64 mai = k.addChild(QStringLiteral("まい"));
+    k.wiring.keeper.setChild(mai);
+    for (int s : earlier)
+        k.wiring.keeper.keep(
+            passedRun(mai, 5, 100, std::abs(s), s < 0 ? Ending::Mistakes : Ending::Passed));
+    // Faster runs of another child and of another count are not this child's to beat.
+    k.wiring.keeper.keep(passedRun(records::guestId, 5, 100, 10));
+    k.wiring.keeper.keep(passedRun(mai, 5, 50, 10));
+    auto* f = openDrill<Form8>(k.p, FormId::Form8, 5, 100);
+    QSignalSpy announced(f, &DrillForm::personalBest);
+    k.p.clock.now = QTime(8, 0, 0);
+    f->Command1_Click();
+    finish(k.p, f, QTime(8, 0, 0).addSecs(seconds), wrong);
+    k.wiring.keeper.flush();
+    QCOMPARE(f->Best[0]->isVisible(), !beaten.isEmpty());
+    QCOMPARE(f->Best[1]->isVisible(), !beaten.isEmpty());
+    QCOMPARE(announced.size(), beaten.isEmpty() ? 0 : 1);
+    if (!beaten.isEmpty()) {
+        QCOMPARE(f->Best[0]->text(), QStringLiteral("じこベスト！"));
+        QVERIFY2(f->Best[1]->text().contains(beaten), qPrintable(f->Best[1]->text()));
+        QCOMPARE(announced[0][0].toInt(), seconds);
+        QCOMPARE(announced[0][1].toInt(), QTime(0, 0).secsTo(QTime::fromString(beaten, "h:mm:ss")));
+        // The next drill starts without it.
+        QTRY_VERIFY(f->Command1->isVisible());
+        f->Command1_Click();
+        QVERIFY(!f->Best[0]->isVisible() && !f->Best[1]->isVisible());
+    }
+}
+
+void Keeping::personalBestCoversNoControl_data() {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("sizemode");
+    QTest::newRow("hundred squares") << 1 << 1;
+    QTest::newRow("hundred squares, large") << 1 << 2;
+    QTest::newRow("hundred problems") << 16 << 1;
+    QTest::newRow("hundred problems, large") << 16 << 2;
+}
+
+void Keeping::personalBestCoversNoControl() {
+    QFETCH(int, unit);
+    QFETCH(int, sizemode);
+    Kept k;
+    k.wiring.keeper.keep(passedRun(records::guestId, unit, 30, 500));
+    const FormId id = unit >= 15 ? FormId::Form10 : FormId::Form8;
+    auto* f = openDrill<DrillForm>(k.p, id, unit, 30, sizemode);
+    QMap<QString, QRect> before;
+    for (QWidget* w : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        before[w->objectName()] = w->geometry();
+    k.p.clock.now = QTime(8, 0, 0);
+    f->Command1_Click();
+    finish(k.p, f, QTime(8, 1, 40));
+    k.wiring.keeper.flush();
+    QVERIFY(f->Best[0]->isVisible());
+    // The window draws its bar, pictures and grid where they always were.
+    const QRect freeSpot =
+        pixels({6000 * (sizemode == 2 ? 1.25 : 1), 1440 * (sizemode == 2 ? 1.25 : 1),
+                4200 * (sizemode == 2 ? 1.25 : 1), 615 * (sizemode == 2 ? 1.25 : 1)});
+    for (QLabel* b : f->Best) {
+        QVERIFY2(freeSpot.adjusted(-1, -1, 1, 1).contains(b->geometry()),
+                 qPrintable(b->objectName()));
+        QVERIFY(b->fontMetrics().boundingRect(b->geometry(), Qt::AlignCenter, b->text()).width() <=
+                b->width());
+    }
+    for (QWidget* w : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QCOMPARE(w->geometry(), before.value(w->objectName()));
+        if (w == f->Best[0] || w == f->Best[1] || !w->isVisible()) continue;
+        for (QLabel* b : f->Best)
+            QVERIFY2(!b->geometry().intersects(w->geometry()), qPrintable(w->objectName()));
+    }
+    // Clear of the progress bar too, which lies below the problem frame's top.
+    QVERIFY(f->Best[0]->geometry().bottom() < f->Shape1->geometry().top());
+    if (qEnvironmentVariableIsSet("HYAKUMASU_SHOTS"))
+        f->grab().save(QDir(qEnvironmentVariable("HYAKUMASU_SHOTS"))
+                           .filePath(QStringLiteral("best-%1-%2.png").arg(unit).arg(sizemode)));
+}
+
+void Keeping::theMenuKeepsEveryControlAndAddsOnlyInItsFreeArea() {
+    Kept k;
+    k.addChild(QStringLiteral("さくら"), 4);
+    auto* menu = k.p.show<Form11>(FormId::Form11);
+    // As designed: the logo, the four ways of working and "おわり".
+    QCOMPARE(menu->Image2->geometry().topLeft(), pixels({1320, 120, 0, 0}).topLeft());
+    const char* ways[] = {"パソコン学習　大", "パソコン学習　小", "百マス印刷", "計算百問印刷"};
+    const double tops[] = {2640, 3600, 4560, 5520};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(menu->Command1[i]->geometry(), pixels({1080, tops[i], 4575, 735}));
+        QCOMPARE(menu->Command1[i]->text(), QString::fromUtf8(ways[i]));
+        QCOMPARE(menu->Command1[i]->backColour(), Bgr(0xE0FFE0));
+    }
+    QCOMPARE(menu->Command2->geometry(), pixels({9960, 7560, 1695, 615}));
+    QCOMPARE(menu->Command2->text(), QStringLiteral("おわり"));
+    QCOMPARE(menu->RecordsButton->geometry(), pixels({6240, 5520, 4575, 735}));
+    QCOMPARE(menu->RecordsButton->text(), QStringLiteral("きろく"));
+    QCOMPARE(menu->RecordsButton->font(), menu->Command1[3]->font());
+    QCOMPARE(menu->RecordsButton->backColour(), Bgr(0xE0FFE0));
+
+    const QRect freeArea = pixels({6240, 3240, 5400, 2040});
+    const QList<QWidget*> added = {menu->NameLabel,      menu->GradeLabel,
+                                   menu->NameBox,        menu->NameButtons[0],
+                                   menu->NameButtons[1], menu->NameButtons[2]};
+    const QList<QWidget*> old = {menu->Image2,       menu->Command1[0], menu->Command1[1],
+                                 menu->Command1[2],  menu->Command1[3], menu->Command2,
+                                 menu->RecordsButton};
+    for (QWidget* w : added) {
+        QVERIFY2(freeArea.contains(w->geometry()), qPrintable(w->objectName()));
+        for (QWidget* o : old)
+            QVERIFY2(!w->geometry().intersects(o->geometry()), qPrintable(o->objectName()));
+    }
+    QCOMPARE(menu->NameButtons[0]->text(), QStringLiteral("ふやす"));
+    QCOMPARE(menu->NameButtons[1]->text(), QStringLiteral("なおす"));
+    QCOMPARE(menu->NameButtons[2]->text(), QStringLiteral("けす"));
+
+    // The ways of working still go on to the unit selection, and "きろく" opens the records.
+    int opened = 0;
+    k.wiring.showRecordsWith([&opened, path = k.path] {
+        ++opened;
+        return std::make_unique<records::SqliteStore>(path);
+    });
+    QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
+    QCOMPARE(opened, 1);
+    QVERIFY(k.wiring.recordsWindow());
+    k.wiring.recordsWindow()->close();
+    if (qEnvironmentVariableIsSet("HYAKUMASU_SHOTS")) {
+        menu->NameBox->setCurrentIndex(1);
+        emit menu->NameBox->activated(1);
+        menu->grab().save(
+            QDir(qEnvironmentVariable("HYAKUMASU_SHOTS")).filePath(QStringLiteral("menu.png")));
+    }
+    QTest::mouseClick(menu->Command1[1], Qt::LeftButton);
+    QVERIFY(k.p.forms.loaded(FormId::Form9));
+    QCOMPARE(k.p.m.menumode, 1);
+    QCOMPARE(k.p.m.sizemode, 1);
+}
+
+void Keeping::theRecordsButtonShowsThePractisingChildsRuns() {
+    Kept k;
+    const QString path = k.path;
+    k.wiring.showRecordsWith([path] { return std::make_unique<records::SqliteStore>(path); });
+    const qint64 aoi = k.addChild(QStringLiteral("あおい"));
+    k.addChild(QStringLiteral("そら"));
+    k.wiring.keeper.setChild(aoi);
+    const auto drill = [&] {
+        auto* f = openDrill<Form8>(k.p, FormId::Form8, 4, 100);
+        f->Command1_Click();
+        finish(k.p, f, QTime(10, 2, 0));
+        k.p.forms.unload(FormId::Form8);
+        k.wiring.keeper.flush();
+    };
+    drill();
+    auto* menu = k.p.show<Form11>(FormId::Form11);
+    QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
+    QPointer<records::RecordsWindow> w =
+        qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->child(), aoi);
+    QCOMPARE(w->unit(), 4);
+    QCOMPARE(w->runs().size(), 1);
+    // Closed, another drill, opened again: the new run is there.
+    w->close();
+    QTRY_VERIFY(!w);
+    drill();
+    QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
+    w = qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->runs().size(), 2);
+    // Pressed again while open: still one window.
+    QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(tops.begin(), tops.end(),
+                           [](QWidget* t) {
+                               return qobject_cast<records::RecordsWindow*>(t) && t->isVisible();
+                           }),
+             1);
+}
+
+void Keeping::aReadOnlyFolderIsSaidAndTheNextRunTriesAgain() {
+    // A file where the folder should be cannot be written into, by root either.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("hyakumasu"));
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = folder + QStringLiteral("/records.sqlite");
+    RecordsWiring wiring(openerAt(path));
+    Program p;
+    wiring.attach(p.forms);
+    wiring.keeper.open();
+    wiring.keeper.flush();
+    QSignalSpy kept(&wiring.keeper, &records::Keeper::kept);
+    auto* f = openDrill<Form8>(p, FormId::Form8, 1, 30);
+    f->Command1_Click();
+    finish(p, f, QTime(10, 1, 0));
+    wiring.keeper.flush();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0][1].toBool(), false);
+    QVERIFY(wiring.notice() && wiring.notice()->isVisible());
+    QVERIFY(!wiring.notice()->message().isEmpty());
+    QVERIFY(!wiring.notice()->isModal());
+    QVERIFY(wiring.notice()->windowFlags() & Qt::WindowStaysOnTopHint);
+    // The drill goes on as always.
+    QVERIFY(f->Image3->isVisible());
+    QTRY_VERIFY(f->Command1->isVisible());
+
+    // Mended before the next run: that run is kept.
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().mkpath(folder));
+    p.clock.now = QTime(10, 5, 0);
+    f->Command1_Click();
+    QVERIFY(f->Text1->isVisible());
+    finish(p, f, QTime(10, 6, 0));
+    wiring.keeper.flush();
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept[1][1].toBool(), true);
+    records::SqliteStore reader(path);
+    QVERIFY(!reader.runs(records::guestId, 1, 30).isEmpty());
+}
+
+void Keeping::aCorruptFileIsMovedAsideAndSaid() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("records.sqlite"));
+    QFile junk(path);
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, '\x5a'));
+    junk.close();
+    RecordsWiring wiring(openerAt(path));
+    Program p;
+    wiring.attach(p.forms);
+    wiring.keeper.open();
+    wiring.keeper.flush();
+    QVERIFY(wiring.notice() && wiring.notice()->isVisible());
+    QVERIFY(!wiring.notice()->message().isEmpty());
+    // A new file took its place and keeps the next drill.
+    auto* f = openDrill<Form8>(p, FormId::Form8, 1, 30);
+    f->Command1_Click();
+    finish(p, f, QTime(10, 1, 0));
+    wiring.keeper.flush();
+    records::SqliteStore reader(path);
+    QCOMPARE(reader.allRuns().size(), 1);
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).size() >= 2);
+}
+
+int main(int argc, char** argv) {
+    // Nothing of the tests may reach the real home's settings or data.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    QApplication app(argc, argv);
+    Keeping test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_keeping.moc"

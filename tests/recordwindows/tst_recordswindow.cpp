@@ -1,0 +1,456 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recordwindows/recordswindow.h"
+
+#include "records/testruns.h"
+#include "shell/fonts.h"
+#include "storage/sqlitestore.h"
+#include "support/pdf.h"
+
+#include <QApplication>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QScatterSeries>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using records::Ending;
+using records::Fact;
+using testruns::day;
+using testruns::run;
+
+namespace {
+
+QList<QPointF> pointsOf(records::RecordsWindow& w, const char* name) {
+    for (QAbstractSeries* s : w.chartView->chart()->series())
+        if (s->objectName() == QLatin1String(name)) return static_cast<QXYSeries*>(s)->points();
+    return {};
+}
+
+QStringList labelsOf(records::RecordsWindow& w, Qt::Orientation o) {
+    return static_cast<QCategoryAxis*>(w.chartView->chart()->axes(o).first())->categoriesLabels();
+}
+
+// A family's file with two children: たろう (grade 1) and はなこ (grade 3).
+struct Family {
+    QTemporaryDir dir;
+    std::unique_ptr<records::SqliteStore> store;
+    qint64 taro = 0;
+    qint64 hanako = 0;
+
+    Family() : store(std::make_unique<records::SqliteStore>(dir.filePath("records.sqlite"))) {
+        QVERIFY(store->addChild(QStringLiteral("たろう"), 1, &taro));
+        QVERIFY(store->addChild(QStringLiteral("はなこ"), 3, &hanako));
+    }
+    void keep(const records::Run& r) { QVERIFY2(store->keep(r), "run kept"); }
+};
+
+// たろう's unit 1 of 100 over five days: a faster run with a wrong answer loses to a pass on
+// day 1, day 2 beats day 1, day 3 has no finished run, day 4 has only a run with wrong
+// answers, day 5 is a new best.
+void taroWeek(Family& f) {
+    const qint64 t = f.taro;
+    f.keep(run(t, day(1, 7), 1, 100, 150));
+    f.keep(run(t, day(1, 18), 1, 100, 140, Ending::Mistakes, {{7, 8, 1}}));
+    f.keep(run(t, day(2), 1, 100, 130));
+    f.keep(run(t, day(3), 1, 100, 40, Ending::Abandoned, {{3, 5, 1}}));
+    f.keep(run(t, day(3, 19), 1, 100, 3000, Ending::TimedOut));
+    f.keep(run(t, day(4), 1, 100, 160, Ending::Mistakes, {{7, 8, 1}, {9, 9, 1}}));
+    f.keep(run(t, day(5), 1, 100, 125));
+}
+
+QList<QStringList> readCsv(const QString& file) {
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import csv, json, sys\n"
+                             "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                             "    print(json.dumps(list(csv.reader(f))))\n"),
+              file});
+    py.waitForFinished(30000);
+    QList<QStringList> rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(py.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue& c : row.toArray()) cells << c.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+}  // namespace
+
+class TestRecordsWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { fonts::installSubstitutes(); }
+    void opensOnTheChildsLatestRunAndFollowsTheChoice();
+    void graphHasEachDaysBestTheTargetAndTheBests();
+    void aClockSetBackKeepsGraphAndTableInOrder();
+    void tableRowsReadAsTheChildSawThem_data();
+    void tableRowsReadAsTheChildSawThem();
+    void gridCountsTheFactsThatWentWrong_data();
+    void gridCountsTheFactsThatWentWrong();
+    void mixedUnitsListTheMissedProblemsInstead();
+    void noRunsYetSaysSo();
+    void recordSheetPrintsGraphAndTableOnAsManyPagesAsItNeeds();
+    void noPrinterOffersThePdfInstead();
+    void exportWritesEveryRunOfEveryChild();
+    void exportThatCannotBeWrittenSaysSo();
+    void windowLooksRight();
+    void theMenuOpensItShownAndGoneWhenClosed();
+};
+
+void TestRecordsWindow::opensOnTheChildsLatestRunAndFollowsTheChoice() {
+    Family f;
+    taroWeek(f);
+    f.keep(run(f.hanako, day(2), 12, 50, 70));
+    f.keep(run(f.hanako, day(3), 4, 100, 55));
+    f.keep(run(f.hanako, day(4), 12, 50, 65));
+
+    records::RecordsWindow w(*f.store, f.hanako);
+    QCOMPARE(w.windowTitle(), QStringLiteral("きろく"));
+    QCOMPARE(w.unit(), 12);
+    QCOMPARE(w.problems(), 50);
+    QCOMPARE(w.runs().size(), 2);
+    QCOMPARE(w.childBox->currentText(), QStringLiteral("はなこ"));
+    QVERIFY(w.unitBox->currentText().startsWith(QStringLiteral("かけ算　１ケタ×１ケタ")));
+
+    w.childBox->setCurrentIndex(w.childBox->findText(QStringLiteral("たろう")));
+    QCOMPARE(w.child(), f.taro);
+    QCOMPARE(w.unit(), 1);
+    QCOMPARE(w.runs().size(), 7);
+
+    // Another unit and count of the same child: unit 4 asks its own 64.
+    w.childBox->setCurrentIndex(w.childBox->findText(QStringLiteral("はなこ")));
+    w.unitBox->setCurrentIndex(w.unitBox->findText(QStringLiteral("64もん"), Qt::MatchEndsWith));
+    QCOMPARE(w.unit(), 4);
+    QCOMPARE(w.problems(), 100);
+    QCOMPARE(w.runs().size(), 1);
+    QVERIFY(w.childBox->findText(QStringLiteral("ゲスト")) >= 0);
+}
+
+void TestRecordsWindow::graphHasEachDaysBestTheTargetAndTheBests() {
+    Family f;
+    taroWeek(f);
+    records::RecordsWindow w(*f.store, f.taro);
+
+    // x counts days from the first; day 3 had no finished run.
+    const QList<QPointF> line = {{0, 150}, {1, 130}, {3, 160}, {4, 125}};
+    QCOMPARE(pointsOf(w, "time"), line);
+    QCOMPARE(pointsOf(w, "clean"), (QList<QPointF>{{0, 150}, {1, 130}, {4, 125}}));
+    QCOMPARE(pointsOf(w, "wrong"), (QList<QPointF>{{3, 160}}));
+    QCOMPARE(pointsOf(w, "best"), (QList<QPointF>{{1, 130}, {4, 125}}));
+
+    // Grade 1: two minutes, across the whole graph.
+    const QList<QPointF> target = pointsOf(w, "target");
+    QCOMPARE(target.size(), 2);
+    QCOMPARE(target[0].y(), 120.0);
+    QCOMPARE(target[1].y(), 120.0);
+    QVERIFY(target[0].x() < 0 && target[1].x() > 4);
+
+    const QStringList days = labelsOf(w, Qt::Horizontal);
+    QVERIFY2(days.contains(QStringLiteral("11/1")) && days.contains(QStringLiteral("11/5")),
+             qPrintable(days.join(' ')));
+    const QStringList times = labelsOf(w, Qt::Vertical);
+    QVERIFY2(times.contains(QStringLiteral("2:00")), qPrintable(times.join(' ')));
+    QVERIFY(!w.empty->isVisible());
+    QVERIFY(w.summary->text().contains(QStringLiteral("じこベスト 2:05")));
+    QVERIFY(w.summary->text().contains(QStringLiteral("もくひょう 2:00")));
+
+    // Grade 3 aims at a minute and a half, and a count of 50 at half of that.
+    f.keep(run(f.hanako, day(1), 1, 50, 50));
+    w.showChild(f.hanako);
+    QCOMPARE(pointsOf(w, "target").value(0).y(), 45.0);
+}
+
+void TestRecordsWindow::aClockSetBackKeepsGraphAndTableInOrder() {
+    Family f;
+    // Kept in this order; the clock went back two days before the second run.
+    f.keep(run(f.taro, day(10), 1, 100, 150));
+    f.keep(run(f.taro, day(8), 1, 100, 140));
+    f.keep(run(f.taro, day(11), 1, 100, 145));
+    records::RecordsWindow w(*f.store, f.taro);
+
+    const QList<QPointF> line = pointsOf(w, "time");
+    QCOMPARE(line.size(), 3);
+    for (int i = 1; i < line.size(); ++i) QVERIFY(line[i - 1].x() < line[i].x());
+    QCOMPARE(line[0], QPointF(0, 140));
+    // Newest kept first, whatever the clock said.
+    QCOMPARE(w.model->text(0, 0), QStringLiteral("2026/11/11 7:05"));
+    QCOMPARE(w.model->text(1, 0), QStringLiteral("2026/11/8 7:05"));
+    QCOMPARE(w.model->text(2, 0), QStringLiteral("2026/11/10 7:05"));
+    // The second run is faster than the first kept pass: a best, on its own day.
+    QCOMPARE(pointsOf(w, "best"), (QList<QPointF>{{0, 140}}));
+}
+
+void TestRecordsWindow::tableRowsReadAsTheChildSawThem_data() {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("problems");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<QStringList>("row");
+    QTest::newRow("passed") << 1 << 100 << 95 << int(Ending::Passed)
+                            << QStringList{
+                                   "2026/11/3 7:05", "たし算　１ケタ＋１ケタ", "100", "1:35", "0",
+                                   "ぜんぶ せいかい"};
+    QTest::newRow("unit 4 asks 64")
+        << 4 << 100 << 61 << int(Ending::Mistakes)
+        << QStringList{"2026/11/3 7:05", "たし算　きほん", "64", "1:01", "1", "まちがい あり"};
+    QTest::newRow("timed out") << 14 << 30 << 3000 << int(Ending::TimedOut)
+                               << QStringList{"2026/11/3 7:05", "わり算", "30",
+                                              "50:00",          "1",      "じかん ぎれ"};
+    QTest::newRow("left part-way")
+        << 17 << 50 << 9 << int(Ending::Abandoned)
+        << QStringList{"2026/11/3 7:05",   "けいさん百もん　17", "50", "0:09", "1",
+                       "とちゅうで やめた"};
+}
+
+void TestRecordsWindow::tableRowsReadAsTheChildSawThem() {
+    QFETCH(int, unit);
+    QFETCH(int, problems);
+    QFETCH(int, seconds);
+    QFETCH(int, ending);
+    QFETCH(QStringList, row);
+    Family f;
+    std::vector<Fact> wrong;
+    if (ending != int(Ending::Passed)) wrong.push_back({2, 3, 1});
+    f.keep(run(f.taro, day(3), unit, problems, seconds, Ending(ending), wrong));
+    records::RecordsWindow w(*f.store, f.taro);
+    QCOMPARE(w.model->rowCount(), 1);
+    QStringList shown;
+    for (int c = 0; c < w.model->columnCount(); ++c) shown << w.model->text(0, c);
+    QCOMPARE(shown, row);
+    QCOMPARE(w.table->model()->headerData(5, Qt::Horizontal).toString(),
+             QStringLiteral("おわりかた"));
+}
+
+void TestRecordsWindow::gridCountsTheFactsThatWentWrong_data() {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QList<Fact>>("wrong");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("count");
+    // Headers of ten numbers stand for themselves; wider ranges go by their ones digit.
+    QTest::newRow("unit 1, 7 + 8 twice")
+        << 1 << QList<Fact>{{7, 8, 1}, {7, 8, 1}, {3, 5, 1}} << 7 << 8 << 2;
+    QTest::newRow("unit 2, 14 + 6") << 2 << QList<Fact>{{14, 6, 1}} << 4 << 6 << 1;
+    QTest::newRow("unit 6, 23 + 47 by ones")
+        << 6 << QList<Fact>{{23, 47, 1}, {33, 17, 1}} << 3 << 7 << 2;
+    QTest::newRow("unit 12, 10 × 1") << 12 << QList<Fact>{{10, 1, 3}} << 9 << 0 << 1;
+}
+
+void TestRecordsWindow::gridCountsTheFactsThatWentWrong() {
+    QFETCH(int, unit);
+    QFETCH(QList<Fact>, wrong);
+    QFETCH(int, col);
+    QFETCH(int, row);
+    QFETCH(int, count);
+    Family f;
+    // Spread over two runs, one of them left part-way: what went wrong there counts too.
+    const std::vector<Fact> first(wrong.begin(), wrong.begin() + 1);
+    const std::vector<Fact> rest(wrong.begin() + 1, wrong.end());
+    f.keep(run(f.taro, day(1), unit, 100, 200, Ending::Abandoned, first));
+    f.keep(run(f.taro, day(2), unit, 100, 200, Ending::Mistakes, rest));
+    records::RecordsWindow w(*f.store, f.taro);
+    w.show();
+    QVERIFY(w.missGrid->isVisible());
+    QCOMPARE(w.missGrid->misses().at(col, row), count);
+    QCOMPARE(w.missGrid->misses().max, count);
+    int total = 0;
+    for (int n : w.missGrid->misses().counts) total += n;
+    QCOMPARE(total, static_cast<int>(wrong.size()));
+}
+
+void TestRecordsWindow::mixedUnitsListTheMissedProblemsInstead() {
+    Family f;
+    f.keep(run(f.taro, day(1), 16, 100, 300, Ending::Mistakes, {{7, 8, 1}, {6, 4, 4}}));
+    f.keep(run(f.taro, day(2), 16, 100, 290, Ending::Mistakes, {{6, 4, 4}}));
+    records::RecordsWindow w(*f.store, f.taro);
+    w.show();
+    QVERIFY(!w.missGrid->isVisible());
+    // The division is shown as asked: 24 ÷ 6, most missed first.
+    QCOMPARE(w.missNote->text().split('\n').value(0), QStringLiteral("24 ÷ 6　…　2かい"));
+    QCOMPARE(w.missNote->text().split('\n').value(1), QStringLiteral("7 ＋ 8　…　1かい"));
+}
+
+void TestRecordsWindow::noRunsYetSaysSo() {
+    Family f;
+    records::RecordsWindow w(*f.store, f.hanako);
+    w.show();
+    QVERIFY(w.empty->isVisible());
+    QCOMPARE(w.empty->text(), QStringLiteral("まだ きろくが ありません"));
+    QVERIFY(pointsOf(w, "time").isEmpty());
+    QCOMPARE(w.model->rowCount(), 0);
+    QVERIFY(!w.grab().isNull());
+}
+
+void TestRecordsWindow::recordSheetPrintsGraphAndTableOnAsManyPagesAsItNeeds() {
+    Family f;
+    for (int d = 1; d <= 40; ++d) {
+        f.keep(run(f.taro, day(d, 7), 1, 100, 200 - d, Ending::Passed));
+        f.keep(run(f.taro, day(d, 18), 1, 100, 190 - d, Ending::Mistakes, {{7, 8, 1}}));
+    }
+    records::RecordsWindow w(*f.store, f.taro);
+    const QString file = f.dir.filePath("sheet.pdf");
+    {
+        QPdfWriter pdf(file);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setResolution(1200);
+        QVERIFY(w.printSheet(pdf));
+    }
+    if (const QByteArray keep = qgetenv("RECORDS_PDF"); !keep.isEmpty()) QFile::copy(file, keep);
+    // 80 rows do not fit under the graph on one page.
+    QVERIFY2(pdf::pages(file) >= 2, qPrintable(QString::number(pdf::pages(file))));
+    const QString text = pdf::text(file);
+    for (const QString& s :
+         {QStringLiteral("たろうさんの きろく"), QStringLiteral("１ケタ＋１ケタ"),
+          QStringLiteral("おわりかた"), QStringLiteral("2026/12/10 18:05"),
+          QStringLiteral("2026/11/1 7:05"), QStringLiteral("もくひょう"), QStringLiteral("11/1")})
+        QVERIFY2(text.contains(s), qPrintable(s));
+    // The target's red dashes run across the graph, beside the grid's red cell.
+    const QImage page = pdf::page(file, 50);
+    const QImage graph = page.copy(0, 0, page.width() * 2 / 3, page.height() / 3);
+    QVERIFY(pdf::pixelsOf(graph, pdf::Ink::Red) > 40);
+    QVERIFY(pdf::pixelsOf(page.copy(page.width() * 2 / 3, 0, page.width() / 3, page.height() / 3),
+                          pdf::Ink::Red) > 10);
+}
+
+void TestRecordsWindow::noPrinterOffersThePdfInstead() {
+    Family f;
+    taroWeek(f);
+    records::RecordsWindow w(*f.store, f.taro);
+    w.show();
+    QStringList asked;
+    const QString file = f.dir.filePath("instead.pdf");
+    w.offerPdf = [&](const QString& why) {
+        asked << why;
+        return true;
+    };
+    w.choosePdfPath = [&] { return file; };
+    QTest::mouseClick(w.printButton, Qt::LeftButton);
+    QVERIFY(w.printing->isVisible());
+    QTRY_COMPARE(asked, QStringList{QStringLiteral("プリンターが見つかりません。")});
+    QVERIFY(!w.printing->isVisible());
+    QCOMPARE(pdf::pages(file), 1);
+    QVERIFY(pdf::text(file).contains(QStringLiteral("たろうさんの きろく")));
+    QVERIFY(!pdf::text(file).contains(QStringLiteral("いんさつ しています")));
+}
+
+void TestRecordsWindow::exportWritesEveryRunOfEveryChild() {
+    Family f;
+    taroWeek(f);
+    f.keep(run(f.hanako, day(2), 12, 50, 70));
+    f.keep(run(records::guestId, day(3), 15, 30, 80, Ending::Mistakes, {{7, 8, 1}}));
+    records::RecordsWindow w(*f.store, f.taro);
+    const QString file = f.dir.filePath("みんなの きろく.csv");
+    QString told;
+    w.chooseCsvPath = [&] { return file; };
+    w.tell = [&](const QString& m) { told = m; };
+    QTest::mouseClick(w.exportButton, Qt::LeftButton);
+
+    QFile raw(file);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(raw.read(3) == QByteArray("\xEF\xBB\xBF"));
+    const QList<QStringList> rows = readCsv(file);
+    QCOMPARE(rows.size(), 1 + 9);
+    QStringList names;
+    for (qsizetype i = 1; i < rows.size(); ++i) names << rows[i].value(0);
+    QCOMPARE(names.count(QStringLiteral("たろう")), 7);
+    QCOMPARE(names.count(QStringLiteral("はなこ")), 1);
+    QCOMPARE(names.count(QStringLiteral("ゲスト")), 1);
+    QVERIFY(told.contains(QStringLiteral("9")));
+}
+
+void TestRecordsWindow::exportThatCannotBeWrittenSaysSo() {
+    Family f;
+    taroWeek(f);
+    records::RecordsWindow w(*f.store, f.taro);
+    const QString file = f.dir.filePath("no-such-folder/きろく.csv");
+    QString told;
+    w.chooseCsvPath = [&] { return file; };
+    w.tell = [&](const QString& m) { told = m; };
+    w.exportCsv();
+    QVERIFY2(told.contains(QStringLiteral("かきだせませんでした")), qPrintable(told));
+    QVERIFY(!QFile::exists(file));
+}
+
+void TestRecordsWindow::windowLooksRight() {
+    Family f;
+    taroWeek(f);
+    // はなこ: a month of unit 12 of 100, the times falling, a few wrong facts on some days.
+    for (int d = 1; d <= 30; ++d) {
+        std::vector<Fact> wrong;
+        if (d % 4 == 0) wrong = {{7, 8, 3}, {6, 9, 3}};
+        if (d % 7 == 0) wrong.push_back({8, 7, 3});
+        f.keep(run(f.hanako, day(d), 12, 100, 150 - d * 2 + (d * 37) % 17,
+                   wrong.empty() ? Ending::Passed : Ending::Mistakes, wrong));
+    }
+    records::RecordsWindow w(*f.store, f.taro);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QByteArray out = qgetenv("RECORDS_SHOT");
+    for (qint64 child : {f.taro, f.hanako}) {
+        w.childBox->setCurrentIndex(w.childBox->findData(child));
+        QCoreApplication::processEvents();
+        const QImage shot = w.grab().toImage();
+        QCOMPARE(shot.size(), w.size());
+        // The controls stay inside the window and clear of one another.
+        const QList<QWidget*> parts = {w.childBox,     w.unitBox,     w.printButton,
+                                       w.exportButton, w.closeButton, w.chartView,
+                                       w.missGrid,     w.summary,     w.table};
+        for (QWidget* a : parts) {
+            QVERIFY2(w.rect().contains(a->geometry()), qPrintable(a->objectName()));
+            for (QWidget* b : parts)
+                if (a != b)
+                    QVERIFY2(!a->geometry().intersects(b->geometry()),
+                             qPrintable(a->objectName() + " " + b->objectName()));
+        }
+        if (!out.isEmpty()) shot.save(QStringLiteral("%1-%2.png").arg(out).arg(child));
+    }
+}
+
+void TestRecordsWindow::theMenuOpensItShownAndGoneWhenClosed() {
+    Family f;
+    taroWeek(f);
+    QPointer<QWidget> w = records::RecordsWindow::open(*f.store, f.taro);
+    QVERIFY(w);
+    auto* records = qobject_cast<records::RecordsWindow*>(w.data());
+    QVERIFY(records);
+    QVERIFY(records->isVisible());
+    QCOMPARE(records->windowTitle(), QStringLiteral("きろく"));
+    QCOMPARE(records->runs().size(), 7);
+    // Opened again on a name added meanwhile.
+    qint64 jiro = 0;
+    QVERIFY(f.store->addChild(QStringLiteral("じろう"), 2, &jiro));
+    f.keep(run(jiro, day(9), 12, 50, 70));
+    records->reopen(jiro);
+    QCOMPARE(records->child(), jiro);
+    QCOMPARE(records->childBox->currentText(), QStringLiteral("じろう"));
+    QCOMPARE(records->unit(), 12);
+    // "もどる" closes it, and a closed window is gone.
+    QTest::mouseClick(records->closeButton, Qt::LeftButton);
+    QTRY_VERIFY(w.isNull());
+}
+
+int main(int argc, char** argv) {
+    // The tests' own home, so nothing lands in the user's.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    // A print server that is not there: no printer, whatever the machine has.
+    qputenv("CUPS_SERVER", (home.path() + "/no-cups.sock").toUtf8());
+    QApplication app(argc, argv);
+    TestRecordsWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_recordswindow.moc"

@@ -1,0 +1,334 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The same sheet again, against a real SQLite file: a kept run drilled again, a plan's sheet
+// offered on the main menu, a sheet done on paper entered from its number, and that number's
+// answer sheet shown again.
+#include "problems/form10.h"
+#include "recordwindows/recordswindow.h"
+#include "recordwindows/repeat.h"
+#include "recordwindows/wiring.h"
+#include "sheets/form12.h"
+#include "sheets/numberedset.h"
+#include "shell/form11.h"
+#include "shell/sheetnumber.h"
+#include "squares/form8.h"
+#include "storage/sqlitestore.h"
+#include "support/drill.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXYSeries>
+
+#include <memory>
+
+using namespace records;
+
+namespace {
+
+struct Kept {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("records.sqlite"));
+    RecordsWiring wiring{[this](Result& outcome) -> std::unique_ptr<Store> {
+        auto store = std::make_unique<SqliteStore>(path);
+        outcome = store->open();
+        return store;
+    }};
+    Program p;
+
+    Kept() {
+        wiring.attach(p.forms);
+        wiring.keeper.open();
+        wiring.keeper.flush();
+    }
+    QList<Run> stored() {
+        wiring.keeper.flush();
+        SqliteStore reader(path);
+        return reader.allRuns();
+    }
+};
+
+// The problems in the order a drill asks them, answering each right.
+QList<Fact> playThrough(DrillForm* f, const Module1& m) {
+    QList<Fact> asked;
+    while (f->curno <= 100) {
+        asked.append({m.numa[f->curno], m.numb[f->curno], m.opkind[f->curno]});
+        answer(f, rightAnswer(f));
+    }
+    return asked;
+}
+
+// With HYAKUMASU_SHOTS set to a folder, a window is saved there to look at.
+void keepShot(QWidget* w, const char* name) {
+    const QString folder = qEnvironmentVariable("HYAKUMASU_SHOTS");
+    if (!folder.isEmpty()) w->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
+}
+
+QXYSeries* series(RecordsWindow& w, const char* name) {
+    for (QAbstractSeries* s : w.chartView->chart()->series())
+        if (s->objectName() == QLatin1String(name)) return static_cast<QXYSeries*>(s);
+    return nullptr;
+}
+
+}  // namespace
+
+class SameSheet : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { fonts::installSubstitutes(); }
+    void init() { QSettings(QStringLiteral("hyakumasu"), QStringLiteral("hyakumasu")).clear(); }
+
+    void aRepeatAsksTheSameProblemsInTheSameOrder_data() {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("count");
+        QTest::newRow("unit 1, 100") << 1 << 100;
+        QTest::newRow("unit 5, its 36") << 5 << 100;
+        QTest::newRow("unit 14, 30") << 14 << 30;
+        QTest::newRow("unit 17, 50") << 17 << 50;
+    }
+    void aRepeatAsksTheSameProblemsInTheSameOrder() {
+        QFETCH(int, unit);
+        QFETCH(int, count);
+        Kept k;
+        const FormId id = unit >= 15 ? FormId::Form10 : FormId::Form8;
+        auto* first = openDrill<DrillForm>(k.p, id, unit, count);
+        QTest::mouseClick(first->Command1, Qt::LeftButton);
+        const QList<Fact> asked = playThrough(first, k.p.m);
+        const QList<Run> kept = k.stored();
+        QCOMPARE(kept.size(), 1);
+
+        // The records window asks for the run chosen in its table.
+        SqliteStore view(k.path);
+        RecordsWindow w(view, guestId);
+        QSignalSpy repeat(&w, &RecordsWindow::repeatRequested);
+        w.table->selectRow(0);
+        w.repeatChosen();
+        QCOMPARE(repeat.size(), 1);
+        QCOMPARE(repeat[0][0].toString(), kept[0].id);
+
+        // Another set in the record meanwhile: the repeat does not depend on what is left there.
+        auto* other = openDrill<DrillForm>(k.p, id, unit, count);
+        QTest::mouseClick(other->Command1, Qt::LeftButton);
+        QVERIFY(openRepeat(k.p.forms, kept[0]));
+        auto* again = k.p.forms.loadedAs<DrillForm>(id);
+        QVERIFY(again && again != other);
+        QTest::mouseClick(again->Command1, Qt::LeftButton);
+        QCOMPARE(playThrough(again, k.p.m), asked);
+        // A second start of the same window repeats the sheet once more.
+        QTest::qWait(0);
+        again->Timer4_Timer();
+        QTest::mouseClick(again->Command1, Qt::LeftButton);
+        QCOMPARE(playThrough(again, k.p.m), asked);
+
+        const QList<Run> all = k.stored();
+        const auto repeats = std::count_if(all.begin(), all.end(), [&](const Run& r) {
+            return r.source == Source::Repeat && r.repeatOf == kept[0].id &&
+                   r.sheet == kept[0].sheet && r.ending == Ending::Passed;
+        });
+        QCOMPARE(repeats, 2);
+    }
+
+    // A plan on a kept run's sheet: today's sheet on the menu while it runs, a drill of that
+    // sheet counted as a day done, the graph of that sheet alone.
+    void aPlanOffersTodaysSheetOnTheMenu() {
+        Kept k;
+        qint64 child = -1;
+        QVERIFY(k.wiring.keeper.addChild(QStringLiteral("はなこ"), 2, &child));
+        k.wiring.keeper.setChild(child);
+        auto* menu = k.p.show<Form11>(FormId::Form11);
+        QVERIFY(menu->TodayButton->isHidden());
+        k.p.forms.unload(FormId::Form11);
+
+        auto* drill = openDrill<Form8>(k.p, FormId::Form8, 3, 100);
+        QTest::mouseClick(drill->Command1, Qt::LeftButton);
+        k.p.clock.now = QTime(10, 3, 0);
+        playThrough(drill, k.p.m);
+        auto* another = openDrill<Form8>(k.p, FormId::Form8, 3, 100);
+        QTest::mouseClick(another->Command1, Qt::LeftButton);
+        playThrough(another, k.p.m);
+        const QList<Run> before = k.stored();
+        QCOMPARE(before.size(), 2);
+
+        SqliteStore view(k.path);
+        RecordsWindow w(view, child);
+        QSignalSpy changed(&w, &RecordsWindow::planChanged);
+        w.table->selectRow(1);  // the older of the two, newest first
+        QVERIFY(w.makePlan(14, true));
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(w.plan());
+        QVERIFY(w.plan()->sheet == before[0].sheet);
+        QCOMPARE(w.plan()->targetSeconds, halfOf(before[0].seconds));
+        QVERIFY(!w.planOnly->isHidden());
+        QCOMPARE(w.runs().size(), 1);  // the plan's sheet alone
+        QVERIFY(w.planStatus->text().contains(QStringLiteral("0にち できた")));
+        w.planOnly->setChecked(false);
+        QCOMPARE(w.runs().size(), 2);
+
+        menu = k.p.show<Form11>(FormId::Form11);
+        QVERIFY(!menu->TodayButton->isHidden());
+        QVERIFY(!menu->TodayButton->geometry().intersects(menu->Command1[3]->geometry()));
+        keepShot(menu, "menu-today.png");
+        QTest::mouseClick(menu->TodayButton, Qt::LeftButton);
+        auto* today = k.p.forms.loadedAs<Form8>(FormId::Form8);
+        QVERIFY(today && today->fixedSet());
+        QVERIFY(capture(*today->fixedSet(), before[0].sheet.unit) == before[0].sheet);
+        QCOMPARE(int(k.p.m.unitno), 3);
+        QTest::mouseClick(today->Command1, Qt::LeftButton);
+        playThrough(today, k.p.m);
+        k.wiring.keeper.flush();
+        w.reopen(child);
+        QVERIFY2(w.planStatus->text().contains(QStringLiteral("1にち できた　あと 13にち")),
+                 qPrintable(w.planStatus->text()));
+        QCOMPARE(w.runs().size(), 3);
+        w.planOnly->setChecked(true);
+        QCOMPARE(w.runs().size(), 2);  // the first run of the sheet and today's
+        QVERIFY(w.keepPaper(sheetnumber::printed({3, false, 5}), 150, 3));
+        w.showUnit(3, 100);
+        keepShot(&w, "records-plan.png");
+
+        // Ended: the menu no longer offers it.
+        w.planClick();
+        QVERIFY(!w.plan());
+        k.p.forms.unload(FormId::Form8);
+        menu = k.p.show<Form11>(FormId::Form11);
+        QVERIFY(menu->TodayButton->isHidden());
+    }
+
+    // A plan whose sheet cannot be read any more says so, and the menu offers nothing.
+    void aPlanWhoseSheetIsGoneSaysSo() {
+        Kept k;
+        SqliteStore view(k.path);
+        RecordsWindow w(view, guestId);
+        QVERIFY(w.makePlan(14, false));  // no run yet: a new sheet of the unit
+        QVERIFY(valid(w.plan()->sheet));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "damage");
+            db.setDatabaseName(k.path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("UPDATE plan SET sheet = x'00'")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+        w.reopen(guestId);
+        QVERIFY(w.planStatus->text().contains(QStringLiteral("もう ありません")));
+        QCOMPARE(w.planButton->text(), QStringLiteral("けいかくを やめる"));
+        auto* menu = k.p.show<Form11>(FormId::Form11);
+        QVERIFY(menu->TodayButton->isHidden());
+    }
+
+    void paperRuns_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("wrong");
+        QTest::addColumn<bool>("kept");
+        const QString unit3 = sheetnumber::encode({3, false, 77});
+        const QString unit4 = sheetnumber::encode({4, true, 9});
+        QString changed = unit3;
+        changed[2] = changed[2] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        QTest::newRow("as printed") << sheetnumber::printed({3, false, 77}) << 95 << 2 << true;
+        QTest::newRow("no mistakes") << unit3 << 80 << 0 << true;
+        QTest::newRow("a character changed") << changed << 95 << 0 << false;
+        QTest::newRow("too short") << unit3.left(5) << 95 << 0 << false;
+        QTest::newRow("a letter not used")
+            << QStringLiteral("O") + unit3.mid(1) << 95 << 0 << false;
+        QTest::newRow("no time") << unit3 << 0 << 0 << false;
+        QTest::newRow("fifty minutes") << unit3 << 3000 << 0 << true;
+        QTest::newRow("over fifty minutes") << unit3 << 3001 << 0 << false;
+        QTest::newRow("negative wrong") << unit3 << 95 << -1 << false;
+        QTest::newRow("more wrong than problems") << unit3 << 95 << 101 << false;
+        QTest::newRow("unit 4: all its 64 wrong") << unit4 << 95 << 64 << true;
+        QTest::newRow("unit 4: 65 wrong") << unit4 << 95 << 65 << false;
+    }
+    void paperRuns() {
+        QFETCH(QString, number);
+        QFETCH(int, seconds);
+        QFETCH(int, wrong);
+        QFETCH(bool, kept);
+        Kept k;
+        SqliteStore view(k.path);
+        RecordsWindow w(view, guestId);
+        const Result r = w.keepPaper(number, seconds, wrong);
+        QCOMPARE(r.ok, kept);
+        QCOMPARE(r.message.isEmpty(), kept);
+        const QList<Run> all = view.allRuns();
+        QCOMPARE(all.size(), kept ? 1 : 0);
+        if (!kept) return;
+        const Run& p = all[0];
+        const auto n = sheetnumber::decode(number);
+        QCOMPARE(p.source, Source::Paper);
+        QCOMPARE(p.sheetNo, sheetnumber::encode(*n));
+        QCOMPARE(p.seconds, seconds);
+        QCOMPARE(p.wrongCount, wrong);
+        QCOMPARE(p.ending, wrong ? Ending::Mistakes : Ending::Passed);
+        Module1 m;
+        sheetnumber::makeset(*n, m);
+        QVERIFY(p.sheet == capture(m, n->unit));
+        // Shown on the graph with its own mark, not as a day's best.
+        QCOMPARE(w.unit(), n->unit);
+        QCOMPARE(series(w, "paper")->count(), 1);
+        QCOMPARE(series(w, "time")->count(), 0);
+    }
+
+    // The records window, opened from the menu through its library, asks the program's windows
+    // for the drill and for the answer sheet; the program answers and the window steps aside.
+    void theRecordsWindowReachesTheWindows() {
+        Kept k;
+        k.wiring.showRecordsWith([&k] { return std::make_unique<SqliteStore>(k.path); });
+        auto* drill = openDrill<Form8>(k.p, FormId::Form8, 2, 50);
+        QTest::mouseClick(drill->Command1, Qt::LeftButton);
+        playThrough(drill, k.p.m);
+        const QList<Run> kept = k.stored();
+        k.p.forms.unload(FormId::Form8);
+        k.p.show<Form11>(FormId::Form11);
+        k.wiring.openRecords();
+        QPointer<QWidget> window = k.wiring.recordsWindow();
+        QVERIFY(window);
+        QVERIFY(QMetaObject::invokeMethod(window, "repeatRequested", Q_ARG(QString, kept[0].id)));
+        auto* again = k.p.forms.loadedAs<Form8>(FormId::Form8);
+        QVERIFY(again && again->fixedSet() &&
+                capture(*again->fixedSet(), kept[0].sheet.unit) == kept[0].sheet);
+        QTRY_VERIFY(!window || !window->isVisible());
+
+        k.wiring.openRecords();
+        window = k.wiring.recordsWindow();
+        const QString number = sheetnumber::encode({9, false, 31});
+        QVERIFY(QMetaObject::invokeMethod(window, "answerSheetRequested", Q_ARG(QString, number)));
+        QVERIFY(k.p.forms.loadedAs<Form12>(FormId::Form12));
+        QCOMPARE(k.p.m.sheetno, number);
+    }
+
+    // The answers of a printed sheet, shown again from its number alone.
+    void theAnswerSheetOfANumber() {
+        Kept k;
+        k.p.show<Form11>(FormId::Form11);
+        const sheetnumber::Number n{17, true, 4242};
+        QVERIFY(
+            openAnswerSheet(k.p.forms, QStringLiteral("no. ") + sheetnumber::encode(n)).isEmpty());
+        auto* sheet = k.p.forms.loadedAs<Form12>(FormId::Form12);
+        QVERIFY(sheet);
+        QVERIFY(!k.p.forms.loaded(FormId::Form11));
+        QCOMPARE(sheet->viewmode, 2);
+        QCOMPARE(sheet->sheetNo->text(), sheetnumber::printed(n));
+        Module1 m;
+        sheetnumber::makeset(n, m);
+        QCOMPARE(k.p.m.numa, m.numa);
+        QCOMPARE(k.p.m.opkind, m.opkind);
+        QCOMPARE(int(k.p.m.menumode), 3);
+        sheet->count->setValue(3);
+        sheet->otherSheets->setChecked(true);
+        keepShot(sheet, "answer-sheet.png");
+        QVERIFY(!openAnswerSheet(k.p.forms, QStringLiteral("ABC")).isEmpty());
+    }
+};
+
+QTEST_MAIN(SameSheet)
+#include "tst_samesheet.moc"

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Two school machines as a child meets them, through the real windows: the class's names on
+// the main menu, drills kept and sent, the server stopped during a drill and its run sent once
+// it is back. Each machine has its own settings and data folders; the server is the test's own.
+#include "recordwindows/wiring.h"
+#include "shell/form11.h"
+#include "squares/form8.h"
+#include "storage/schoolstore.h"
+#include "support/drill.h"
+#include "support/pgcluster.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// One machine: its own system settings folder naming the school, and its own data folder.
+struct Machine {
+    QTemporaryDir etc;
+    QTemporaryDir home;
+
+    void use() const {
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(etc.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    }
+    explicit Machine(const QString& service) {
+        QDir(etc.path()).mkpath("hyakumasu");
+        QFile f(etc.filePath("hyakumasu/hyakumasu.conf"));
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("[school]\nservice=%1\nclass=3年2組\ntls=prefer\n")
+                    .arg(service)
+                    .toUtf8());
+    }
+};
+
+// The program on one machine: the records thread opens the machine's store as main does.
+struct Running {
+    RecordsWiring wiring{
+        [](records::Result& outcome) { return records::openMachineStore(outcome); }};
+    Program p;
+    Running() {
+        wiring.attach(p.forms);
+        wiring.keeper.open();
+        wiring.keeper.flush();
+    }
+    QStringList menuNames() {
+        auto* menu = p.show<Form11>(FormId::Form11);
+        QStringList names;
+        for (int i = 0; i < menu->NameBox->count(); ++i) names << menu->NameBox->itemText(i);
+        return names;
+    }
+    qint64 idOf(const QString& name) {
+        for (const records::Child& c : wiring.keeper.children())
+            if (c.name == name) return c.id;
+        return -1;
+    }
+    // A whole unit-1 drill of 30 problems, with one wrong answer.
+    void drill(QTime start) {
+        auto* f = openDrill<Form8>(p, FormId::Form8, 1, 30);
+        p.clock.today = QDate(2026, 9, 1);
+        p.clock.now = start;
+        f->Command1_Click();
+        p.clock.now = start.addSecs(70);
+        f->Timer2_Timer();
+        answer(f, QStringLiteral("x"));
+        while (f->curno <= 100) answer(f, rightAnswer(f));
+        wiring.keeper.flush();
+    }
+};
+
+}  // namespace
+
+class SchoolMachineTest : public QObject {
+    Q_OBJECT
+
+    PgCluster pg;
+
+    int serverRuns(const QString& name) {
+        return pg
+            .value(QStringLiteral("SELECT count(*) FROM runs r JOIN children c ON c.id = "
+                                  "r.child_id WHERE c.name = '%1'")
+                       .arg(name))
+            .toInt();
+    }
+
+private slots:
+    void initTestCase() {
+        fonts::installSubstitutes();
+        QString why;
+        QVERIFY2(pg.start(&why), qPrintable(why));
+        QVERIFY(pg.admin(QStringLiteral(
+            "CREATE ROLE m LOGIN PASSWORD 'pm' IN ROLE hyakumasu_machine;"
+            "CREATE ROLE t LOGIN PASSWORD 'pt' IN ROLE hyakumasu_teacher;"
+            "INSERT INTO classes (name, machine_role, teacher_role) VALUES ('3年2組', 'm', 't');"
+            "INSERT INTO children (class_id, name, grade) VALUES (1, 'たろう', 3), (1, 'はなこ', "
+            "3);")));
+        pg.writeLogins({{"machine", "m", "pm"}});
+    }
+
+    void twoMachinesTwoChildrenAndAStoppedServer() {
+        Machine one(QStringLiteral("machine")), two(QStringLiteral("machine"));
+
+        one.use();
+        {
+            Running r;
+            QCOMPARE(r.menuNames(), (QStringList{"ゲスト", "たろう", "はなこ"}));
+            QVERIFY(!r.wiring.keeper.addChild(QStringLiteral("じろう"), 1));  // the teacher's
+            r.wiring.keeper.setChild(r.idOf(QStringLiteral("たろう")));
+            r.drill(QTime(9, 0));
+            QTRY_COMPARE_WITH_TIMEOUT(serverRuns(QStringLiteral("たろう")), 1, 20000);
+        }
+
+        two.use();
+        {
+            Running r;
+            QCOMPARE(r.menuNames(), (QStringList{"ゲスト", "たろう", "はなこ"}));
+            r.wiring.keeper.setChild(r.idOf(QStringLiteral("はなこ")));
+            r.drill(QTime(9, 5));
+            QTRY_COMPARE_WITH_TIMEOUT(serverRuns(QStringLiteral("はなこ")), 1, 20000);
+
+            // The server goes away while the third drill runs; the run waits on the machine.
+            QVERIFY(pg.stop());
+            r.drill(QTime(9, 10));
+            QVERIFY(pg.startServer());
+            // The next drill's sending takes the waiting run along, once.
+            r.drill(QTime(9, 15));
+            QTRY_COMPARE_WITH_TIMEOUT(serverRuns(QStringLiteral("はなこ")), 3, 20000);
+        }
+        // Started again with the server there: names from the machine's copy, nothing twice.
+        {
+            Running r;
+            QCOMPARE(r.menuNames(), (QStringList{"ゲスト", "たろう", "はなこ"}));
+            QTest::qWait(300);
+            QCOMPARE(serverRuns(QStringLiteral("はなこ")), 3);
+            QCOMPARE(pg.value("SELECT count(*) FROM runs").toInt(), 4);
+        }
+    }
+
+    void cleanupTestCase() { QVERIFY(pg.stop()); }
+};
+
+QTEST_MAIN(SchoolMachineTest)
+#include "tst_school_machine.moc"

@@ -1,0 +1,483 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A school's server, for real: a cluster of the test's own, the shipped schema and roles, and
+// the machines' stores sending to it from their threads.
+#include "records/schoolconfig.h"
+#include "storage/outbox.h"
+#include "storage/pgstore.h"
+#include "storage/schoolstore.h"
+#include "support/pgcluster.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <thread>
+
+using namespace records;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kClassA = QStringLiteral("1くみ");
+const QString kClassB = QStringLiteral("2くみ");
+
+SchoolConfig school(const QString& service, const QString& cls = kClassA) {
+    return {service, cls, QStringLiteral("prefer")};
+}
+
+Run makeRun(qint64 child, int seconds,
+            QDateTime started = QDateTime(QDate(2026, 12, 1), QTime(9, 5, 7))) {
+    Run r;
+    r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    r.child = child;
+    r.started = started;
+    r.unit = 1;
+    r.problems = 100;
+    r.seconds = seconds;
+    r.wrongCount = 2;
+    r.wrong = {{3, 4, 1}, {9, 8, 1}};
+    r.ending = Ending::Mistakes;
+    r.sheet.unit = 1;
+    for (int i = 0; i < 10; ++i) {
+        r.sheet.colhead[i] = std::int16_t(i);
+        r.sheet.rowhead[i] = std::int16_t(9 - i);
+    }
+    for (int k = 0; k < 100; ++k) r.sheet.cells[k] = std::int8_t(99 - k);
+    return r;
+}
+
+// A connection as one login, for the statements the program never makes.
+class RawLogin {
+public:
+    explicit RawLogin(const QString& service) : name_(QUuid::createUuid().toString()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+        db.setConnectOptions(QStringLiteral("service=%1").arg(service));
+        ok_ = db.open();
+    }
+    ~RawLogin() { QSqlDatabase::removeDatabase(name_); }
+    bool ok() const { return ok_; }
+    // The SQLSTATE of the statement, empty when it worked; *rows gets the rows it read.
+    QString exec(const QString& sql, int* rows = nullptr) {
+        QSqlQuery q(QSqlDatabase::database(name_));
+        if (!q.exec(sql)) return q.lastError().nativeErrorCode();
+        int n = 0;
+        while (q.next()) ++n;
+        if (rows) *rows = n;
+        return {};
+    }
+
+private:
+    QString name_;
+    bool ok_ = false;
+};
+
+}  // namespace
+
+class SchoolTest : public QObject {
+    Q_OBJECT
+
+    PgCluster pg;
+    QTemporaryDir local;
+    qint64 taro = 0;
+    qint64 hanako = 0;
+    qint64 jiro = 0;  // class B
+
+    QString outbox(const QString& machine) const { return local.filePath(machine + ".sqlite"); }
+    int serverCount(const QString& where = QStringLiteral("true")) {
+        return pg.value("SELECT count(*) FROM runs WHERE " + where).toInt();
+    }
+
+private slots:
+    void initTestCase() {
+        QString why;
+        QVERIFY2(pg.start(&why), qPrintable(why));
+        QVERIFY2(
+            pg.admin(QStringLiteral("CREATE ROLE m_a LOGIN PASSWORD 'pa' IN ROLE hyakumasu_machine;"
+                                    "CREATE ROLE m_b LOGIN PASSWORD 'pb' IN ROLE hyakumasu_machine;"
+                                    "CREATE ROLE m_c LOGIN PASSWORD 'pc' IN ROLE hyakumasu_machine;"
+                                    "CREATE ROLE t_a LOGIN PASSWORD 'ta' IN ROLE hyakumasu_teacher;"
+                                    "CREATE ROLE t_b LOGIN PASSWORD 'tb' IN ROLE hyakumasu_teacher;"
+                                    "INSERT INTO classes (name, machine_role, teacher_role) VALUES "
+                                    "('1くみ', 'm_a', 't_a'), ('2くみ', 'm_b', 't_b');")),
+            qPrintable(pg.output()));
+        pg.writeLogins({
+            {"machine_a", "m_a", "pa"},
+            {"teacher_a", "t_a", "ta"},
+            {"teacher_b", "t_b", "tb"},
+            {"nopass", "m_c", ""},
+            {"wrongpass", "m_b", "nope"},
+            {"away", "m_a", "pa", PgCluster::freePort()},
+        });
+        PgStore teacher(school("teacher_a"), "setup-a");
+        QVERIFY2(teacher.open(), qPrintable(teacher.last().message));
+        QVERIFY(teacher.addChild(QStringLiteral("たろう"), 1, &taro));
+        QVERIFY(teacher.addChild(QStringLiteral("はなこ"), 2, &hanako));
+        PgStore teacherB(school("teacher_b", kClassB), "setup-b");
+        QVERIFY2(teacherB.open(), qPrintable(teacherB.last().message));
+        QVERIFY(teacherB.addChild(QStringLiteral("じろう"), 3, &jiro));
+    }
+
+    // What a run is on the machine comes back from the server field by field.
+    void roundTrip() {
+        PgStore machine(school("machine_a"), "trip");
+        QVERIFY2(machine.open(), qPrintable(machine.last().message));
+        Run r = makeRun(hanako, 95, QDateTime(QDate(2026, 11, 30), QTime(23, 59, 58)));
+        r.large = true;
+        r.source = Source::Repeat;
+        r.repeatOf = QStringLiteral("earlier");
+        QVERIFY(machine.keep(r));
+        QVERIFY(machine.keep(r));  // again: nothing changes
+        Run p = makeRun(0, 300);
+        p.unit = 17;
+        p.problems = 50;
+        p.sheet = {};
+        p.sheet.unit = 17;
+        for (int k = 0; k < 100; ++k) p.sheet.problems[k] = {k % 9 + 1, k % 7 + 2, k % 4 + 1};
+        QVERIFY(machine.keep(p));
+
+        const QList<Run> back = machine.runs(hanako, 1, 100);
+        QCOMPARE(back.size(), 1);
+        Run b = back.front();
+        QVERIFY(b.seq > 0);
+        b.seq = 0;
+        QCOMPARE(b.started, r.started);  // the machine's wall clock, not shifted by a zone
+        QVERIFY(b.id == r.id && b.child == r.child && b.unit == r.unit && b.large);
+        QCOMPARE(b.seconds, 95);
+        QVERIFY(b.wrong == r.wrong);
+        QVERIFY(b.sheet == r.sheet);
+        QCOMPARE(b.repeatOf, r.repeatOf);
+        QCOMPARE(int(b.source), int(Source::Repeat));
+        const QList<Run> guest = machine.runs(0, 17, 50);
+        QCOMPARE(guest.size(), 1);
+        QVERIFY(guest.front().sheet == p.sheet);
+        QCOMPARE(serverCount(QStringLiteral("id = '%1'").arg(r.id)), 1);
+    }
+
+    // Two machines of one class, each with a child, and both sending one child's runs at the
+    // same moment: every run once, under the right name.
+    void twoMachinesTwoChildren() {
+        const int before = serverCount();
+        SchoolStore one(school("machine_a"), outbox("one"), 1h);
+        SchoolStore two(school("machine_a"), outbox("two"), 1h);
+        QVERIFY(one.open());
+        QVERIFY(two.open());
+        QVERIFY(one.sync().syncNow(20s));
+        QVERIFY(two.sync().syncNow(20s));
+        QStringList names;
+        for (const Child& c : one.children()) names << c.name;
+        QVERIFY2(
+            names.contains(QStringLiteral("たろう")) && names.contains(QStringLiteral("はなこ")),
+            qPrintable(names.join(',')));
+        QVERIFY(!names.contains(QStringLiteral("じろう")));  // another class's name
+
+        QList<Run> sentByOne, sentByTwo;
+        for (int i = 0; i < 30; ++i) {
+            sentByOne << makeRun(taro, 100 + i, QDateTime(QDate(2026, 12, 2), QTime(10, i)));
+            sentByTwo << makeRun(i % 2 ? taro : hanako, 200 + i,
+                                 QDateTime(QDate(2026, 12, 2), QTime(11, i)));
+            QVERIFY(one.keep(sentByOne.back()));
+            QVERIFY(two.keep(sentByTwo.back()));
+        }
+        std::thread a([&] { one.sync().syncNow(30s); });
+        std::thread b([&] { two.sync().syncNow(30s); });
+        a.join();
+        b.join();
+        QVERIFY(one.sync().syncNow(30s));
+        QVERIFY(two.sync().syncNow(30s));
+        QCOMPARE(one.sync().status().waiting, 0);
+        QCOMPARE(two.sync().status().waiting, 0);
+        QCOMPARE(serverCount(), before + 60);
+
+        // An outbox copied to a second machine sends nothing twice.
+        QVERIFY(two.keep(sentByOne.front()));
+        QVERIFY(two.sync().syncNow(30s));
+        QCOMPARE(serverCount(), before + 60);
+
+        PgStore teacher(school("teacher_a"), "teacher-view");
+        const QList<NamedRun> day = teacher.day(QDate(2026, 12, 2));
+        int taroRuns = 0, hanakoRuns = 0;
+        for (const NamedRun& n : day) {
+            taroRuns += n.name == QStringLiteral("たろう");
+            hanakoRuns += n.name == QStringLiteral("はなこ");
+        }
+        QCOMPARE(taroRuns, 45);
+        QCOMPARE(hanakoRuns, 15);
+        const QList<FactCount> missed =
+            teacher.mostMissed(QDate(2026, 12, 2), QDate(2026, 12, 2), 5);
+        QVERIFY(missed.size() == 2);
+        QCOMPARE(missed.front().count, 60);
+    }
+
+    // The server goes away in the middle of a drill and comes back: the run waits on the
+    // machine and arrives once.
+    void serverStoppedDuringDrill() {
+        SchoolStore machine(school("machine_a"), outbox("drill"), 1h);
+        QVERIFY(machine.open());
+        const Run first = makeRun(taro, 111);
+        QVERIFY(machine.keep(first));
+        QVERIFY(machine.sync().syncNow(20s));
+        QVERIFY(machine.sync().status().connected);
+
+        QVERIFY2(pg.stop(), qPrintable(pg.output()));
+        const Run during = makeRun(taro, 122);
+        QVERIFY(machine.keep(during));
+        QVERIFY(machine.sync().syncNow(20s));
+        SchoolSync::Status s = machine.sync().status();
+        QVERIFY(!s.connected);
+        QVERIFY2(s.message.contains(QStringLiteral("つながりません")), qPrintable(s.message));
+        QCOMPARE(s.waiting, 1);
+        QCOMPARE(machine.allRuns().size(), 2);           // kept on the machine all the same
+        QCOMPARE(machine.children().size() >= 2, true);  // names still there
+
+        QVERIFY2(pg.startServer(), qPrintable(pg.output()));
+        QVERIFY(machine.sync().syncNow(20s));
+        s = machine.sync().status();
+        QVERIFY2(s.connected, qPrintable(s.message));
+        QCOMPARE(s.waiting, 0);
+        QVERIFY(machine.sync().syncNow(20s));
+        QCOMPARE(serverCount(QStringLiteral("id IN ('%1', '%2')").arg(first.id, during.id)), 2);
+    }
+
+    // A restarted program sends what the last one left waiting.
+    void waitingRunsSentAtStart() {
+        const Run left = makeRun(hanako, 140);
+        {
+            Outbox box(outbox("restart"), "restart-before");
+            QVERIFY(box.open());
+            QVERIFY(box.add(kClassA, left));
+        }
+        SchoolStore machine(school("machine_a"), outbox("restart"), 1h);
+        QVERIFY(machine.open());
+        QVERIFY(machine.sync().syncNow(20s));
+        QCOMPARE(machine.sync().status().waiting, 0);
+        QCOMPARE(serverCount(QStringLiteral("id = '%1'").arg(left.id)), 1);
+    }
+
+    // A run the server refuses for what it holds (here a name the teacher has removed) stays
+    // on the machine, is said once, and is not sent again and again.
+    void refusedRunStaysOnTheMachine() {
+        SchoolStore machine(school("machine_a"), outbox("refused"), 1h);
+        QVERIFY(machine.open());
+        const Run gone = makeRun(987654, 90);
+        QVERIFY(machine.keep(gone));
+        QVERIFY(machine.sync().syncNow(20s));
+        const SchoolSync::Status s = machine.sync().status();
+        QCOMPARE(s.refused, 1);
+        QVERIFY2(s.refusedWhy.contains(QStringLiteral("うけつけません")), qPrintable(s.refusedWhy));
+        QCOMPARE(s.waiting, 0);
+        QCOMPARE(machine.allRuns().size(), 1);
+        const QString notice = machine.takeNotice();
+        QVERIFY2(notice.contains(QStringLiteral("うけつけません")), qPrintable(notice));
+        QVERIFY(machine.takeNotice().isEmpty());  // said once
+        QVERIFY(machine.sync().syncNow(20s));
+        QCOMPARE(machine.sync().status().refused, 1);
+        QCOMPARE(serverCount(QStringLiteral("id = '%1'").arg(gone.id)), 0);
+    }
+
+    void machineRights_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("state");  // expected SQLSTATE, empty: works
+        QTest::addColumn<int>("rows");
+        QTest::newRow("update a run") << "UPDATE runs SET seconds = 1"
+                                      << "42501" << 0;
+        QTest::newRow("delete a run") << "DELETE FROM runs"
+                                      << "42501" << 0;
+        QTest::newRow("add a name") << "INSERT INTO children (class_id, name) SELECT id, 'x' "
+                                       "FROM classes"
+                                    << "42501" << 0;
+        QTest::newRow("run into another class")
+            << "INSERT INTO runs (id, class_id, started, unit, problems, large, seconds, "
+               "wrong_count, ending, source) SELECT 'sneak', id, now(), 1, 100, false, 1, 0, 1, "
+               "1 FROM classes WHERE name = '2くみ' UNION ALL SELECT 'sneak', 2, now(), 1, 100, "
+               "false, 1, 0, 1, 1"
+            << "42501" << 0;
+        QTest::newRow("another class's names") << "SELECT * FROM children WHERE class_id = 2"
+                                               << "" << 0;
+        QTest::newRow("another class's runs") << "SELECT * FROM runs WHERE class_id = 2"
+                                              << "" << 0;
+        QTest::newRow("another class") << "SELECT * FROM classes WHERE id = 2"
+                                       << "" << 0;
+        QTest::newRow("own names") << "SELECT * FROM children"
+                                   << "" << 2;
+    }
+    void machineRights() {
+        QFETCH(QString, sql);
+        QFETCH(QString, state);
+        QFETCH(int, rows);
+        QVERIFY(pg.admin(QStringLiteral("INSERT INTO runs (id, class_id, child_id, started, unit, "
+                                        "problems, large, seconds, "
+                                        "wrong_count, ending, source) VALUES ('b-run', 2, %1, "
+                                        "now(), 1, 100, false, 1, 0, 1, "
+                                        "1) ON CONFLICT DO NOTHING")
+                             .arg(jiro)));
+        RawLogin m("machine_a");
+        QVERIFY(m.ok());
+        int got = -1;
+        QCOMPARE(m.exec(sql, &got), state);
+        if (state.isEmpty()) QCOMPARE(got, rows);
+        QCOMPARE(serverCount(QStringLiteral("class_id = 2")), 1);
+        QCOMPARE(serverCount(QStringLiteral("seconds = 1 AND class_id = 1")), 0);
+    }
+
+    void teacherRights() {
+        RawLogin t("teacher_a");
+        QVERIFY(t.ok());
+        QCOMPARE(t.exec("UPDATE runs SET seconds = 1"), QStringLiteral("42501"));
+        QCOMPARE(t.exec("INSERT INTO children (class_id, name) VALUES (2, 'x')"),
+                 QStringLiteral("42501"));
+        int rows = -1;
+        QCOMPARE(t.exec("SELECT * FROM runs WHERE class_id = 2", &rows), QString());
+        QCOMPARE(rows, 0);
+        // The teacher's own class: names kept, a removed name takes its runs along.
+        PgStore teacher(school("teacher_a"), "teacher-rights");
+        qint64 id = 0;
+        QVERIFY(teacher.addChild(QStringLiteral("さぶろう"), 1, &id));
+        QVERIFY(!teacher.addChild(QStringLiteral("さぶろう"), 1));
+        QVERIFY(teacher.renameChild(id, QStringLiteral("しろう"), 2));
+        PgStore machine(school("machine_a"), "teacher-rights-m");
+        QVERIFY(machine.keep(makeRun(id, 100)));
+        QCOMPARE(teacher.runCount(id), 1);
+        QVERIFY(!machine.removeChild(id));
+        QVERIFY(teacher.removeChild(id));
+        QCOMPARE(serverCount(QStringLiteral("child_id = %1").arg(id)), 0);
+        PgStore other(school("teacher_a", kClassB), "teacher-other");
+        QVERIFY(!other.open());
+    }
+
+    // Each fault: a clear message, the run kept on the machine, and sent once it is mended.
+    void faults_data() {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QString>("breakSql");
+        QTest::addColumn<QString>("mendSql");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong service") << "nosuch" << kClassA << ""
+                                       << ""
+                                       << "pg_service.conf";
+        QTest::newRow("no password") << "nopass" << kClassA << ""
+                                     << ""
+                                     << "はいれません";
+        QTest::newRow("wrong password") << "wrongpass" << kClassA << ""
+                                        << ""
+                                        << "はいれません";
+        QTest::newRow("server away") << "away" << kClassA << ""
+                                     << ""
+                                     << "つながりません";
+        QTest::newRow("another class") << "machine_a" << kClassB << ""
+                                       << ""
+                                       << "クラス「2くみ」";
+        QTest::newRow("unknown class") << "machine_a"
+                                       << "9くみ"
+                                       << ""
+                                       << ""
+                                       << "クラス「9くみ」";
+        QTest::newRow("older schema")
+            << "machine_a" << kClassA << "UPDATE schema_version SET version = 0"
+            << "UPDATE schema_version SET version = 1"
+            << "ふるい";
+        QTest::newRow("newer schema")
+            << "machine_a" << kClassA << "UPDATE schema_version SET version = 2"
+            << "UPDATE schema_version SET version = 1"
+            << "あたらしく";
+        QTest::newRow("rights taken away")
+            << "machine_a" << kClassA << "REVOKE INSERT ON runs FROM hyakumasu_machine"
+            << "GRANT INSERT ON runs TO hyakumasu_machine"
+            << "けんりが ありません";
+        QTest::newRow("no schema")
+            << "machine_a" << kClassA << "ALTER TABLE schema_version RENAME TO old_version"
+            << "ALTER TABLE old_version RENAME TO schema_version"
+            << "データベースが ありません";
+    }
+    void faults() {
+        QFETCH(QString, service);
+        QFETCH(QString, cls);
+        QFETCH(QString, breakSql);
+        QFETCH(QString, mendSql);
+        QFETCH(QString, message);
+        if (!breakSql.isEmpty()) QVERIFY(pg.admin(breakSql));
+        const QString file = outbox(QStringLiteral("fault-") + QTest::currentDataTag());
+        Run r = makeRun(0, 77);
+        {
+            SchoolStore machine(school(service, cls), file, 1h);
+            QVERIFY(machine.open());
+            QVERIFY(machine.keep(r));
+            QVERIFY(machine.sync().syncNow(30s));
+            const SchoolSync::Status s = machine.sync().status();
+            QVERIFY(!s.connected);
+            QVERIFY2(s.message.contains(message), qPrintable(s.message));
+            QCOMPARE(s.waiting, 1);
+            QCOMPARE(machine.allRuns().size(), 1);
+        }
+        if (mendSql.isEmpty()) return;
+        QVERIFY(pg.admin(mendSql));
+        SchoolStore machine(school(service, cls), file, 1h);
+        QVERIFY(machine.open());
+        QVERIFY(machine.sync().syncNow(30s));
+        QCOMPARE(machine.sync().status().waiting, 0);
+        QCOMPARE(serverCount(QStringLiteral("id = '%1'").arg(r.id)), 1);
+    }
+
+    // A server that takes the connection and never answers holds only the sending thread.
+    void hungServerHoldsNoDrill() {
+        QTcpServer hung;
+        QVERIFY(hung.listen(QHostAddress::LocalHost, 0));
+        pg.writeLogins({{"hung", "m_a", "pa", hung.serverPort()},
+                        {"machine_a", "m_a", "pa"},
+                        {"teacher_a", "t_a", "ta"},
+                        {"teacher_b", "t_b", "tb"},
+                        {"nopass", "m_c", ""}});
+        SchoolStore machine(school("hung"), outbox("hung"), 1h);
+        QVERIFY(machine.open());
+        const qint64 rounds = machine.sync().status().rounds;
+        QTRY_VERIFY(hung.hasPendingConnections() || hung.waitForNewConnection(100));
+        for (int i = 0; i < 5; ++i) QVERIFY(machine.keep(makeRun(taro, 100 + i)));
+        // Still stuck in its connection, which gives up only after seconds.
+        QCOMPARE(machine.sync().status().rounds, rounds);
+        QCOMPARE(machine.allRuns().size(), 5);
+    }
+
+    void config_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("school");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("family") << "[other]\nx=1\n" << false << "";
+        QTest::newRow("school") << "[school]\nservice=hyakumasu\nclass=3年2組\ntls=prefer\n"
+                                << true << "";
+        QTest::newRow("tls by default") << "[school]\nservice=hyakumasu\nclass=3年2組\n"
+                                        << true << "";
+        QTest::newRow("options in the service")
+            << "[school]\nservice=\"x host=evil.example\"\nclass=a\n"
+            << false << "service";
+        QTest::newRow("no class") << "[school]\nservice=s\n" << false << "class";
+        QTest::newRow("bad tls") << "[school]\nservice=s\nclass=a\ntls=disable\n" << false << "tls";
+    }
+    void config() {
+        QFETCH(QString, text);
+        QFETCH(bool, school);
+        QFETCH(QString, problem);
+        QTemporaryDir first, second;
+        QDir(second.path()).mkpath("hyakumasu");
+        QFile f(second.filePath("hyakumasu/hyakumasu.conf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+        qputenv("XDG_CONFIG_DIRS", (first.path() + ":relative:" + second.path()).toUtf8());
+        QString why;
+        const std::optional<SchoolConfig> c = loadSchoolConfig(&why);
+        qunsetenv("XDG_CONFIG_DIRS");
+        QCOMPARE(c.has_value(), school);
+        QVERIFY2(problem.isEmpty() ? why.isEmpty() : why.contains(problem), qPrintable(why));
+        if (school) {
+            QCOMPARE(c->className, QStringLiteral("3年2組"));
+            QVERIFY(c->tls == "prefer" || (c->tls == "require" && !text.contains("tls")));
+        }
+    }
+
+    void cleanupTestCase() { QVERIFY(pg.stop()); }
+};
+
+QTEST_GUILESS_MAIN(SchoolTest)
+#include "tst_school.moc"

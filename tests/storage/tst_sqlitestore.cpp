@@ -1,0 +1,701 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "records/codec.h"
+#include "storage/sqlitestore.h"
+#include "support/runs.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+using namespace records;
+
+Q_DECLARE_METATYPE(records::Run)
+
+namespace {
+
+const QDateTime monday(QDate(2026, 4, 6), QTime(16, 30, 5));
+
+// A second, plain connection to look at the file as it is, beside the store.
+class Peek {
+public:
+    explicit Peek(const QString& path) : name_(QStringLiteral("peek-%1").arg(++made_)) {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~Peek() {
+        QSqlDatabase::database(name_).close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    QVariant value(const QString& sql) const {
+        QSqlQuery q(QSqlDatabase::database(name_));
+        if (!q.exec(sql) || !q.next()) return {};
+        return q.value(0);
+    }
+    bool exec(const QString& sql) const {
+        QSqlQuery q(QSqlDatabase::database(name_));
+        return q.exec(sql);
+    }
+
+private:
+    QString name_;
+    static inline int made_ = 0;
+};
+
+QByteArray hashOf(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Whether this machine lets us mount in a mount namespace of our own.
+bool canMount() {
+    QProcess p;
+    p.start(QStringLiteral("unshare"),
+            {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+             QStringLiteral("sh"), QStringLiteral("-c"),
+             QStringLiteral("d=$(mktemp -d) && mount -t tmpfs -o size=64k "
+                            "tmpfs \"$d\"; r=$?; umount \"$d\"; "
+                            "rmdir \"$d\"; exit $r")});
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Runs the writer in a mount namespace of its own after `setup` (sh), so a mount it makes is
+// gone when it ends and never touches the machine's.
+QStringList writerInNamespace(const QString& setup, const QStringList& steps) {
+    QStringList quoted;
+    for (const QString& s : steps) quoted.append(QLatin1Char('\'') + s + QLatin1Char('\''));
+    QProcess p;
+    p.start(QStringLiteral("unshare"),
+            {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+             QStringLiteral("sh"), QStringLiteral("-c"),
+             setup + QStringLiteral(" && exec ") + QStringLiteral(RECORDS_WRITER) +
+                 QLatin1Char(' ') + quoted.join(QLatin1Char(' '))});
+    p.waitForFinished(60000);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (!err.isEmpty()) qWarning().noquote() << err;
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+int countOf(const QStringList& lines) {
+    for (const QString& l : lines)
+        if (l.startsWith(QLatin1String("count "))) return l.mid(6).toInt();
+    return -1;
+}
+
+}  // namespace
+
+class SqliteStoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void everyEndingLeavesItsRow_data();
+    void everyEndingLeavesItsRow();
+    void keepingTheSameRunTwiceChangesNothing();
+    void orderIsTheStoresEvenWhenTheClockGoesBack();
+    void aMissingFileIsMade();
+    void aFileOfTheFirstVersionOpens();
+    void aDamagedFileIsMovedAside_data();
+    void aDamagedFileIsMovedAside();
+    void aFolderThatCannotBeWrittenKeepsTheRunForLater_data();
+    void aFolderThatCannotBeWrittenKeepsTheRunForLater();
+    void aFolderMadeReadOnlyWhileOpen();
+    void aFullDisk();
+    void twoConnectionsWriteAtOnce();
+    void twoProgramsWriteAtOnce();
+    void aDamagedRowStillShowsItsTime();
+    void names();
+    void removingANameRemovesItsRuns();
+    void aPlanIsKeptAndCountsOnlyLaterRuns();
+    void aPaperRunKeepsItsSheetNumber();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString path_;
+};
+
+void SqliteStoreTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    path_ = dir_->filePath(QStringLiteral("records.sqlite"));
+}
+
+void SqliteStoreTest::cleanup() {
+    // A folder left immutable by a failed case could not be removed.
+    QProcess::execute(QStringLiteral("chattr"),
+                      {QStringLiteral("-R"), QStringLiteral("-i"), dir_->path()});
+    dir_.reset();
+}
+
+void SqliteStoreTest::everyEndingLeavesItsRow_data() {
+    QTest::addColumn<Run>("run");
+    Run passed = makeRun(0, 1, 100, Ending::Passed, 95, monday);
+    Run mistakes = makeRun(0, 14, 50, Ending::Mistakes, 61, monday.addSecs(600), 2);
+    mistakes.large = true;
+    Run timedOut = makeRun(0, 20, 30, Ending::TimedOut, 3000, monday.addSecs(1200), 3);
+    timedOut.wrong = {{55, 9, 2}};
+    timedOut.wrongCount = 1;
+    Run abandoned = makeRun(0, 15, 100, Ending::Abandoned, 12, monday.addSecs(1800), 4);
+    Run repeat = makeRun(0, 5, 100, Ending::Passed, 40, monday.addDays(1), 5);
+    repeat.source = Source::Repeat;
+    repeat.repeatOf = passed.id;
+    // Started in another zone than the machine's: the local date and time stay as they were.
+    Run abroad = makeRun(
+        0, 12, 100, Ending::Passed, 70,
+        QDateTime(QDate(2026, 4, 7), QTime(23, 59, 59, 250), Qt::OffsetFromUTC, 9 * 3600), 6);
+    QTest::newRow("passed") << passed;
+    QTest::newRow("finished with wrong answers") << mistakes;
+    QTest::newRow("timed out") << timedOut;
+    QTest::newRow("left part-way") << abandoned;
+    QTest::newRow("a repeat") << repeat;
+    QTest::newRow("another zone") << abroad;
+}
+
+void SqliteStoreTest::everyEndingLeavesItsRow() {
+    QFETCH(Run, run);
+    {
+        SqliteStore store(path_);
+        QVERIFY(store.keep(run));
+        QCOMPARE(store.runCount(0), 1);
+    }
+    SqliteStore again(path_);  // read back from the file, not from memory
+    const QList<Run> got = again.runs(0, run.unit, run.problems);
+    QCOMPARE(got.size(), 1);
+    const Run& r = got[0];
+    QCOMPARE(r.id, run.id);
+    QCOMPARE(r.child, run.child);
+    QCOMPARE(r.started, run.started);
+    QCOMPARE(r.started.date(), run.started.date());
+    QCOMPARE(r.started.time(), run.started.time());
+    QCOMPARE(r.unit, run.unit);
+    QCOMPARE(r.problems, run.problems);
+    QCOMPARE(r.large, run.large);
+    QCOMPARE(r.seconds, run.seconds);
+    QCOMPARE(r.wrongCount, run.wrongCount);
+    QVERIFY(r.wrong == run.wrong);
+    QCOMPARE(r.ending, run.ending);
+    QCOMPARE(r.finished(), run.finished());
+    QCOMPARE(r.source, run.source);
+    QCOMPARE(r.repeatOf, run.repeatOf);
+    QVERIFY(r.sheet == run.sheet);
+    QVERIFY(r.seq > 0);
+    QCOMPARE(again.latest(0)->id, run.id);
+    QVERIFY(again.runs(0, run.unit, run.problems == 100 ? 50 : 100).isEmpty());
+    QVERIFY(again.runs(1, run.unit, run.problems).isEmpty());
+    QVERIFY(again.takeNotice().isEmpty());
+    // The stored numbers are the ones the enum promises never to change.
+    Peek peek(path_);
+    QCOMPARE(peek.value(QStringLiteral("SELECT ending FROM run")).toInt(),
+             static_cast<int>(run.ending));
+}
+
+void SqliteStoreTest::keepingTheSameRunTwiceChangesNothing() {
+    SqliteStore store(path_);
+    Run r = makeRun(0, 1, 100, Ending::Passed, 95, monday);
+    QVERIFY(store.keep(r));
+    const qint64 seq = store.latest(0)->seq;
+    r.seconds = 10;
+    QVERIFY(store.keep(r));
+    SqliteStore other(path_);
+    QVERIFY(other.keep(r));
+    const QList<Run> all = store.allRuns();
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all[0].seconds, 95);
+    QCOMPARE(all[0].seq, seq);
+}
+
+void SqliteStoreTest::orderIsTheStoresEvenWhenTheClockGoesBack() {
+    SqliteStore store(path_);
+    QStringList kept;
+    for (int i = 0; i < 5; ++i) {
+        // Each run starts a day before the one kept before it.
+        Run r = makeRun(0, 1, 100, Ending::Passed, 90 + i, monday.addDays(-i), i);
+        kept.append(r.id);
+        QVERIFY(store.keep(r));
+    }
+    QStringList got;
+    qint64 lastSeq = 0;
+    for (const Run& r : store.runs(0, 1, 100)) {
+        got.append(r.id);
+        QVERIFY(r.seq > lastSeq);
+        lastSeq = r.seq;
+    }
+    QCOMPARE(got, kept);
+    QCOMPARE(store.latest(0)->id, kept.last());
+}
+
+void SqliteStoreTest::aMissingFileIsMade() {
+    const QString deep = dir_->filePath(QStringLiteral("a/b/records.sqlite"));
+    {
+        SqliteStore store(deep);
+        QVERIFY(!QFileInfo::exists(deep));  // nothing touched before the first call
+        QVERIFY(store.open());
+        QVERIFY(store.takeNotice().isEmpty());
+        const QList<Child> kids = store.children();
+        QCOMPARE(kids.size(), 1);
+        QCOMPARE(kids[0].id, guestId);
+        QCOMPARE(kids[0].name, QStringLiteral("ゲスト"));
+    }
+    Peek peek(deep);
+    QCOMPARE(peek.value(QStringLiteral("PRAGMA user_version")).toInt(), SqliteStore::schemaVersion);
+    QCOMPARE(peek.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+
+    // An empty file, as a crash right after creating one leaves it, is started like a new one.
+    const QString empty = dir_->filePath(QStringLiteral("empty.sqlite"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    SqliteStore store(empty);
+    QVERIFY(store.keep(makeRun(0, 1, 100, Ending::Passed, 95, monday)));
+    QVERIFY(store.takeNotice().isEmpty());
+}
+
+void SqliteStoreTest::aFileOfTheFirstVersionOpens() {
+    // The first schema as it was released, written by hand: later versions must read it.
+    {
+        Peek v1(path_);
+        const char* const ddl[] = {
+            "PRAGMA journal_mode = WAL",
+            "CREATE TABLE child (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+            " name_key TEXT NOT NULL UNIQUE, grade INTEGER NOT NULL CHECK (grade BETWEEN 1 AND 6))",
+            "CREATE TABLE run (seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE,"
+            " child INTEGER NOT NULL REFERENCES child(id) ON DELETE CASCADE, started TEXT NOT NULL,"
+            " unit INTEGER NOT NULL, problems INTEGER NOT NULL, large INTEGER NOT NULL,"
+            " seconds INTEGER NOT NULL, wrong_count INTEGER NOT NULL, wrong BLOB NOT NULL,"
+            " ending INTEGER NOT NULL, source INTEGER NOT NULL, repeat_of TEXT, sheet BLOB NOT "
+            "NULL)",
+            "CREATE INDEX run_track ON run (child, unit, problems, seq)",
+            "INSERT INTO child VALUES (0, 'ゲスト', 'ゲスト', 1)",
+            "INSERT INTO child VALUES (1, 'はなこ', 'はなこ', 2)",
+            "PRAGMA application_id = 1752787821",
+            "PRAGMA user_version = 1",
+        };
+        for (const char* sql : ddl) QVERIFY2(v1.exec(QString::fromUtf8(sql)), sql);
+    }
+    const Run old = makeRun(1, 12, 30, Ending::Mistakes, 33, monday);
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+        db.setDatabaseName(path_);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        q.prepare(
+            QStringLiteral("INSERT INTO run (id, child, started, unit, problems, large, "
+                           "seconds, wrong_count, wrong, ending, source, repeat_of, sheet) "
+                           "VALUES (?, 1, ?, 12, 30, 0, 33, 2, ?, 2, 1, NULL, ?)"));
+        q.addBindValue(old.id);
+        q.addBindValue(QStringLiteral("2026-04-06T16:30:05.000+09:00"));
+        q.addBindValue(encodeFacts(old.wrong));
+        q.addBindValue(encodeSheet(old.sheet));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+
+    SqliteStore store(path_);
+    QVERIFY(store.open());
+    QVERIFY(store.takeNotice().isEmpty());
+    QCOMPARE(store.children().size(), 2);
+    const QList<Run> got = store.runs(1, 12, 30);
+    QCOMPARE(got.size(), 1);
+    QVERIFY(got[0].sheet == old.sheet);
+    QVERIFY(got[0].wrong == old.wrong);
+    QCOMPARE(got[0].started.time(), QTime(16, 30, 5));
+    QVERIFY(store.keep(makeRun(1, 12, 30, Ending::Passed, 30, monday.addDays(1))));
+    QCOMPARE(store.runCount(1), 2);
+    Peek peek(path_);
+    QCOMPARE(peek.value(QStringLiteral("PRAGMA user_version")).toInt(), SqliteStore::schemaVersion);
+}
+
+void SqliteStoreTest::aDamagedFileIsMovedAside_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("random bytes") << "random"
+                                  << "こわれて";
+    QTest::newRow("cut short") << "truncate"
+                               << "こわれて";
+    QTest::newRow("pages overwritten") << "scribble"
+                                       << "こわれて";
+    QTest::newRow("a newer schema") << "newer"
+                                    << "新しい版";
+    QTest::newRow("another program's database") << "foreign"
+                                                << "こわれて";
+}
+
+void SqliteStoreTest::aDamagedFileIsMovedAside() {
+    QFETCH(QString, damage);
+    QFETCH(QString, says);
+    if (damage == QLatin1String("random")) {
+        QFile f(path_);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray bytes(64 * 1024, '\0');
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        f.write(bytes);
+    } else if (damage == QLatin1String("foreign")) {
+        Peek p(path_);
+        QVERIFY(p.exec(QStringLiteral("CREATE TABLE photos (x)")));
+    } else {
+        {
+            SqliteStore store(path_);
+            for (int i = 0; i < 300; ++i)
+                QVERIFY(store.keep(makeRun(0, 1 + i % 20, 100, Ending::Passed, 90, monday, i)));
+        }
+        QVERIFY(!QFileInfo::exists(path_ + QStringLiteral("-wal")));  // checkpointed on close
+        QFile f(path_);
+        if (damage == QLatin1String("truncate")) {
+            QVERIFY(f.resize(f.size() / 2));
+        } else if (damage == QLatin1String("scribble")) {
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            // Two pages of old runs in the middle, which adding a run never reads.
+            f.seek(f.size() / 2 / 4096 * 4096);
+            f.write(QByteArray(8192, '\x5a'));
+        } else {
+            Peek p(path_);
+            QVERIFY(p.exec(QStringLiteral("PRAGMA user_version = 99")));
+        }
+    }
+    const QByteArray before = hashOf(path_);
+
+    SqliteStore store(path_);
+    QVERIFY(store.keep(makeRun(0, 1, 100, Ending::Passed, 80, monday)));
+    const QString notice = store.takeNotice();
+    QVERIFY2(notice.contains(says), qPrintable(notice));
+    const QStringList aside =
+        QDir(dir_->path()).entryList({QStringLiteral("records-old-*.sqlite")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    const QString old = dir_->filePath(aside[0]);
+    QVERIFY2(notice.contains(QDir::toNativeSeparators(old)), qPrintable(notice));
+    QCOMPARE(hashOf(old), before);
+    QCOMPARE(store.allRuns().size(), 1);
+    QVERIFY(store.takeNotice().isEmpty());  // said once
+}
+
+void SqliteStoreTest::aFolderThatCannotBeWrittenKeepsTheRunForLater_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("immutable folder") << "chattr";
+    QTest::newRow("folder path taken by a file") << "file";
+}
+
+void SqliteStoreTest::aFolderThatCannotBeWrittenKeepsTheRunForLater() {
+    QFETCH(QString, how);
+    const QString folder = dir_->filePath(QStringLiteral("data"));
+    const QString path = folder + QStringLiteral("/records.sqlite");
+    if (how == QLatin1String("chattr")) {
+        QVERIFY(QDir().mkpath(folder));
+        // As root, permission bits are not enforced; an immutable folder refuses even root.
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
+            QSKIP("the file system here does not support chattr +i");
+    } else {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    SqliteStore store(path);
+    const Run first = makeRun(0, 1, 100, Ending::Passed, 95, monday);
+    const Result r = store.keep(first);
+    QVERIFY(!r);
+    QVERIFY2(r.message.contains(QStringLiteral("のこせませんでした")), qPrintable(r.message));
+    QCOMPARE(store.pending(), 1);
+    // Reading still answers, with the run held in memory, and says why once.
+    QCOMPARE(store.runs(0, 1, 100).size(), 1);
+    QCOMPARE(store.latest(0)->id, first.id);
+    QCOMPARE(store.runCount(0), 1);
+    QVERIFY(store.runs(0, 1, 50).isEmpty());
+    QVERIFY(!store.takeNotice().isEmpty());
+    QCOMPARE(store.allRuns().size(), 1);
+    QVERIFY(store.takeNotice().isEmpty());
+
+    if (how == QLatin1String("chattr")) {
+        QCOMPARE(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder}), 0);
+    } else {
+        QVERIFY(QFile::remove(folder));
+    }
+    QVERIFY(store.keep(makeRun(0, 1, 100, Ending::Passed, 90, monday.addDays(1))));
+    QCOMPARE(store.pending(), 0);
+    SqliteStore reread(path);
+    const QList<Run> got = reread.runs(0, 1, 100);
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got[0].id, first.id);
+}
+
+void SqliteStoreTest::aFolderMadeReadOnlyWhileOpen() {
+    if (!canMount()) QSKIP("no mount namespace here (needs root and unshare)");
+    const QString d = dir_->path();
+    const QStringList out = writerInNamespace(
+        QStringLiteral("mount --bind '%1' '%1'").arg(d),
+        {path_, QStringLiteral("keep"), QStringLiteral("3"), QStringLiteral("a"),
+         // A mount with files open for writing cannot turn read-only: the store closes first.
+         QStringLiteral("close"), QStringLiteral("sh"),
+         QStringLiteral("mount -o remount,bind,ro %1").arg(d), QStringLiteral("keep"),
+         QStringLiteral("2"), QStringLiteral("b"), QStringLiteral("sh"),
+         QStringLiteral("mount -o remount,bind,rw %1").arg(d), QStringLiteral("keep"),
+         QStringLiteral("1"), QStringLiteral("c"), QStringLiteral("count")});
+    QVERIFY2(out.contains(QStringLiteral("ok a-3")), qPrintable(out.join('\n')));
+    QVERIFY2(out.filter(QStringLiteral("fail b-")).size() == 2, qPrintable(out.join('\n')));
+    QVERIFY(
+        out.filter(QStringLiteral("fail b-1")).first().contains(QStringLiteral("かきこめません")));
+    QVERIFY(out.contains(QStringLiteral("ok c-1")));
+    QCOMPARE(countOf(out), 6);  // the two that failed were kept with the next
+}
+
+void SqliteStoreTest::aFullDisk() {
+    if (!canMount()) QSKIP("no mount namespace here (needs root and unshare)");
+    const QString d = dir_->filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(d));
+    const QString file = d + QStringLiteral("/records.sqlite");
+    const QStringList out = writerInNamespace(
+        QStringLiteral("mount -t tmpfs -o size=1m tmpfs '%1'").arg(d),
+        {file, QStringLiteral("keep"), QStringLiteral("5"), QStringLiteral("a"),
+         QStringLiteral("sh"),
+         QStringLiteral("head -c 2000000 /dev/zero > %1/filler 2>/dev/null").arg(d),
+         QStringLiteral("keep"), QStringLiteral("40"), QStringLiteral("b"), QStringLiteral("sh"),
+         QStringLiteral("rm %1/filler").arg(d), QStringLiteral("keep"), QStringLiteral("1"),
+         QStringLiteral("c"), QStringLiteral("count")});
+    const QString all = out.join('\n');
+    QVERIFY2(out.contains(QStringLiteral("ok a-5")), qPrintable(all));
+    const QStringList failed = out.filter(QStringLiteral("fail b-"));
+    QVERIFY2(!failed.isEmpty(), qPrintable(all));
+    QVERIFY2(failed.first().contains(QStringLiteral("いっぱい")), qPrintable(failed.first()));
+    QVERIFY2(out.contains(QStringLiteral("ok c-1")), qPrintable(all));
+    QCOMPARE(countOf(out), 46);
+}
+
+namespace {
+
+class Writer : public QThread {
+public:
+    Writer(QString path, QString tag, int n)
+        : path_(std::move(path)), tag_(std::move(tag)), n_(n) {}
+    int failures = 0;
+    QString lastMessage;
+
+protected:
+    void run() override {
+        SqliteStore store(path_);
+        for (int k = 0; k < n_; ++k) {
+            Run r = makeRun(0, 1, 100, Ending::Passed, 60 + k, monday.addSecs(k), k);
+            r.id = tag_ + QString::number(k);
+            const Result kept = store.keep(r);
+            if (!kept) {
+                ++failures;
+                lastMessage = kept.message;
+            }
+        }
+    }
+
+private:
+    QString path_, tag_;
+    int n_;
+};
+
+}  // namespace
+
+void SqliteStoreTest::twoConnectionsWriteAtOnce() {
+    Writer a(path_, QStringLiteral("a"), 200), b(path_, QStringLiteral("b"), 200);
+    a.start();
+    b.start();
+    QVERIFY(a.wait(60000));
+    QVERIFY(b.wait(60000));
+    QVERIFY2(a.failures == 0 && b.failures == 0, qPrintable(a.lastMessage + b.lastMessage));
+    SqliteStore store(path_);
+    QCOMPARE(store.runCount(0), 400);
+}
+
+void SqliteStoreTest::twoProgramsWriteAtOnce() {
+    const QString go = dir_->filePath(QStringLiteral("go"));
+    QProcess a, b;
+    for (QProcess* p : {&a, &b})
+        p->start(QStringLiteral(RECORDS_WRITER),
+                 {path_, QStringLiteral("wait"), go, QStringLiteral("keep"), QStringLiteral("150"),
+                  p == &a ? QStringLiteral("a") : QStringLiteral("b")});
+    QVERIFY(a.waitForStarted() && b.waitForStarted());
+    QFile(go).open(QIODevice::WriteOnly);
+    QVERIFY(a.waitForFinished(60000) && b.waitForFinished(60000));
+    for (QProcess* p : {&a, &b}) {
+        const QString out = QString::fromUtf8(p->readAllStandardOutput());
+        QVERIFY2(!out.contains(QLatin1String("fail")), qPrintable(out));
+        QCOMPARE(out.count(QLatin1String("ok ")), 150);
+    }
+    SqliteStore store(path_);
+    QCOMPARE(store.allRuns().size(), 300);
+}
+
+void SqliteStoreTest::aDamagedRowStillShowsItsTime() {
+    SqliteStore store(path_);
+    const Run r = makeRun(0, 3, 100, Ending::Mistakes, 77, monday);
+    QVERIFY(store.keep(r));
+    {
+        Peek peek(path_);
+        QVERIFY(peek.exec(QStringLiteral("UPDATE run SET sheet = x'0103ffff', wrong = x'02'")));
+    }
+    const QList<Run> got = store.runs(0, 3, 100);
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].seconds, 77);
+    QCOMPARE(got[0].wrongCount, 2);
+    QVERIFY(got[0].wrong.empty());
+    QCOMPARE(got[0].sheet.unit, 0);  // not offered again as a sheet
+    QVERIFY(!valid(got[0].sheet));
+}
+
+void SqliteStoreTest::names() {
+    SqliteStore store(path_);
+    qint64 hanako = -1, taro = -1;
+    QVERIFY(store.addChild(QStringLiteral("はなこ"), 1, &hanako));
+    QVERIFY(store.addChild(QStringLiteral("　たろう "), 3, &taro));  // kept without the blanks
+    QVERIFY(hanako > 0 && taro > hanako);
+    const auto names = [&store] {
+        QStringList n;
+        for (const Child& c : store.children())
+            n.append(QStringLiteral("%1/%2").arg(c.name).arg(c.grade));
+        return n;
+    };
+    const QStringList start = {QStringLiteral("ゲスト/1"), QStringLiteral("はなこ/1"),
+                               QStringLiteral("たろう/3")};
+    QCOMPARE(names(), start);
+
+    // Refused, with nothing changed.
+    struct Bad {
+        qint64 id;  // -1: adding
+        QString name;
+        int grade;
+    };
+    const Bad bad[] = {{-1, QString(), 1},
+                       {-1, QStringLiteral("たろう"), 1},
+                       {-1, QStringLiteral("ＨＡＮＡ\n"), 1},
+                       {-1, QString(21, QChar(u'あ')), 1},
+                       {-1, QStringLiteral("じろう"), 7},
+                       {taro, QStringLiteral("はなこ"), 3},
+                       {taro, QStringLiteral("\u3000"), 3},
+                       {taro, QStringLiteral("たろう"), 0},
+                       {guestId, QStringLiteral("おきゃくさん"), 1},
+                       {999, QStringLiteral("だれか"), 1}};
+    for (const Bad& b : bad) {
+        const Result r =
+            b.id < 0 ? store.addChild(b.name, b.grade) : store.renameChild(b.id, b.name, b.grade);
+        QVERIFY2(!r && !r.message.isEmpty(), qPrintable(b.name));
+    }
+    QVERIFY(!store.removeChild(guestId));
+    QCOMPARE(names(), start);
+
+    QVERIFY(store.renameChild(taro, QStringLiteral("たろう"), 4));  // the grade only
+    QVERIFY(store.renameChild(hanako, QStringLiteral("はな"), 2));
+    QVERIFY(store.renameChild(guestId, QStringLiteral("ゲスト"), 5));
+    QCOMPARE(names(), (QStringList{QStringLiteral("ゲスト/5"), QStringLiteral("はな/2"),
+                                   QStringLiteral("たろう/4")}));
+    // A name given up can be taken again.
+    QVERIFY(store.addChild(QStringLiteral("はなこ"), 1));
+}
+
+void SqliteStoreTest::removingANameRemovesItsRuns() {
+    SqliteStore store(path_);
+    qint64 a = -1, b = -1;
+    QVERIFY(store.addChild(QStringLiteral("あ"), 1, &a));
+    QVERIFY(store.addChild(QStringLiteral("い"), 1, &b));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(store.keep(makeRun(a, 1, 100, Ending::Passed, 90, monday, i)));
+    QVERIFY(store.keep(makeRun(b, 1, 100, Ending::Passed, 90, monday)));
+    QCOMPARE(store.runCount(a), 3);
+    QVERIFY(store.removeChild(a));
+    QCOMPARE(store.runCount(a), 0);
+    QCOMPARE(store.runCount(b), 1);
+    QCOMPARE(store.allRuns().size(), 1);
+    // A run finished under a name removed meanwhile (by another copy) is kept as the guest's.
+    QVERIFY(store.keep(makeRun(a, 1, 100, Ending::Passed, 80, monday.addDays(1))));
+    QCOMPARE(store.runCount(guestId), 1);
+    // Ids are never given again, so an old run id cannot come back to a new name.
+    qint64 c = -1;
+    QVERIFY(store.addChild(QStringLiteral("う"), 1, &c));
+    QVERIFY(c > b);
+}
+
+// One plan per child: kept with the store's last run, read back whole, replaced by a new plan,
+// refused when it makes no sense, and gone with its child.
+void SqliteStoreTest::aPlanIsKeptAndCountsOnlyLaterRuns() {
+    SqliteStore store(path_);
+    qint64 a = -1;
+    QVERIFY(store.addChild(QStringLiteral("あ"), 2, &a));
+    const Run before = makeRun(a, 1, 100, Ending::Passed, 100, monday);
+    QVERIFY(store.keep(before));
+    QVERIFY(!store.plan(a));
+
+    Plan plan;
+    plan.child = a;
+    plan.unit = 1;
+    plan.problems = 100;
+    plan.sheet = before.sheet;
+    plan.sheetRun = before.id;
+    plan.targetSeconds = 50;
+    plan.start = monday.date();
+    QVERIFY(store.keepPlan(plan));
+    QVERIFY(plan.id > 0);
+    QCOMPARE(plan.afterSeq, store.runs(a, 1, 100).last().seq);
+    Run on = before;
+    on.id = newRunId();
+    on.started = monday.addDays(1);
+    QVERIFY(store.keep(on));
+    const auto back = store.plan(a);
+    QVERIFY(back);
+    QVERIFY(back->sheet == before.sheet);
+    QCOMPARE(back->sheetRun, before.id);
+    QCOMPARE(back->days, defaultPlanDays);
+    QCOMPARE(back->targetSeconds, 50);
+    QCOMPARE(back->start, monday.date());
+    const auto p = progress(*back, store.runs(a, 1, 100), monday.date().addDays(1));
+    QCOMPARE(p.done, 1);
+    QVERIFY(p.doneToday);
+    QCOMPARE(store.run(before.id)->seconds, 100);
+    QVERIFY(!store.run(QStringLiteral("no such run")));
+
+    // Refused, and the plan in place stays.
+    for (auto change : std::initializer_list<void (*)(Plan&)>{
+             [](Plan& x) { x.unit = 21; }, [](Plan& x) { x.days = 0; },
+             [](Plan& x) { x.targetSeconds = 0; }, [](Plan& x) { x.sheet = Sheet{}; },
+             [](Plan& x) { x.problems = 64; }}) {
+        Plan bad = plan;
+        change(bad);
+        const Result r = store.keepPlan(bad);
+        QVERIFY(!r);
+        QVERIFY(!r.message.isEmpty());
+        QCOMPARE(store.plan(a)->id, plan.id);
+    }
+
+    Plan next = plan;
+    next.days = 7;
+    QVERIFY(store.keepPlan(next));
+    QCOMPARE(store.plan(a)->days, 7);
+    QVERIFY(next.afterSeq > plan.afterSeq);
+    QVERIFY(store.endPlan(a));
+    QVERIFY(!store.plan(a));
+    QVERIFY(store.keepPlan(next));
+    QVERIFY(store.removeChild(a));
+    QVERIFY(!store.plan(a));
+}
+
+void SqliteStoreTest::aPaperRunKeepsItsSheetNumber() {
+    SqliteStore store(path_);
+    Run paper = makeRun(0, 3, 100, Ending::Mistakes, 140, monday);
+    paper.source = Source::Paper;
+    paper.sheetNo = QStringLiteral("3F7KX2");
+    QVERIFY(store.keep(paper));
+    Run screen = makeRun(0, 3, 100, Ending::Passed, 120, monday.addSecs(60));
+    QVERIFY(store.keep(screen));
+    store.close();
+    SqliteStore again(path_);
+    const QList<Run> got = again.runs(0, 3, 100);
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got[0].source, Source::Paper);
+    QCOMPARE(got[0].sheetNo, QStringLiteral("3F7KX2"));
+    QVERIFY(got[1].sheetNo.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(SqliteStoreTest)
+#include "tst_sqlitestore.moc"
