@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -61,13 +62,28 @@ ChildDialog::ChildDialog(QWidget* parent, const QString& headingText, const QStr
 }
 
 void ChildDialog::accept() {
-    const QString why = attempt_(name->text(), grade->currentData().toInt());
-    if (!why.isEmpty()) {
-        problem->setText(why);
-        problem->setAccessibleName(why);
-        problem->show();
-        name->setFocus();
-        return;
-    }
-    QDialog::accept();
+    if (!ok->isEnabled()) return;  // the last try is still being answered
+    ok->setEnabled(false);
+    say(QStringLiteral("ちょっと まってね…"), false);
+    QPointer<ChildDialog> self(this);
+    attempt_(name->text(), grade->currentData().toInt(), [self](const QString& why) {
+        if (!self) return;
+        self->ok->setEnabled(true);
+        if (why.isEmpty()) {
+            self->QDialog::accept();
+            return;
+        }
+        self->say(why, true);
+        self->name->setFocus();
+    });
+}
+
+void ChildDialog::say(const QString& text, bool refused) {
+    QPalette p = problem->palette();
+    p.setColor(QPalette::WindowText,
+               refused ? QColor(192, 0, 0) : palette().color(QPalette::WindowText));
+    problem->setPalette(p);
+    problem->setText(text);
+    problem->setAccessibleName(text);
+    problem->show();
 }

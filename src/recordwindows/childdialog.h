@@ -15,8 +15,10 @@ class QPushButton;
 class ChildDialog : public QDialog {
     Q_OBJECT
 public:
-    // Tries the name and grade; gives the reason when they cannot be used, empty when done.
-    using Attempt = std::function<QString(const QString& name, int grade)>;
+    // Tries the name and grade and calls done, now or later, with the reason when they cannot
+    // be used, or empty when done.
+    using Done = std::function<void(const QString& why)>;
+    using Attempt = std::function<void(const QString& name, int grade, Done done)>;
 
     ChildDialog(QWidget* parent, const QString& heading, const QString& name, int grade,
                 Attempt attempt);
@@ -30,5 +32,7 @@ public:
     QPushButton* cancel;
 
 private:
+    void say(const QString& text, bool refused);
+
     Attempt attempt_;
 };

@@ -78,10 +78,14 @@ void RecordsWiring::attach(Forms& forms) {
     forms_ = &forms;
     forms.setNameChoice(this);
     forms.setMadeHandler([this](FormBase* form) {
-        // A plan may have been made or ended elsewhere since the menu was last shown.
+        // A plan may have been made or ended elsewhere since the menu was last shown: its
+        // sheet is offered again once the records say it still runs.
         if (form->id() == FormId::Form11) {
+            if (today_) {
+                today_.reset();
+                emit changed();
+            }
             refreshToday();
-            emit changed();
         }
         if (auto* drill = qobject_cast<DrillForm*>(form))
             connect(drill, &DrillForm::ended, this,
@@ -137,7 +141,7 @@ qint64 RecordsWiring::chosen() const {
 }
 
 bool RecordsWiring::todayOffered() const {
-    return today_;
+    return today_.has_value();
 }
 
 bool RecordsWiring::changeable() const {
@@ -148,29 +152,47 @@ void RecordsWiring::choose(qint64 id) {
     keeper.setChild(id);
 }
 
+namespace {
+// A busy cursor while the records answer something a person is waiting for; back when the
+// last holder goes.
+std::shared_ptr<void> busy() {
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    return {nullptr, [](void*) { QGuiApplication::restoreOverrideCursor(); }};
+}
+}  // namespace
+
 void RecordsWiring::refreshToday() {
-    // A plan that runs offers its sheet, done today or not: morning and evening both count.
-    const auto plan =
-        forms_ ? keeper.planOf(keeper.child(), forms_->clock.dateTime().date()) : std::nullopt;
-    today_ = plan && !plan->progress.over && records::valid(plan->plan.sheet);
+    if (!forms_) return;
+    const qint64 child = keeper.child();
+    keeper.planOf(child, forms_->clock.dateTime().date(), this,
+                  [this, child](std::optional<records::Keeper::PlanToday> plan) {
+                      if (child != keeper.child()) return;  // another child meanwhile
+                      // A plan that runs offers its sheet, done today or not: morning and
+                      // evening both count.
+                      const bool offered =
+                          plan && !plan->progress.over && records::valid(plan->plan.sheet);
+                      const bool was = today_.has_value();
+                      today_.reset();
+                      if (offered) today_ = plan->plan;
+                      if (offered || was) emit changed();
+                  });
 }
 
 void RecordsWiring::openToday() {
-    if (!forms_) return;
-    const auto plan = keeper.planOf(keeper.child(), forms_->clock.dateTime().date());
-    if (plan) records::openPlanDrill(*forms_, plan->plan);
+    if (forms_ && today_) records::openPlanDrill(*forms_, *today_);
 }
 
 void RecordsWiring::add(QWidget* over) {
     auto* dialog = new ChildDialog(
-        over, QStringLiteral("あたらしい なまえ"), {}, 1, [this](const QString& name, int grade) {
+        over, QStringLiteral("あたらしい なまえ"), {}, 1,
+        [this](const QString& name, int grade, const ChildDialog::Done& done) {
             const QString why = records::nameProblem(name, keeper.children());
-            if (!why.isEmpty()) return why;
-            qint64 id = 0;
-            const records::Result r = keeper.addChild(name, grade, &id);
-            if (!r) return r.message;
-            keeper.setChild(id);
-            return QString();
+            if (!why.isEmpty()) return done(why);
+            keeper.addChild(name, grade, this, [this, done](const records::Result& r, qint64 id) {
+                if (!r) return done(r.message);
+                keeper.setChild(id);
+                done({});
+            });
         });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
@@ -181,14 +203,15 @@ void RecordsWiring::rename(QWidget* over) {
     int grade = 1;
     for (const records::Child& c : keeper.children())
         if (c.id == id) grade = c.grade;
-    auto* dialog = new ChildDialog(over, QStringLiteral("なまえを なおす"), keeper.childName(),
-                                   grade, [this, id](const QString& name, int g) {
-                                       const QString why =
-                                           records::nameProblem(name, keeper.children(), id);
-                                       if (!why.isEmpty()) return why;
-                                       const records::Result r = keeper.renameChild(id, name, g);
-                                       return r ? QString() : r.message;
-                                   });
+    auto* dialog =
+        new ChildDialog(over, QStringLiteral("なまえを なおす"), keeper.childName(), grade,
+                        [this, id](const QString& name, int g, const ChildDialog::Done& done) {
+                            const QString why = records::nameProblem(name, keeper.children(), id);
+                            if (!why.isEmpty()) return done(why);
+                            keeper.renameChild(id, name, g, this, [done](const records::Result& r) {
+                                done(r ? QString() : r.message);
+                            });
+                        });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -196,8 +219,15 @@ void RecordsWiring::rename(QWidget* over) {
 void RecordsWiring::remove(QWidget* over) {
     if (keeper.child() == records::guestId) return;
     const qint64 id = keeper.child();
-    const int runs = keeper.runCount(id);
     const QString name = keeper.childName();
+    const QPointer<QWidget> where(over);
+    keeper.runCount(id, this, [this, id, name, where, hold = busy()](int runs) {
+        if (!where || keeper.child() != id) return;  // the menu moved on meanwhile
+        askRemove(where, id, name, runs);
+    });
+}
+
+void RecordsWiring::askRemove(QWidget* over, qint64 id, const QString& name, int runs) {
     const QString what = runs == 0 ? QStringLiteral("きろくは まだ ありません。")
                                    : QStringLiteral(
                                          "%1の きろく %2かいぶんも いっしょに きえて、"
@@ -216,8 +246,9 @@ void RecordsWiring::remove(QWidget* over) {
     ask->setAttribute(Qt::WA_DeleteOnClose);
     connect(ask, &QMessageBox::finished, this, [this, ask, yes, id] {
         if (ask->clickedButton() != yes) return;
-        const records::Result done = keeper.removeChild(id);
-        if (!done) say(done.message);
+        keeper.removeChild(id, this, [this](const records::Result& done) {
+            if (!done) say(done.message);
+        });
     });
     ask->open();
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class Forms;
 class QLabel;
@@ -80,9 +81,10 @@ private:
     void say(const QString& message);
     void refreshToday();
     void keepDrill(DrillForm* drill, const DrillForm::Ended& end);
+    void askRemove(QWidget* over, qint64 id, const QString& name, int runs);
 
     Forms* forms_ = nullptr;
-    bool today_ = false;                             // the chosen child's plan offers a sheet today
+    std::optional<records::Plan> today_;  // the chosen child's plan, while it offers a sheet
     std::map<QString, QPointer<DrillForm>> drills_;  // runs handed over, by id, till answered
     QPointer<RecordNotice> notice_;
     StoreMaker makeViewStore_;

@@ -74,21 +74,9 @@ void Keeper::post(std::function<void()> f) {
     QMetaObject::invokeMethod(context_, std::move(f), Qt::QueuedConnection);
 }
 
-template <class T, class F>
-T Keeper::call(T failed, F&& f) {
-    open();
-    T result = failed;
-    QString message;
-    QMetaObject::invokeMethod(
-        context_,
-        [&] {
-            if (Store* s = side_->ensure(message)) result = f(*s);
-            side_->notices(message);
-        },
-        Qt::BlockingQueuedConnection);
-    // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
-    if (!message.isEmpty()) emit problem(message);
-    return result;
+void Keeper::withStore(const std::function<void(Store*)>& work, QString& message) {
+    work(side_->ensure(message));
+    side_->notices(message);
 }
 
 void Keeper::open() {
@@ -155,52 +143,83 @@ QString Keeper::childName() const {
     return guestName();
 }
 
-Result Keeper::addChild(const QString& name, int grade, qint64* id) {
-    QList<Child> list;
-    const Result r = call(Result::fail(keepFailed()), [&](Store& s) {
-        const Result added = s.addChild(name, grade, id);
-        list = s.children();
-        return added;
-    });
-    if (r) refreshed(list);
-    return r;
+namespace {
+// A change to the names, and the names as they stand after it.
+struct Changed {
+    Result result;
+    QList<Child> children;
+    qint64 id = 0;
+};
+}  // namespace
+
+void Keeper::addChild(const QString& name, int grade, const QObject* context,
+                      std::function<void(Result, qint64)> done) {
+    ask<Changed>(
+        context,
+        [name, grade](Store& s) {
+            Changed c;
+            c.result = s.addChild(name, grade, &c.id);
+            c.children = s.children();
+            return c;
+        },
+        Changed{Result::fail(keepFailed()), {}, 0},
+        [this, done = std::move(done)](Changed c) {
+            if (c.result) refreshed(c.children);
+            done(c.result, c.id);
+        });
 }
 
-Result Keeper::renameChild(qint64 id, const QString& name, int grade) {
-    QList<Child> list;
-    const Result r = call(Result::fail(keepFailed()), [&](Store& s) {
-        const Result renamed = s.renameChild(id, name, grade);
-        list = s.children();
-        return renamed;
-    });
-    if (r) refreshed(list);
-    return r;
+void Keeper::renameChild(qint64 id, const QString& name, int grade, const QObject* context,
+                         std::function<void(Result)> done) {
+    ask<Changed>(
+        context,
+        [id, name, grade](Store& s) {
+            Changed c;
+            c.result = s.renameChild(id, name, grade);
+            c.children = s.children();
+            return c;
+        },
+        Changed{Result::fail(keepFailed()), {}, 0},
+        [this, done = std::move(done)](Changed c) {
+            if (c.result) refreshed(c.children);
+            done(c.result);
+        });
 }
 
-Result Keeper::removeChild(qint64 id) {
-    QList<Child> list;
-    const Result r = call(Result::fail(keepFailed()), [&](Store& s) {
-        const Result removed = s.removeChild(id);
-        list = s.children();
-        return removed;
-    });
-    if (r) {
-        if (id == child_) setChild(guestId);
-        refreshed(list);
-    }
-    return r;
+void Keeper::removeChild(qint64 id, const QObject* context, std::function<void(Result)> done) {
+    ask<Changed>(
+        context,
+        [id](Store& s) {
+            Changed c;
+            c.result = s.removeChild(id);
+            c.children = s.children();
+            return c;
+        },
+        Changed{Result::fail(keepFailed()), {}, 0},
+        [this, id, done = std::move(done)](Changed c) {
+            if (c.result) {
+                if (id == child_) setChild(guestId);
+                refreshed(c.children);
+            }
+            done(c.result);
+        });
 }
 
-int Keeper::runCount(qint64 id) {
-    return call(0, [id](Store& s) { return s.runCount(id); });
+void Keeper::runCount(qint64 id, const QObject* context, std::function<void(int)> done) {
+    ask<int>(
+        context, [id](Store& s) { return s.runCount(id); }, 0, std::move(done));
 }
 
-std::optional<Keeper::PlanToday> Keeper::planOf(qint64 id, QDate today) {
-    return call(std::optional<PlanToday>{}, [id, today](Store& s) -> std::optional<PlanToday> {
-        const auto plan = s.plan(id);
-        if (!plan) return std::nullopt;
-        return PlanToday{*plan, progress(*plan, s.runs(id, plan->unit, plan->problems), today)};
-    });
+void Keeper::planOf(qint64 id, QDate today, const QObject* context,
+                    std::function<void(std::optional<PlanToday>)> done) {
+    ask<std::optional<PlanToday>>(
+        context,
+        [id, today](Store& s) -> std::optional<PlanToday> {
+            const auto plan = s.plan(id);
+            if (!plan) return std::nullopt;
+            return PlanToday{*plan, progress(*plan, s.runs(id, plan->unit, plan->problems), today)};
+        },
+        std::nullopt, std::move(done));
 }
 
 void Keeper::keep(const Run& run) {

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -18,9 +19,10 @@ class QThread;
 namespace records {
 
 // Keeps the runs and names through a store that lives on a thread of its own, so that a slow
-// disk or a locked file never holds up a drill. Runs are handed over and kept in the
-// background; names, asked for at the main menu, are changed and read back while the caller
-// waits. The child chosen at the menu is remembered for the next start.
+// disk, a locked file or a server that hangs never holds up a window: every question is
+// answered later, on the asker's thread, and only while the asker still exists. The store is
+// made, used and dropped on that thread alone. The child chosen at the menu is remembered for
+// the next start.
 class Keeper : public QObject {
     Q_OBJECT
 public:
@@ -45,11 +47,21 @@ public:
     // The chosen child's name, or "ゲスト".
     QString childName() const;
 
-    Result addChild(const QString& name, int grade, qint64* id = nullptr);
-    Result renameChild(qint64 id, const QString& name, int grade);
+    // Asks work(store) on the store's thread, then answer(result) on context's thread; failed
+    // stands for the result when no store can be opened. Nothing is answered once context is
+    // gone.
+    template <class T>
+    void ask(const QObject* context, std::function<T(Store&)> work, T failed,
+             std::function<void(T)> answer);
+
+    // The names are read back after each change, before done is called.
+    void addChild(const QString& name, int grade, const QObject* context,
+                  std::function<void(Result, qint64 id)> done);
+    void renameChild(qint64 id, const QString& name, int grade, const QObject* context,
+                     std::function<void(Result)> done);
     // Takes every run of the child with it; the guest practises next if it was the chosen one.
-    Result removeChild(qint64 id);
-    int runCount(qint64 id);
+    void removeChild(qint64 id, const QObject* context, std::function<void(Result)> done);
+    void runCount(qint64 id, const QObject* context, std::function<void(int)> done);
 
     // Hands a finished or left drill over to be kept; run.id must be set.
     void keep(const Run& run);
@@ -58,7 +70,8 @@ public:
         Plan plan;
         PlanProgress progress;
     };
-    std::optional<PlanToday> planOf(qint64 id, QDate today);
+    void planOf(qint64 id, QDate today, const QObject* context,
+                std::function<void(std::optional<PlanToday>)> done);
 
     static QString guestName();
 
@@ -76,9 +89,10 @@ signals:
 
 private:
     struct Side;  // what only the keeper's thread touches
-    template <class T, class F>
-    T call(T failed, F&& f);
     void post(std::function<void()> f);
+    // Runs work with the store, or without one when it cannot be opened; what the store has to
+    // say besides comes back in message.
+    void withStore(const std::function<void(Store*)>& work, QString& message);
     void refreshed(const QList<Child>& list);
     void choose(qint64 id);
 
@@ -90,5 +104,32 @@ private:
     qint64 child_ = 0;
     bool restored_ = false;
 };
+
+template <class T>
+void Keeper::ask(const QObject* context, std::function<T(Store&)> work, T failed,
+                 std::function<void(T)> answer) {
+    open();
+    // Looked at on this thread only: the asker may go while its question is under way.
+    QPointer<const QObject> asker(context);
+    post([this, asker, work = std::move(work), failed = std::move(failed),
+          answer = std::move(answer)]() mutable {
+        T result = std::move(failed);
+        QString message;
+        withStore(
+            [&](Store* s) {
+                if (s) result = work(*s);
+            },
+            message);
+        QMetaObject::invokeMethod(
+            this,
+            [this, asker, message, result = std::move(result),
+             answer = std::move(answer)]() mutable {
+                // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
+                if (!message.isEmpty()) emit problem(message);
+                if (asker) answer(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 }  // namespace records

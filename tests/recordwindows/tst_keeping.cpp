@@ -10,6 +10,7 @@
 #include "squares/form8.h"
 #include "storage/sqlitestore.h"
 #include "support/drill.h"
+#include "support/keeping.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -59,7 +60,7 @@ struct Kept {
     }
     qint64 addChild(const QString& name, int grade = 2) {
         qint64 id = -1;
-        const records::Result r = wiring.keeper.addChild(name, grade, &id);
+        const records::Result r = keeping::addChild(wiring.keeper, name, grade, &id);
         if (!r) qWarning("%s", qPrintable(r.message));
         return id;
     }
@@ -311,8 +312,10 @@ void Keeping::namesAreAddedRenamedAndRemovedWithTheirRuns() {
     k.wiring.keeper.flush();
 
     // Removing asks first and says how many runs go; "やめる" changes nothing.
+    // The question comes once the runs are counted, the menu never waiting for it.
     const auto question = [&] {
         QTest::mouseClick(menu->NameButtons[2], Qt::LeftButton);
+        QTest::qWaitFor([&] { return menu->findChild<QMessageBox*>("RemoveNameQuestion"); });
         return QPointer<QMessageBox>(menu->findChild<QMessageBox*>("RemoveNameQuestion"));
     };
     QPointer<QMessageBox> ask = question();
@@ -327,7 +330,7 @@ void Keeping::namesAreAddedRenamedAndRemovedWithTheirRuns() {
     ask = question();
     QTest::mouseClick(ask->findChild<QPushButton*>("remove"), Qt::LeftButton);
     QTRY_VERIFY(!ask);
-    QCOMPARE(menu->NameBox->currentText(), QStringLiteral("ゲスト"));
+    QTRY_COMPARE(menu->NameBox->currentText(), QStringLiteral("ゲスト"));
     QCOMPARE(k.wiring.keeper.child(), records::guestId);
     QCOMPARE(menu->NameBox->count(), 1);
     const QList<records::Run> left = k.stored();
@@ -388,8 +391,8 @@ void Keeping::theChosenNameIsRememberedForTheNextStart() {
         RecordsWiring wiring(openerAt(path));
         wiring.keeper.open();
         wiring.keeper.flush();
-        wiring.keeper.addChild(QStringLiteral("けん"), 1, &ken);
-        wiring.keeper.addChild(QStringLiteral("ゆい"), 5);
+        keeping::addChild(wiring.keeper, QStringLiteral("けん"), 1, &ken);
+        keeping::addChild(wiring.keeper, QStringLiteral("ゆい"), 5);
         Program p;
         wiring.attach(p.forms);
         auto* menu = p.show<Form11>(FormId::Form11);
@@ -409,7 +412,7 @@ void Keeping::theChosenNameIsRememberedForTheNextStart() {
         QCOMPARE(wiring.keeper.child(), ken);
         QCOMPARE(menu->NameBox->currentText(), QStringLiteral("けん"));
         QCOMPARE(menu->GradeLabel->text(), QStringLiteral("1ねんせい"));
-        QVERIFY(wiring.keeper.removeChild(ken));
+        QVERIFY(keeping::removeChild(wiring.keeper, ken));
     }
     {
         // The remembered name is gone: the guest practises.

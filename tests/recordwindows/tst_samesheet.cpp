@@ -13,6 +13,7 @@
 #include "squares/form8.h"
 #include "storage/sqlitestore.h"
 #include "support/drill.h"
+#include "support/keeping.h"
 
 #include <QChart>
 #include <QChartView>
@@ -142,7 +143,7 @@ private slots:
     void aPlanOffersTodaysSheetOnTheMenu() {
         Kept k;
         qint64 child = -1;
-        QVERIFY(k.wiring.keeper.addChild(QStringLiteral("はなこ"), 2, &child));
+        QVERIFY(keeping::addChild(k.wiring.keeper, QStringLiteral("はなこ"), 2, &child));
         k.wiring.keeper.setChild(child);
         auto* menu = k.p.show<Form11>(FormId::Form11);
         QVERIFY(menu->TodayButton->isHidden());
@@ -174,7 +175,7 @@ private slots:
         QCOMPARE(w.runs().size(), 2);
 
         menu = k.p.show<Form11>(FormId::Form11);
-        QVERIFY(!menu->TodayButton->isHidden());
+        QTRY_VERIFY(!menu->TodayButton->isHidden());
         QVERIFY(!menu->TodayButton->geometry().intersects(menu->Command1[3]->geometry()));
         keepShot(menu, "menu-today.png");
         QTest::mouseClick(menu->TodayButton, Qt::LeftButton);

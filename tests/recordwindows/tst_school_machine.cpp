@@ -7,6 +7,7 @@
 #include "squares/form8.h"
 #include "storage/schoolstore.h"
 #include "support/drill.h"
+#include "support/keeping.h"
 #include "support/pgcluster.h"
 
 #include <QComboBox>
@@ -107,7 +108,8 @@ private slots:
         {
             Running r;
             QCOMPARE(r.menuNames(), (QStringList{"ゲスト", "たろう", "はなこ"}));
-            QVERIFY(!r.wiring.keeper.addChild(QStringLiteral("じろう"), 1));  // the teacher's
+            QVERIFY(
+                !keeping::addChild(r.wiring.keeper, QStringLiteral("じろう"), 1));  // the teacher's
             r.wiring.keeper.setChild(r.idOf(QStringLiteral("たろう")));
             r.drill(QTime(9, 0));
             QTRY_COMPARE_WITH_TIMEOUT(serverRuns(QStringLiteral("たろう")), 1, 20000);
