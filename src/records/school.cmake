@@ -4,7 +4,6 @@ find_package(Qt6 REQUIRED COMPONENTS Sql)
 find_package(PostgreSQL REQUIRED)
 add_library(hyakumasu_school STATIC
   records/schoolconfig.h records/schoolconfig.cpp
-  records/runcodec.h records/runcodec.cpp
   records/pgstore.h records/pgstore.cpp
   records/outbox.h records/outbox.cpp
   records/schoolsync.h records/schoolsync.cpp
