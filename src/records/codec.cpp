@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/codec.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
 namespace records {
 
 namespace {
@@ -30,6 +35,69 @@ void putFact(QByteArray& b, const Fact& f) {
 
 Fact getFact(const QByteArray& b, int at) {
     return {get16(b, at), get16(b, at + 2), static_cast<std::int8_t>(b[at + 4])};
+}
+
+QJsonArray factsArray(const std::vector<Fact>& facts) {
+    QJsonArray a;
+    for (const Fact& f : facts) a.append(QJsonArray{f.a, f.b, f.op});
+    return a;
+}
+
+bool whole(const QJsonValue& v) {
+    return v.isDouble() && v.toDouble() == double(v.toInt());
+}
+
+std::optional<std::vector<Fact>> factsOf(const QJsonValue& value) {
+    if (!value.isArray()) return std::nullopt;
+    const QJsonArray a = value.toArray();
+    std::vector<Fact> out;
+    out.reserve(a.size());
+    for (const QJsonValue& v : a) {
+        const QJsonArray t = v.toArray();
+        if (t.size() != 3 || !whole(t[0]) || !whole(t[1]) || !whole(t[2])) return std::nullopt;
+        out.push_back({t[0].toInt(), t[1].toInt(), t[2].toInt()});
+    }
+    return out;
+}
+
+template <typename A>
+QJsonArray numbers(const A& values) {
+    QJsonArray a;
+    for (auto v : values) a.append(int(v));
+    return a;
+}
+
+template <typename A>
+void fill(A& values, const QJsonArray& a) {
+    for (std::size_t i = 0; i < values.size() && i < std::size_t(a.size()); ++i)
+        values[i] = typename A::value_type(a.at(qsizetype(i)).toInt());
+}
+
+QJsonObject sheetObject(const Sheet& s) {
+    QJsonObject o{{"unit", s.unit}};
+    if (s.isSquares()) {
+        o["col"] = numbers(s.colhead);
+        o["row"] = numbers(s.rowhead);
+        o["cells"] = numbers(s.cells);
+    } else {
+        o["problems"] = factsArray(std::vector<Fact>(s.problems.begin(), s.problems.end()));
+    }
+    return o;
+}
+
+std::optional<Sheet> sheetOf(const QJsonObject& o) {
+    Sheet s;
+    s.unit = o["unit"].toInt();
+    if (s.isSquares()) {
+        fill(s.colhead, o["col"].toArray());
+        fill(s.rowhead, o["row"].toArray());
+        fill(s.cells, o["cells"].toArray());
+    } else {
+        const std::vector<Fact> p = factsOf(o["problems"]).value_or(std::vector<Fact>{});
+        for (std::size_t i = 0; i < p.size() && i < s.problems.size(); ++i) s.problems[i] = p[i];
+    }
+    if (!valid(s)) return std::nullopt;
+    return s;
 }
 
 }  // namespace
@@ -83,6 +151,131 @@ std::optional<std::vector<Fact>> decodeFacts(const QByteArray& b) {
     facts.reserve((b.size() - 1) / factBytes);
     for (int at = 1; at < b.size(); at += factBytes) facts.push_back(getFact(b, at));
     return facts;
+}
+
+QByteArray factsJson(const std::vector<Fact>& facts) {
+    return QJsonDocument(factsArray(facts)).toJson(QJsonDocument::Compact);
+}
+
+std::optional<std::vector<Fact>> factsFromJson(const QByteArray& json) {
+    QJsonParseError e;
+    const QJsonDocument d = QJsonDocument::fromJson(json, &e);
+    if (e.error != QJsonParseError::NoError || !d.isArray()) return std::nullopt;
+    return factsOf(d.array());
+}
+
+QByteArray sheetJson(const Sheet& sheet) {
+    return QJsonDocument(sheetObject(sheet)).toJson(QJsonDocument::Compact);
+}
+
+std::optional<Sheet> sheetFromJson(const QByteArray& json) {
+    QJsonParseError e;
+    const QJsonDocument d = QJsonDocument::fromJson(json, &e);
+    if (e.error != QJsonParseError::NoError || !d.isObject()) return std::nullopt;
+    return sheetOf(d.object());
+}
+
+QByteArray runJson(const Run& r) {
+    const QJsonObject o{
+        {"v", 1},
+        {"id", r.id},
+        {"child", QString::number(r.child)},
+        {"started", stampText(r.started)},
+        {"unit", r.unit},
+        {"problems", r.problems},
+        {"large", r.large},
+        {"seconds", r.seconds},
+        {"wrongCount", r.wrongCount},
+        {"wrong", factsArray(r.wrong)},
+        {"ending", int(r.ending)},
+        {"source", int(r.source)},
+        {"repeatOf", r.repeatOf},
+        {"sheet", sheetObject(r.sheet)},
+    };
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+std::optional<Run> runFromJson(const QByteArray& json) {
+    QJsonParseError e;
+    const QJsonDocument d = QJsonDocument::fromJson(json, &e);
+    if (e.error != QJsonParseError::NoError || !d.isObject()) return std::nullopt;
+    const QJsonObject o = d.object();
+    if (o["v"].toInt() != 1 || o["id"].toString().isEmpty()) return std::nullopt;
+    const std::optional<QDateTime> started = stampFrom(o["started"].toString());
+    const std::optional<Ending> ending = endingFrom(o["ending"].toInt());
+    const std::optional<Source> source = sourceFrom(o["source"].toInt());
+    if (!started || !ending || !source) return std::nullopt;
+    Run r;
+    r.id = o["id"].toString();
+    r.child = o["child"].toString().toLongLong();
+    r.started = *started;
+    r.unit = o["unit"].toInt();
+    r.problems = o["problems"].toInt();
+    r.large = o["large"].toBool();
+    r.seconds = o["seconds"].toInt();
+    r.wrongCount = o["wrongCount"].toInt();
+    r.wrong = factsOf(o["wrong"]).value_or(std::vector<Fact>{});
+    r.ending = *ending;
+    r.source = *source;
+    r.repeatOf = o["repeatOf"].toString();
+    r.sheet = sheetOf(o["sheet"].toObject()).value_or(Sheet{});
+    return r;
+}
+
+QString stampText(const QDateTime& t) {
+    return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+std::optional<QDateTime> stampFrom(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(\d{4}-\d\d-\d\d)[T ](\d\d):(\d\d):(\d\d)(?:\.(\d{1,9}))?(Z|[+-]\d\d(?::?\d\d)?)?$)"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const QDate date = QDate::fromString(m.captured(1), Qt::ISODate);
+    // Cut, not rounded, to milliseconds: 23:59:59.9996 stays on its day.
+    const int ms = m.captured(5).left(3).leftJustified(3, QLatin1Char('0')).toInt();
+    const QTime time(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(), ms);
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    const QString zone = m.captured(6);
+    QDateTime t;
+    if (zone.isEmpty()) {
+        t = QDateTime(date, time);
+        // A wall-clock time the local zone skips (a daylight-saving gap) was never written.
+        if (t.time() != time) return std::nullopt;
+    } else if (zone == QLatin1String("Z")) {
+        t = QDateTime(date, time, Qt::UTC);
+    } else {
+        const int hours = zone.mid(1, 2).toInt();
+        const int minutes = zone.size() > 3 ? zone.right(2).toInt() : 0;
+        if (hours > 14 || minutes > 59) return std::nullopt;
+        const int offset = (hours * 3600 + minutes * 60) * (zone[0] == QLatin1Char('-') ? -1 : 1);
+        t = QDateTime(date, time, Qt::OffsetFromUTC, offset);
+    }
+    if (!t.isValid()) return std::nullopt;
+    return t;
+}
+
+std::optional<Ending> endingFrom(int stored) {
+    switch (stored) {
+        case int(Ending::Passed):
+        case int(Ending::Mistakes):
+        case int(Ending::TimedOut):
+        case int(Ending::Abandoned):
+            return Ending(stored);
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<Source> sourceFrom(int stored) {
+    switch (stored) {
+        case int(Source::Screen):
+        case int(Source::Repeat):
+        case int(Source::Paper):
+            return Source(stored);
+        default:
+            return std::nullopt;
+    }
 }
 
 }  // namespace records

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/outbox.h"
 
-#include "records/runcodec.h"
+#include "records/codec.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,7 +67,7 @@ Result Outbox::add(const QString& className, const Run& run) {
     q.addBindValue(run.child);
     q.addBindValue(run.unit);
     q.addBindValue(run.problems);
-    q.addBindValue(QString::fromUtf8(codec::runJson(run)));
+    q.addBindValue(QString::fromUtf8(runJson(run)));
     return q.exec() ? Result{} : cannotKeep();
 }
 
@@ -76,13 +76,16 @@ QList<Run> Outbox::select(const QString& where, const QVariantList& values, int 
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
     q.prepare(
-        QStringLiteral("SELECT run, seq FROM outbox WHERE %1 ORDER BY seq LIMIT ?").arg(where));
+        QStringLiteral("SELECT run, seq, id FROM outbox WHERE %1 ORDER BY seq LIMIT ?").arg(where));
     for (const QVariant& v : values) q.addBindValue(v);
     q.addBindValue(limit);
     if (!q.exec()) return out;
     while (q.next()) {
-        std::optional<Run> r = codec::runFromJson(q.value(0).toString().toUtf8());
-        if (!r) continue;
+        std::optional<Run> r = runFromJson(q.value(0).toString().toUtf8());
+        if (!r) {
+            unreadable_.insert(q.value(2).toString());
+            continue;
+        }
         r->seq = q.value(1).toLongLong();
         out.push_back(std::move(*r));
     }

@@ -4,6 +4,7 @@
 #include "storage/store.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 // A school machine's own SQLite file: every run is written here first and waits until the
@@ -35,12 +36,15 @@ public:
     QList<Run> runs(const QString& className, qint64 child, int unit, int problems);
     QList<Run> all(const QString& className);
     int count(const QString& className, qint64 child);
+    // Runs left out of what was read because their text could not be read, so far.
+    int unreadable() const { return int(unreadable_.size()); }
 
 private:
     QList<Run> select(const QString& where, const QVariantList& values, int limit = -1);
 
     QString path_;
     QString connection_;
+    QSet<QString> unreadable_;
 };
 
 }  // namespace records

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/pgstore.h"
 
-#include "records/runcodec.h"
+#include "records/codec.h"
 
 #include <QLibrary>
 #include <QSqlError>
@@ -52,31 +52,32 @@ Result whyNoConnection(const SchoolConfig& c) {
     }
 }
 
-QString stamp(const QDateTime& t) {
-    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-}
-
 const char* kRunColumns =
-    "runs.id, coalesce(runs.child_id, 0), to_char(runs.started, 'YYYY-MM-DD\"T\"HH24:MI:SS'), "
+    "runs.id, coalesce(runs.child_id, 0), to_char(runs.started, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), "
     "runs.unit, runs.problems, runs.large, runs.seconds, runs.wrong_count, runs.wrong::text, "
     "runs.ending, runs.source, coalesce(runs.repeat_of, ''), coalesce(runs.sheet::text, '{}'), "
     "runs.seq";
 
-Run runOf(const QSqlQuery& q) {
+// nullopt for a row whose start, ending or source cannot be read (the administrator's own).
+std::optional<Run> runOf(const QSqlQuery& q) {
+    const std::optional<QDateTime> started = stampFrom(q.value(2).toString());
+    const std::optional<Ending> ending = endingFrom(q.value(9).toInt());
+    const std::optional<Source> source = sourceFrom(q.value(10).toInt());
+    if (!started || !ending || !source) return std::nullopt;
     Run r;
     r.id = q.value(0).toString();
     r.child = q.value(1).toLongLong();
-    r.started = QDateTime::fromString(q.value(2).toString(), Qt::ISODate);
+    r.started = *started;
     r.unit = q.value(3).toInt();
     r.problems = q.value(4).toInt();
     r.large = q.value(5).toBool();
     r.seconds = q.value(6).toInt();
     r.wrongCount = q.value(7).toInt();
-    r.wrong = codec::factsFromJson(q.value(8).toString().toUtf8());
-    r.ending = Ending(q.value(9).toInt());
-    r.source = Source(q.value(10).toInt());
+    r.wrong = factsFromJson(q.value(8).toString().toUtf8()).value_or(std::vector<Fact>{});
+    r.ending = *ending;
+    r.source = *source;
     r.repeatOf = q.value(11).toString();
-    r.sheet = codec::sheetFromJson(q.value(12).toString().toUtf8());
+    r.sheet = sheetFromJson(q.value(12).toString().toUtf8()).value_or(Sheet{});
     r.seq = q.value(13).toLongLong();
     return r;
 }
@@ -281,18 +282,18 @@ Result PgStore::keep(const Run& r) {
     q.addBindValue(r.id);
     q.addBindValue(classId_);
     q.addBindValue(r.child == 0 ? QVariant(QMetaType::fromType<qint64>()) : QVariant(r.child));
-    q.addBindValue(stamp(r.started));
+    q.addBindValue(stampText(r.started));
     q.addBindValue(r.unit);
     q.addBindValue(r.problems);
     q.addBindValue(r.large);
     q.addBindValue(r.seconds);
     q.addBindValue(r.wrongCount);
-    q.addBindValue(QString::fromUtf8(codec::factsJson(r.wrong)));
+    q.addBindValue(QString::fromUtf8(factsJson(r.wrong)));
     q.addBindValue(int(r.ending));
     q.addBindValue(int(r.source));
     q.addBindValue(r.repeatOf.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                         : QVariant(r.repeatOf));
-    q.addBindValue(QString::fromUtf8(codec::sheetJson(r.sheet)));
+    q.addBindValue(QString::fromUtf8(sheetJson(r.sheet)));
     return execute(q);
 }
 
@@ -302,9 +303,27 @@ QList<Run> PgStore::fetchRuns(QSqlQuery& q) {
         failed(q);
         return out;
     }
-    while (q.next()) out.push_back(runOf(q));
+    while (q.next())
+        if (std::optional<Run> r = read(q)) out.push_back(std::move(*r));
     last_ = {};
     return out;
+}
+
+std::optional<Run> PgStore::read(const QSqlQuery& q) {
+    std::optional<Run> r = runOf(q);
+    if (!r && !skipped_.contains(q.value(0).toString())) {
+        skipped_.insert(q.value(0).toString());
+        ++untold_;
+    }
+    return r;
+}
+
+QString PgStore::takeNotice() {
+    if (untold_ == 0) return {};
+    return QStringLiteral(
+               "がっこうの サーバーに よめない きろくが %1こ ありました。その きろくは "
+               "みせません。かんりしゃに しらせてください。")
+        .arg(std::exchange(untold_, 0));
 }
 
 QList<Run> PgStore::runs(qint64 child, int unit, int problems) {
@@ -370,7 +389,9 @@ QList<NamedRun> PgStore::between(QDate from, QDate to) {
         return out;
     }
     while (q.next()) {
-        NamedRun n{runOf(q), q.value(14).toString()};
+        std::optional<Run> r = read(q);
+        if (!r) continue;
+        NamedRun n{std::move(*r), q.value(14).toString()};
         if (n.run.child == 0 || n.name.isEmpty()) n.name = kGuest;
         out.push_back(std::move(n));
     }

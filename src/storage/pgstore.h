@@ -5,6 +5,7 @@
 #include "storage/store.h"
 
 #include <QDate>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -57,6 +58,10 @@ public:
     QList<Run> runs(qint64 child, int unit, int problems) override;
     QList<Run> allRuns() override;
     std::optional<Run> latest(qint64 child) override;
+    // How many runs were left out of what was read because they could not be read (a row the
+    // administrator wrote with an ending, source or start this program never writes), each
+    // told once.
+    QString takeNotice() override;
 
     // How keep() failed: the run itself was refused (it will never be kept), or the server
     // could not be reached or would not take it now (try again later).
@@ -78,12 +83,16 @@ private:
     // Runs the query; the store's last result, which a failure has set.
     Result execute(QSqlQuery& q);
     QList<Run> fetchRuns(class QSqlQuery& q);
+    // The run of the row, or nullopt and the row counted for takeNotice().
+    std::optional<Run> read(const QSqlQuery& q);
 
     SchoolConfig config_;
     QString connection_;
     int classId_ = 0;
     Result last_;
     bool refusedRun_ = false;
+    QSet<QString> skipped_;
+    int untold_ = 0;
     bool reconnect_ = true;
     std::chrono::steady_clock::time_point lastTry_{};
 };

@@ -58,6 +58,13 @@ QString SchoolStore::takeNotice() {
         refusedSeen_ = s.refused;
         news << s.refusedWhy;
     }
+    if (const int n = box_.unreadable(); n > unreadableSeen_) {
+        news << QStringLiteral(
+                    "この パソコンの きろくに よめない きろくが %1こ ありました。"
+                    "その きろくは みせません。")
+                    .arg(n - unreadableSeen_);
+        unreadableSeen_ = n;
+    }
     return news.join(QLatin1Char('\n'));
 }
 Result SchoolStore::addChild(const QString&, int, qint64*) {

@@ -33,7 +33,8 @@ public:
     QList<Run> runs(qint64 child, int unit, int problems) override;
     QList<Run> allRuns() override;
     std::optional<Run> latest(qint64 child) override;
-    // What the sending thread last had to say (a server away, a refused login), once.
+    // What the sending thread last had to say (a server away, a refused login), and runs of
+    // the outbox that could not be read, once.
     QString takeNotice() override;
 
 private:
@@ -43,6 +44,7 @@ private:
     bool sending_;
     QString lastNotice_;
     qint64 refusedSeen_ = 0;
+    int unreadableSeen_ = 0;
 };
 
 // The store of this machine: a school's when the system settings name one, else the

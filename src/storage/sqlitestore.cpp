@@ -130,17 +130,17 @@ const QString runColumns = QStringLiteral(
     "seq, id, child, started, unit, problems, large, seconds, wrong_count, wrong, ending, "
     "source, repeat_of, sheet, sheet_no");
 
-QString timeText(const QDateTime& t) {
-    // With its offset, so the local date it was is kept whatever the zone later.
-    return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
-
-Run readRun(const QSqlQuery& q) {
+// nullopt for a row whose start, ending or source cannot be read.
+std::optional<Run> readRun(const QSqlQuery& q) {
+    const std::optional<QDateTime> started = stampFrom(q.value(3).toString());
+    const std::optional<Ending> ending = endingFrom(q.value(10).toInt());
+    const std::optional<Source> source = sourceFrom(q.value(11).toInt());
+    if (!started || !ending || !source) return std::nullopt;
     Run r;
     r.seq = q.value(0).toLongLong();
     r.id = q.value(1).toString();
     r.child = q.value(2).toLongLong();
-    r.started = QDateTime::fromString(q.value(3).toString(), Qt::ISODateWithMs);
+    r.started = *started;
     r.unit = q.value(4).toInt();
     r.problems = q.value(5).toInt();
     r.large = q.value(6).toInt() != 0;
@@ -148,10 +148,8 @@ Run readRun(const QSqlQuery& q) {
     r.wrongCount = q.value(8).toInt();
     // A damaged row still shows its time; only what cannot be read is left out.
     r.wrong = decodeFacts(q.value(9).toByteArray()).value_or(std::vector<Fact>{});
-    const int ending = q.value(10).toInt();
-    r.ending = ending >= 1 && ending <= 4 ? static_cast<Ending>(ending) : Ending::Abandoned;
-    const int source = q.value(11).toInt();
-    r.source = source >= 1 && source <= 3 ? static_cast<Source>(source) : Source::Screen;
+    r.ending = *ending;
+    r.source = *source;
     r.repeatOf = q.value(12).toString();
     r.sheet = decodeSheet(q.value(13).toByteArray()).value_or(Sheet{});
     r.sheetNo = q.value(14).toString();
@@ -161,8 +159,7 @@ Run readRun(const QSqlQuery& q) {
 bool plausible(const Run& r) {
     return !r.id.isEmpty() && r.started.isValid() && r.unit >= 1 && r.unit <= 20 &&
            r.problems > 0 && r.problems <= 100 && r.seconds >= 0 && r.wrongCount >= 0 &&
-           static_cast<int>(r.ending) >= 1 && static_cast<int>(r.ending) <= 4 &&
-           static_cast<int>(r.source) >= 1 && static_cast<int>(r.source) <= 3;
+           endingFrom(static_cast<int>(r.ending)) && sourceFrom(static_cast<int>(r.source));
 }
 
 }  // namespace
@@ -537,7 +534,7 @@ Result SqliteStore::flush() {
             for (const Run& r : pending_) {
                 q.addBindValue(r.id);
                 q.addBindValue(r.child);
-                q.addBindValue(timeText(r.started));
+                q.addBindValue(stampText(r.started));
                 q.addBindValue(r.unit);
                 q.addBindValue(r.problems);
                 q.addBindValue(r.large ? 1 : 0);
@@ -572,8 +569,21 @@ QList<Run> SqliteStore::select(const QString& where, const QVariantList& values,
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT ") + runColumns + QStringLiteral(" FROM run ") + where);
         for (const QVariant& v : values) q.addBindValue(v);
+        int unreadable = 0;
         if (q.exec())
-            while (q.next()) list.append(readRun(q));
+            while (q.next()) {
+                if (std::optional<Run> r = readRun(q)) {
+                    list.append(std::move(*r));
+                } else if (const QString id = q.value(1).toString(); !skipped_.contains(id)) {
+                    skipped_.insert(id);
+                    ++unreadable;
+                }
+            }
+        // Said once for each such row, not at every read that passes it again.
+        if (unreadable > 0)
+            notice(QStringLiteral("きろくの ファイルに よめない きろくが %1こ ありました。"
+                                  "その きろくは みせません。")
+                       .arg(unreadable));
     }
     // Runs not written yet are shown too, after the written ones, as the newest.
     for (const Run& p : pending_) {

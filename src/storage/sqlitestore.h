@@ -3,6 +3,7 @@
 
 #include "storage/store.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -18,7 +19,8 @@
 // newer version) is moved aside under a dated name beside it and a new one is started, and
 // takeNotice() says where the old one is; a run that cannot be written (a read-only folder, a
 // full disk) stays in memory, is written with the next keep(), and is among the runs read
-// meanwhile, after the written ones.
+// meanwhile, after the written ones. A run whose row cannot be read (a date-time, ending or
+// source this program never writes) is left out of what is read, and takeNotice() says so.
 namespace records {
 
 class SqliteStore final : public Store {
@@ -78,7 +80,8 @@ private:
     QSqlDatabase db_;
     std::vector<Run> pending_;
     QString notice_;
-    QString unreadable_;  // the last opening failure told through notice()
+    QString unreadable_;     // the last opening failure told through notice()
+    QSet<QString> skipped_;  // runs left out because they could not be read, told once
     Again again_ = Again::No;
 };
 

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +45,17 @@ private slots:
     void applyLeavesTheRecordAsMakesetDid();
     void damagedStoredFormsAreRefused_data();
     void damagedStoredFormsAreRefused();
+    void everyStoredFormRoundTrips_data();
+    void everyStoredFormRoundTrips();
+    void everyWrittenDateTimeReads_data();
+    void everyWrittenDateTimeReads();
+    void storedEnumNumbers_data();
+    void storedEnumNumbers();
+    void unreadableRunTextsAreRefused_data();
+    void unreadableRunTextsAreRefused();
+    void damagedJsonColumnsAreRefused_data();
+    void damagedJsonColumnsAreRefused();
+    void anOutboxRunOfAnEarlierVersionReads();
     void names_data();
     void names();
     void targets_data();
@@ -140,6 +152,223 @@ void RecordsLogic::damagedStoredFormsAreRefused() {
     QVERIFY(decodeFacts(encodeFacts({}))->empty());
     QVERIFY(!decodeFacts(encodeFacts(facts).chopped(1)));
     QVERIFY(!decodeFacts(QByteArray("\x02", 1)));
+}
+
+void RecordsLogic::everyStoredFormRoundTrips_data() {
+    QTest::addColumn<Run>("run");
+    const QDate d(2026, 4, 6);
+    Run squares = makeRun(3, 1, 100, Ending::Mistakes, 95, QDateTime(d, QTime(16, 30, 5, 250)));
+    Run problems = makeRun(0, 19, 50, Ending::TimedOut, 3000,
+                           QDateTime(d, QTime(7, 0), Qt::OffsetFromUTC, 9 * 3600), 4);
+    problems.wrong = {{-1, 300, 2}, {81, 9, 4}};
+    problems.wrongCount = 2;
+    Run repeat =
+        makeRun(1, 12, 30, Ending::Passed, 40,
+                QDateTime(d, QTime(23, 59, 59, 999), Qt::OffsetFromUTC, -(3 * 3600 + 1800)));
+    repeat.source = Source::Repeat;
+    repeat.repeatOf = QStringLiteral("earlier");
+    Run paper = makeRun(1, 20, 100, Ending::Abandoned, 0, QDateTime(d, QTime(0, 0), Qt::UTC), 5);
+    paper.source = Source::Paper;
+    QTest::newRow("hundred squares, local time") << squares;
+    QTest::newRow("hundred problems, another zone") << problems;
+    QTest::newRow("a repeat, west of UTC") << repeat;
+    QTest::newRow("paper, UTC") << paper;
+}
+
+// Each form as its store writes it and reads it back: the file's bytes, the server's JSON
+// columns and date-time, the outbox's whole run.
+void RecordsLogic::everyStoredFormRoundTrips() {
+    QFETCH(Run, run);
+    QVERIFY(decodeSheet(encodeSheet(run.sheet)) == run.sheet);
+    QVERIFY(decodeFacts(encodeFacts(run.wrong)) == run.wrong);
+    QVERIFY(sheetFromJson(sheetJson(run.sheet)) == run.sheet);
+    QVERIFY(factsFromJson(factsJson(run.wrong)) == run.wrong);
+    const std::optional<QDateTime> started = stampFrom(stampText(run.started));
+    QVERIFY2(started, qPrintable(stampText(run.started)));
+    // The same moment and the same wall clock: the day it was where it ran.
+    QCOMPARE(*started, run.started);
+    QCOMPARE(started->date(), run.started.date());
+    QCOMPARE(started->time(), run.started.time());
+
+    const std::optional<Run> back = runFromJson(runJson(run));
+    QVERIFY(back);
+    QCOMPARE(back->id, run.id);
+    QCOMPARE(back->child, run.child);
+    QCOMPARE(back->started, run.started);
+    QCOMPARE(back->started.time(), run.started.time());
+    QCOMPARE(back->unit, run.unit);
+    QCOMPARE(back->problems, run.problems);
+    QCOMPARE(back->large, run.large);
+    QCOMPARE(back->seconds, run.seconds);
+    QCOMPARE(back->wrongCount, run.wrongCount);
+    QVERIFY(back->wrong == run.wrong);
+    QCOMPARE(back->ending, run.ending);
+    QCOMPARE(back->source, run.source);
+    QCOMPARE(back->repeatOf, run.repeatOf);
+    QVERIFY(back->sheet == run.sheet);
+}
+
+void RecordsLogic::everyWrittenDateTimeReads_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("expected");  // invalid: refused
+    const QDate d(2026, 4, 6);
+    const QTime t(16, 30, 5);
+    const QTime ms(16, 30, 5, 250);
+    const int tokyo = 9 * 3600;
+    QTest::newRow("the one form") << "2026-04-06T16:30:05.250+09:00"
+                                  << QDateTime(d, ms, Qt::OffsetFromUTC, tokyo);
+    QTest::newRow("file, UTC") << "2026-04-06T07:30:05.250Z"
+                               << QDateTime(d, QTime(7, 30, 5, 250), Qt::UTC);
+    QTest::newRow("server, as written") << "2026-04-06T16:30:05" << QDateTime(d, t);
+    QTest::newRow("server, read with ms") << "2026-04-06T16:30:05.250" << QDateTime(d, ms);
+    QTest::newRow("PostgreSQL's text") << "2026-04-06 16:30:05" << QDateTime(d, t);
+    QTest::newRow("PostgreSQL's text, microseconds")
+        << "2026-04-06 16:30:05.250999" << QDateTime(d, ms);
+    QTest::newRow("outbox, local") << "2026-04-06T16:30:05" << QDateTime(d, t);
+    QTest::newRow("outbox, another zone")
+        << "2026-04-06T16:30:05+09:00" << QDateTime(d, t, Qt::OffsetFromUTC, tokyo);
+    QTest::newRow("outbox, UTC") << "2026-04-06T07:30:05Z"
+                                 << QDateTime(d, QTime(7, 30, 5), Qt::UTC);
+    QTest::newRow("offset without colon")
+        << "2026-04-06T16:30:05-0330" << QDateTime(d, t, Qt::OffsetFromUTC, -(3 * 3600 + 1800));
+    QTest::newRow("empty") << "" << QDateTime();
+    QTest::newRow("a date only") << "2026-04-06" << QDateTime();
+    QTest::newRow("no seconds") << "2026-04-06T16:30" << QDateTime();
+    QTest::newRow("no such day") << "2026-02-30T16:30:05" << QDateTime();
+    QTest::newRow("hour 24") << "2026-04-06T24:00:00" << QDateTime();
+    QTest::newRow("offset too far") << "2026-04-06T16:30:05+15:00" << QDateTime();
+    QTest::newRow("words") << "yesterday" << QDateTime();
+    QTest::newRow("PostgreSQL's infinity") << "infinity" << QDateTime();
+    QTest::newRow("something after") << "2026-04-06T16:30:05.250+09:00x" << QDateTime();
+}
+
+void RecordsLogic::everyWrittenDateTimeReads() {
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+    const std::optional<QDateTime> got = stampFrom(text);
+    QCOMPARE(got.has_value(), expected.isValid());
+    if (!got) return;
+    QCOMPARE(*got, expected);
+    QCOMPARE(got->date(), expected.date());
+    QCOMPARE(got->time(), expected.time());
+    QCOMPARE(got->offsetFromUtc(), expected.offsetFromUtc());
+}
+
+void RecordsLogic::storedEnumNumbers_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("ending");
+    QTest::addColumn<bool>("source");
+    QTest::newRow("-1") << -1 << false << false;
+    QTest::newRow("0") << 0 << false << false;
+    QTest::newRow("1") << 1 << true << true;
+    QTest::newRow("3") << 3 << true << true;
+    QTest::newRow("4") << 4 << true << false;
+    QTest::newRow("5") << 5 << false << false;
+    QTest::newRow("a large number") << 65537 << false << false;
+}
+
+void RecordsLogic::storedEnumNumbers() {
+    QFETCH(int, stored);
+    QFETCH(bool, ending);
+    QFETCH(bool, source);
+    QCOMPARE(endingFrom(stored).has_value(), ending);
+    QCOMPARE(sourceFrom(stored).has_value(), source);
+    if (ending) QCOMPARE(int(*endingFrom(stored)), stored);
+    if (source) QCOMPARE(int(*sourceFrom(stored)), stored);
+}
+
+void RecordsLogic::unreadableRunTextsAreRefused_data() {
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray good =
+        runJson(makeRun(1, 1, 100, Ending::Passed, 95, QDateTime(QDate(2026, 4, 6), QTime(9, 0))));
+    QVERIFY(runFromJson(good));
+    const auto with = [&good](const char* key, const QJsonValue& v) {
+        QJsonObject o = QJsonDocument::fromJson(good).object();
+        if (v.isUndefined())
+            o.remove(QLatin1String(key));
+        else
+            o[QLatin1String(key)] = v;
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    };
+    for (int v : {0, 5, -1}) {
+        QTest::addRow("ending %d", v) << with("ending", v);
+        QTest::addRow("source %d", v) << with("source", v);
+    }
+    QTest::newRow("ending as text") << with("ending", QStringLiteral("1"));
+    QTest::newRow("no ending") << with("ending", QJsonValue::Undefined);
+    QTest::newRow("no start") << with("started", QJsonValue::Undefined);
+    QTest::newRow("a start that is no date") << with("started", QStringLiteral("yesterday"));
+    QTest::newRow("no such day") << with("started", QStringLiteral("2026-02-30T09:00:00"));
+    QTest::newRow("another version") << with("v", 2);
+    QTest::newRow("no id") << with("id", QString());
+    QTest::newRow("cut short") << good.left(good.size() / 2);
+    QTest::newRow("not JSON") << QByteArray("run");
+    QTest::newRow("an array") << QByteArray("[1]");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void RecordsLogic::unreadableRunTextsAreRefused() {
+    QFETCH(QByteArray, text);
+    QVERIFY(!runFromJson(text));
+}
+
+void RecordsLogic::damagedJsonColumnsAreRefused_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("facts");  // read as a list of facts
+    const Sheet good = capture(Module1{}, 19);
+    QTest::newRow("no facts") << QByteArray("[]") << true;
+    QTest::newRow("facts") << QByteArray("[[7,8,4],[-1,300,2]]") << true;
+    QTest::newRow("a fact of two") << QByteArray("[[7,8]]") << false;
+    QTest::newRow("a fact as text") << QByteArray(R"([[7,8,"4"]])") << false;
+    QTest::newRow("a fraction") << QByteArray("[[7.5,8,4]]") << false;
+    QTest::newRow("an object") << QByteArray("{}") << false;
+    QTest::newRow("not JSON") << QByteArray("[[7,8,4]") << false;
+    QTest::newRow("a sheet of unit 0") << sheetJson(Sheet{}) << false;
+    // A hundred-problems sheet of an empty record: every operation 0, so not a sheet.
+    QTest::newRow("a sheet that is not valid") << sheetJson(good) << false;
+}
+
+void RecordsLogic::damagedJsonColumnsAreRefused() {
+    QFETCH(QByteArray, json);
+    QFETCH(bool, facts);
+    QCOMPARE(factsFromJson(json).has_value(), facts);
+    QVERIFY(!sheetFromJson(json));
+}
+
+// The text an earlier version left waiting in a machine's outbox: a start without
+// milliseconds or offset. A damaged list of wrong problems is left out, not the run.
+void RecordsLogic::anOutboxRunOfAnEarlierVersionReads() {
+    QStringList cells, heads;
+    for (int k = 0; k < 100; ++k) cells << QString::number(99 - k);
+    for (int i = 0; i < 10; ++i) heads << QString::number(i);
+    const QString sheet = QStringLiteral(R"({"cells":[%1],"col":[%2],"row":[%2],"unit":1})")
+                              .arg(cells.join(QLatin1Char(',')), heads.join(QLatin1Char(',')));
+    const QString text =
+        QStringLiteral(
+            R"({"child":"7","ending":2,"id":"a1","large":true,"problems":100,"repeatOf":"",)"
+            R"("seconds":95,"sheet":%1,"source":1,"started":"2026-04-06T16:30:05","unit":1,"v":1,)"
+            R"("wrong":[[3,4,1],[9,8,1]],"wrongCount":2})")
+            .arg(sheet);
+    const std::optional<Run> r = runFromJson(text.toUtf8());
+    QVERIFY(r);
+    QCOMPARE(r->id, QStringLiteral("a1"));
+    QCOMPARE(r->child, 7);
+    QCOMPARE(r->started, QDateTime(QDate(2026, 4, 6), QTime(16, 30, 5)));
+    QCOMPARE(r->ending, Ending::Mistakes);
+    QCOMPARE(r->source, Source::Screen);
+    QVERIFY(r->large);
+    QVERIFY((r->wrong == std::vector<Fact>{{3, 4, 1}, {9, 8, 1}}));
+    QVERIFY(valid(r->sheet));
+    QCOMPARE(int(r->sheet.cells[0]), 99);
+    // The same text read back from what this version writes.
+    QVERIFY(runFromJson(runJson(*r))->sheet == r->sheet);
+
+    QString damaged = text;
+    damaged.replace(QStringLiteral("[[3,4,1],[9,8,1]]"), QStringLiteral("[[3,4]]"));
+    const std::optional<Run> d = runFromJson(damaged.toUtf8());
+    QVERIFY(d);
+    QVERIFY(d->wrong.empty());
+    QCOMPARE(d->wrongCount, 2);
 }
 
 void RecordsLogic::names_data() {

@@ -7,6 +7,7 @@
 #include "storage/schoolstore.h"
 #include "support/pgcluster.h"
 
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -474,6 +475,111 @@ private slots:
             QCOMPARE(c->className, QStringLiteral("3年2組"));
             QVERIFY(c->tls == "prefer" || (c->tls == "require" && !text.contains("tls")));
         }
+    }
+
+    // A row the administrator wrote by hand with what the program never writes: left out of
+    // every read, the class's other runs still read, and said once.
+    void aServerRowThatCannotBeReadIsLeftOut_data() {
+        QTest::addColumn<QString>("breakSql");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("started");
+        QTest::addColumn<QString>("mendSql");
+        QTest::newRow("ending 5") << "ALTER TABLE runs DROP CONSTRAINT runs_ending_check"
+                                  << "5"
+                                  << "1"
+                                  << "'2027-01-15 10:00'"
+                                  << "ALTER TABLE runs ADD CONSTRAINT runs_ending_check CHECK "
+                                     "(ending BETWEEN 1 AND 4)";
+        QTest::newRow("source 0") << "ALTER TABLE runs DROP CONSTRAINT runs_source_check"
+                                  << "1"
+                                  << "0"
+                                  << "'2027-01-15 10:00'"
+                                  << "ALTER TABLE runs ADD CONSTRAINT runs_source_check CHECK "
+                                     "(source BETWEEN 1 AND 3)";
+        QTest::newRow("a start of infinity") << ""
+                                             << "1"
+                                             << "1"
+                                             << "'infinity'"
+                                             << "";
+    }
+    void aServerRowThatCannotBeReadIsLeftOut() {
+        QFETCH(QString, breakSql);
+        QFETCH(QString, ending);
+        QFETCH(QString, source);
+        QFETCH(QString, started);
+        QFETCH(QString, mendSql);
+        PgStore machine(school("machine_a"), "unreadable-m");
+        PgStore teacher(school("teacher_a"), "unreadable-t");
+        const QDateTime day(QDate(2027, 1, 15), QTime(9, 30, 1, 250));
+        const Run good = makeRun(hanako, 60, day);
+        QVERIFY(machine.keep(good));
+        if (!breakSql.isEmpty()) QVERIFY2(pg.admin(breakSql), qPrintable(pg.output()));
+        // Mended whatever the outcome, so the next case starts from the shipped schema.
+        const auto mend = qScopeGuard([&] {
+            pg.admin(QStringLiteral("DELETE FROM runs WHERE id IN ('by-hand', '%1')").arg(good.id));
+            if (!mendSql.isEmpty()) pg.admin(mendSql);
+        });
+        QVERIFY2(pg.admin(QStringLiteral("INSERT INTO runs (id, class_id, child_id, started, unit, "
+                                         "problems, large, seconds, wrong_count, ending, source) "
+                                         "SELECT 'by-hand', id, %1, %2, 1, 100, false, 50, 0, "
+                                         "%3, %4 FROM classes WHERE name = '1くみ'")
+                              .arg(hanako)
+                              .arg(started, ending, source)),
+                 qPrintable(pg.output()));
+        const QList<Run> got = machine.runs(hanako, 1, 100);
+        QVERIFY(!got.isEmpty());
+        for (const Run& r : got) QVERIFY(r.id != QLatin1String("by-hand"));
+        QVERIFY(std::any_of(got.begin(), got.end(), [&](const Run& r) {
+            return r.id == good.id && r.started == day && r.started.time() == day.time();
+        }));
+        QVERIFY2(machine.takeNotice().contains(QStringLiteral("よめない きろくが 1こ")),
+                 "the machine says so");
+        QCOMPARE(machine.allRuns().size(), serverCount(QStringLiteral("class_id = 1")) - 1);
+        QVERIFY(machine.takeNotice().isEmpty());  // said once
+        const QList<NamedRun> today = teacher.day(day.date());
+        QCOMPARE(today.size(), 1);
+        QCOMPARE(today.front().run.id, good.id);
+        QVERIFY(teacher.last());
+        const QList<Run> child = teacher.childRuns(hanako);
+        QVERIFY(std::none_of(child.begin(), child.end(),
+                             [](const Run& r) { return r.id == QLatin1String("by-hand"); }));
+        QVERIFY(!teacher.takeNotice().isEmpty());
+    }
+
+    // The same on the machine: a run in the outbox whose text cannot be read.
+    void anOutboxRunThatCannotBeReadIsLeftOut() {
+        const QString file = outbox(QStringLiteral("unreadable"));
+        const Run good = makeRun(taro, 80);
+        const Run bad = makeRun(taro, 81);
+        {
+            SchoolStore machine(school("machine_a"), file, 1h, false);
+            QVERIFY(machine.open());
+            QVERIFY(machine.keep(good));
+            QVERIFY(machine.keep(bad));
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "by-hand");
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            q.prepare(
+                QStringLiteral("UPDATE outbox SET run = replace(run, '\"ending\":2', "
+                               "'\"ending\":5') WHERE id = ?"));
+            q.addBindValue(bad.id);
+            QVERIFY(q.exec());
+            QCOMPARE(q.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase("by-hand");
+        SchoolStore machine(school("machine_a"), file, 1h, false);
+        QVERIFY(machine.open());
+        const QList<Run> got = machine.allRuns();
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got.front().id, good.id);
+        QCOMPARE(machine.runs(taro, 1, 100).size(), 1);
+        const QString notice = machine.takeNotice();
+        QVERIFY2(notice.contains(QStringLiteral("よめない きろくが 1こ")), qPrintable(notice));
+        QVERIFY(machine.takeNotice().isEmpty());
     }
 
     void cleanupTestCase() { QVERIFY(pg.stop()); }

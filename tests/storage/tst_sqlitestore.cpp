@@ -115,6 +115,8 @@ private slots:
     void twoConnectionsWriteAtOnce();
     void twoProgramsWriteAtOnce();
     void aDamagedRowStillShowsItsTime();
+    void aRowThatCannotBeReadIsLeftOutAndTold_data();
+    void aRowThatCannotBeReadIsLeftOutAndTold();
     void names();
     void removingANameRemovesItsRuns();
     void aPlanIsKeptAndCountsOnlyLaterRuns();
@@ -544,6 +546,49 @@ void SqliteStoreTest::aDamagedRowStillShowsItsTime() {
     QVERIFY(got[0].wrong.empty());
     QCOMPARE(got[0].sheet.unit, 0);  // not offered again as a sheet
     QVERIFY(!valid(got[0].sheet));
+}
+
+void SqliteStoreTest::aRowThatCannotBeReadIsLeftOutAndTold_data() {
+    QTest::addColumn<QString>("damage");
+    for (int v : {0, 5, -1}) {
+        QTest::addRow("ending %d", v) << QStringLiteral("ending = %1").arg(v);
+        QTest::addRow("source %d", v) << QStringLiteral("source = %1").arg(v);
+    }
+    QTest::newRow("ending as text") << "ending = 'passed'";
+    QTest::newRow("a start that is no date") << "started = 'yesterday'";
+    QTest::newRow("a start without its time") << "started = '2026-04-06'";
+    QTest::newRow("no such day") << "started = '2026-02-30T16:30:05.000+09:00'";
+}
+
+// What another program (or a hand) wrote into a row is never taken for an ending, a source or
+// a date: the run is left out, the others read, and the notice says so once.
+void SqliteStoreTest::aRowThatCannotBeReadIsLeftOutAndTold() {
+    QFETCH(QString, damage);
+    const Run good = makeRun(0, 3, 100, Ending::Passed, 70, monday);
+    const Run bad = makeRun(0, 3, 100, Ending::Mistakes, 77, monday.addSecs(600), 2);
+    {
+        SqliteStore store(path_);
+        QVERIFY(store.keep(good));
+        QVERIFY(store.keep(bad));
+    }
+    {
+        Peek peek(path_);
+        QVERIFY(peek.exec(QStringLiteral("UPDATE run SET %1 WHERE id = '%2'").arg(damage, bad.id)));
+    }
+    SqliteStore store(path_);
+    const QList<Run> got = store.runs(0, 3, 100);
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].id, good.id);
+    QVERIFY(!store.run(bad.id));
+    QCOMPARE(store.allRuns().size(), 1);
+    const QString notice = store.takeNotice();
+    QVERIFY2(notice.contains(QStringLiteral("よめない きろくが 1こ")), qPrintable(notice));
+    QVERIFY(store.takeNotice().isEmpty());  // said once, though read again above
+    // Still kept in the file as it was, and more runs are kept beside it.
+    QVERIFY(store.keep(makeRun(0, 3, 100, Ending::Passed, 60, monday.addDays(1), 3)));
+    QCOMPARE(store.runs(0, 3, 100).size(), 2);
+    QCOMPARE(store.runCount(0), 3);
+    QVERIFY(store.takeNotice().isEmpty());
 }
 
 void SqliteStoreTest::names() {
