@@ -12,8 +12,13 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <csignal>
 
 namespace {
 
@@ -71,6 +76,68 @@ struct Running {
         wiring.keeper.flush();
     }
 };
+
+// The server hung rather than gone: its postmaster and every backend stopped, so that a
+// connection is accepted by the kernel and then never answered. Thawed when it goes.
+class Frozen {
+public:
+    explicit Frozen(const QString& clusterDir) {
+        QFile pidFile(clusterDir + QStringLiteral("/data/postmaster.pid"));
+        if (!pidFile.open(QIODevice::ReadOnly)) return;
+        const qint64 postmaster = pidFile.readLine().trimmed().toLongLong();
+        if (postmaster <= 0) return;
+        pids_ << postmaster;
+        QProcess pgrep;
+        pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(postmaster)});
+        pgrep.waitForFinished();
+        for (const QByteArray& line : pgrep.readAllStandardOutput().split('\n'))
+            if (line.trimmed().toLongLong() > 0) pids_ << line.trimmed().toLongLong();
+        for (const qint64 pid : pids_) ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    }
+    ~Frozen() { thaw(); }
+    Frozen(const Frozen&) = delete;
+    Frozen& operator=(const Frozen&) = delete;
+    void thaw() {
+        for (const qint64 pid : pids_) ::kill(static_cast<pid_t>(pid), SIGCONT);
+        pids_.clear();
+    }
+    bool frozen() const { return !pids_.isEmpty(); }
+
+private:
+    QList<qint64> pids_;
+};
+
+// The longest time the window's thread went without turning its event loop, measured by a
+// timer that should fire every 20 ms.
+class Stalls : public QObject {
+public:
+    Stalls() {
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (clock_.isValid())
+                longest_ = std::max(longest_, clock_.restart());
+            else
+                clock_.start();
+        });
+        timer_.start();
+    }
+    qint64 longest() const { return longest_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 longest_ = 0;
+};
+
+// How long one action of a person took before the window could take the next.
+template <class F>
+qint64 msOf(F&& action) {
+    QElapsedTimer t;
+    t.start();
+    action();
+    QCoreApplication::processEvents();
+    return t.elapsed();
+}
 
 }  // namespace
 
@@ -139,6 +206,60 @@ private slots:
             QCOMPARE(serverRuns(QStringLiteral("はなこ")), 3);
             QCOMPARE(pg.value("SELECT count(*) FROM runs").toInt(), 4);
         }
+    }
+
+    // With the server hung, the machine starts to its menu, changes name and plays a drill as
+    // quickly as ever; the run reaches the server once it wakes.
+    void aHungServerHoldsUpNoWindow() {
+        Machine three(QStringLiteral("machine"));
+        three.use();
+        { Running first; }  // the class's names, kept on the machine
+        const int before = serverRuns(QStringLiteral("たろう"));
+
+        Frozen frozen(pg.path());
+        QVERIFY(frozen.frozen());
+        Stalls stalls;
+        QElapsedTimer started;
+        started.start();
+        RecordsWiring wiring(
+            [](records::Result& outcome) { return records::openMachineStore(outcome); });
+        Program p;
+        wiring.attach(p.forms);
+        Form11* menu = nullptr;
+        QVERIFY(msOf([&] {
+                    menu = p.show<Form11>(FormId::Form11);
+                    wiring.keeper.open();
+                }) < 500);
+        QVERIFY(menu && menu->isVisible());
+        QVERIFY(started.elapsed() < 3000);
+
+        // The names come from the machine's copy once the server has been given up on.
+        QTRY_VERIFY_WITH_TIMEOUT(menu->NameBox->findText(QStringLiteral("たろう")) >= 0, 20000);
+        const int taro = menu->NameBox->findText(QStringLiteral("たろう"));
+        QVERIFY(msOf([&] {
+                    menu->NameBox->setCurrentIndex(taro);
+                    emit menu->NameBox->activated(taro);
+                }) < 500);
+        QCOMPARE(menu->NameBox->currentText(), QStringLiteral("たろう"));
+
+        auto* f = openDrill<Form8>(p, FormId::Form8, 1, 30);
+        p.clock.today = QDate(2026, 9, 2);
+        p.clock.now = QTime(9, 0);
+        QVERIFY(msOf([&] { f->Command1_Click(); }) < 500);
+        p.clock.now = QTime(9, 1);
+        f->Timer2_Timer();
+        QVERIFY(msOf([&] {
+                    while (f->curno <= 100) answer(f, rightAnswer(f));
+                }) < 500);
+        QVERIFY(msOf([&] { f->Image1_Click(); }) < 500);
+        QVERIFY(p.forms.loaded(FormId::Form9));
+        QVERIFY2(stalls.longest() < 500, qPrintable(QString::number(stalls.longest())));
+
+        frozen.thaw();
+        QTRY_COMPARE_WITH_TIMEOUT(serverRuns(QStringLiteral("たろう")), before + 1, 90000);
+        wiring.keeper.flush();
+        QTest::qWait(300);
+        QCOMPARE(serverRuns(QStringLiteral("たろう")), before + 1);
     }
 
     void cleanupTestCase() { QVERIFY(pg.stop()); }
