@@ -60,20 +60,26 @@ Worker::Worker(const QString& name, QThread::Priority priority)
     : name_(name), priority_(priority) {}
 
 Worker::~Worker() {
+    end(std::chrono::seconds(2));
+}
+
+bool Worker::end(std::chrono::milliseconds timeout) {
     std::shared_ptr<Thread> t;
     {
         const std::lock_guard lock(mutex_);
-        t = thread_;
+        t = std::move(thread_);
     }
-    if (!t) return;
+    if (!t) return true;
     std::future<void> ended = t->ended.get_future();
     // Behind every job already given.
-    post([raw = t.get()] { raw->loop->quit(); });
-    const bool own = t->id == std::this_thread::get_id();
-    if (!own && ended.wait_for(std::chrono::seconds(2)) == std::future_status::ready)
+    post(*t, [raw = t.get()] { raw->loop->quit(); });
+    if (t->id != std::this_thread::get_id() &&
+        ended.wait_for(timeout) == std::future_status::ready) {
         t->thread.join();
-    else
-        t->thread.detach();
+        return true;
+    }
+    t->thread.detach();
+    return false;
 }
 
 std::shared_ptr<Worker::Thread> Worker::started() const {
@@ -93,14 +99,17 @@ std::shared_ptr<Worker::Thread> Worker::started() const {
 }
 
 void Worker::post(std::function<void()> job) {
-    const std::shared_ptr<Thread> t = started();
+    post(*started(), std::move(job));
+}
+
+void Worker::post(Thread& t, std::function<void()> job) {
     {
-        const std::lock_guard lock(t->mutex);
-        t->jobs.push_back(std::move(job));
+        const std::lock_guard lock(t.mutex);
+        t.jobs.push_back(std::move(job));
     }
     // One wake-up for each job; the thread keeps t while home lives.
     QMetaObject::invokeMethod(
-        t->home, [raw = t.get()] { raw->runNext(); }, Qt::QueuedConnection);
+        t.home, [raw = &t] { raw->runNext(); }, Qt::QueuedConnection);
 }
 
 bool Worker::finish(std::chrono::milliseconds timeout) {

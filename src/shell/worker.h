@@ -27,8 +27,7 @@ class QObject;
 class Worker {
 public:
     explicit Worker(const QString& name, QThread::Priority priority = QThread::InheritPriority);
-    // As finish(2 s): jobs already given run first. Past that the thread is left to end on its
-    // own once its jobs are done, or when the process ends, and nothing waits for it.
+    // end(2 s).
     ~Worker();
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
@@ -44,6 +43,10 @@ public:
     // the thread is then left to end on its own when the process ends (never a freeze at quit,
     // never a crash from destroying a running thread). False at once on the worker's thread.
     bool finish(std::chrono::milliseconds timeout);
+    // Ends the thread once the jobs given so far have run, waiting for at most timeout, as
+    // finish does; false when it gave up, and the thread is then left to end on its own once its
+    // jobs are done, or when the process ends. A later ask or post starts a new thread.
+    bool end(std::chrono::milliseconds timeout);
     // An object living on the worker's thread (for timers and connections made there). Objects
     // given it as their parent go when the worker's thread ends.
     QObject* home() const;
@@ -66,6 +69,7 @@ private:
     };
     struct Thread;  // shared with the thread, which keeps it while it runs
     std::shared_ptr<Thread> started() const;
+    static void post(Thread& thread, std::function<void()> job);
 
     const QString name_;
     const QThread::Priority priority_;

@@ -18,6 +18,7 @@ private slots:
     void answersComeBackInOrderOnTheAskersThread();
     void anAnswerToAGoneContextIsDropped_data();
     void anAnswerToAGoneContextIsDropped();
+    void aBlockedJobHoldsNeitherFinishNorTheEnd_data();
     void aBlockedJobHoldsNeitherFinishNorTheEnd();
     void moveOnlyJobsAndResultsAreHandedOver();
     void aTimerAtHomeRunsOnTheWorkersThread();
@@ -99,7 +100,14 @@ void TestWorker::anAnswerToAGoneContextIsDropped() {
     QVERIFY(!answered);
 }
 
+void TestWorker::aBlockedJobHoldsNeitherFinishNorTheEnd_data() {
+    QTest::addColumn<bool>("destroyed");
+    QTest::newRow("destroyed") << true;
+    QTest::newRow("ended") << false;
+}
+
 void TestWorker::aBlockedJobHoldsNeitherFinishNorTheEnd() {
+    QFETCH(bool, destroyed);
     // Shared with the jobs, which outlive the worker here.
     const auto go = std::make_shared<QSemaphore>();
     const auto after = std::make_shared<std::atomic<bool>>(false);
@@ -112,9 +120,11 @@ void TestWorker::aBlockedJobHoldsNeitherFinishNorTheEnd() {
         QVERIFY(!worker.finish(100ms));
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         clock.start();
+        if (!destroyed) QVERIFY(!worker.end(100ms));
     }
     // The end waits its two seconds at most, then lets the thread go.
-    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < (destroyed ? 4000 : 1000),
+             qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!*after);
     go->release();
     // The thread still runs what it was given, then ends on its own.
