@@ -13,9 +13,39 @@
 
 // A plain std::thread, which Qt adopts, rather than a QThread: a thread given up on at the end
 // can be let go (detached) with everything it uses, where a QThread object could be neither
-// destroyed while it runs nor freed once it has ended. Jobs and answers are handed over under
-// a standard mutex rather than in Qt's event queue alone, so that ThreadSanitizer sees the
-// hand-over too; the event only wakes the other thread.
+// destroyed while it runs nor freed once it has ended.
+//
+// Jobs and answers are handed over under a standard mutex, and the events that wake the other
+// thread carry nothing of ours (a call by name to an object of that thread): Qt's own locks are
+// out of ThreadSanitizer's sight, so data in Qt's event queue would look unguarded to it.
+namespace {
+
+// The object each job's wake-up is sent to.
+class Home : public QObject {
+    Q_OBJECT
+public:
+    explicit Home(std::function<void()> runNext) : runNext_(std::move(runNext)) {}
+public slots:
+    void runNext() { runNext_(); }
+
+private:
+    const std::function<void()> runNext_;
+};
+
+// Lives on the context's thread and is told there that an answer is waiting; one for each ask.
+class Courier : public QObject {
+    Q_OBJECT
+public:
+    std::function<void()> deliver_;
+public slots:
+    void deliver() {
+        deliver_();
+        deleteLater();
+    }
+};
+
+}  // namespace
+
 struct Worker::Thread {
     std::mutex mutex;
     std::deque<std::function<void()>> jobs;
@@ -44,7 +74,7 @@ struct Worker::Thread {
         if (priority != QThread::InheritPriority) QThread::currentThread()->setPriority(priority);
         {
             QEventLoop loop;
-            QObject home;
+            Home home([raw = self.get()] { raw->runNext(); });
             self->home = &home;
             self->loop = &loop;
             self->id = std::this_thread::get_id();
@@ -107,9 +137,8 @@ void Worker::post(Thread& t, std::function<void()> job) {
         const std::lock_guard lock(t.mutex);
         t.jobs.push_back(std::move(job));
     }
-    // One wake-up for each job; the thread keeps t while home lives.
-    QMetaObject::invokeMethod(
-        t.home, [raw = &t] { raw->runNext(); }, Qt::QueuedConnection);
+    // One wake-up for each job.
+    QMetaObject::invokeMethod(t.home, "runNext", Qt::QueuedConnection);
 }
 
 bool Worker::finish(std::chrono::milliseconds timeout) {
@@ -136,23 +165,29 @@ bool Worker::isCurrent() const {
 std::shared_ptr<Worker::Reply> Worker::Reply::to(const QObject* context) {
     auto reply = std::make_shared<Reply>();
     if (!context) return reply;
-    reply->context_ = const_cast<QObject*>(context);
-    // Direct, so that it runs on the destroying thread before Qt drops the context's events.
+    auto* courier = new Courier;
+    courier->deliver_ = [reply] { reply->deliver(); };
+    if (context->thread() != courier->thread()) courier->moveToThread(context->thread());
+    reply->courier_ = courier;
+    // Direct, so that it runs on the context's thread as the context goes.
     reply->watch_ = QObject::connect(context, &QObject::destroyed, [weak = std::weak_ptr(reply)] {
-        if (const std::shared_ptr<Reply> r = weak.lock()) {
+        const std::shared_ptr<Reply> r = weak.lock();
+        if (!r) return;
+        QObject* gone = nullptr;
+        {
             const std::lock_guard lock(r->mutex_);
-            r->context_ = nullptr;
+            gone = std::exchange(r->courier_, nullptr);
         }
+        delete gone;
     });
     return reply;
 }
 
 void Worker::Reply::send(std::function<void()> answer) {
     const std::lock_guard lock(mutex_);
-    if (!context_) return;
+    if (!courier_) return;
     answer_ = std::move(answer);
-    QMetaObject::invokeMethod(
-        context_, [self = shared_from_this()] { self->deliver(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(courier_, "deliver", Qt::QueuedConnection);
 }
 
 void Worker::Reply::deliver() {
@@ -160,7 +195,10 @@ void Worker::Reply::deliver() {
     std::function<void()> answer;
     {
         const std::lock_guard lock(mutex_);
+        courier_ = nullptr;
         answer = std::move(answer_);
     }
     answer();
 }
+
+#include "worker.moc"

@@ -54,7 +54,7 @@ public:
 
 private:
     // Carries one answer to its context's thread, unless the context is gone by then.
-    class Reply : public std::enable_shared_from_this<Reply> {
+    class Reply {
     public:
         static std::shared_ptr<Reply> to(const QObject* context);
         // Called once, on the worker's thread.
@@ -63,7 +63,7 @@ private:
     private:
         void deliver();
         std::mutex mutex_;
-        QObject* context_ = nullptr;  // null once destroyed
+        QObject* courier_ = nullptr;  // on the context's thread; null once the context is gone
         QMetaObject::Connection watch_;
         std::function<void()> answer_;
     };

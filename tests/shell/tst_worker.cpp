@@ -38,7 +38,7 @@ void TestWorker::answersComeBackInOrderOnTheAskersThread() {
     QList<int> answers;  // only touched on the context's thread
     std::atomic<int> answered{0};
     Worker worker(QStringLiteral("test"));
-    Worker asker(QStringLiteral("asker"));
+    Worker asker(QStringLiteral("asker"), QThread::LowPriority);
     QObject here;
     const QObject* context = fromWorker ? asker.home() : &here;
     const auto askAll = [&] {
