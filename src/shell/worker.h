@@ -27,7 +27,7 @@ class QObject;
 class Worker {
 public:
     explicit Worker(const QString& name, QThread::Priority priority = QThread::InheritPriority);
-    // end(2 s).
+    // end(2 s): the jobs already given run first, and past two seconds the thread is let go.
     ~Worker();
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
@@ -39,13 +39,13 @@ public:
     void ask(const QObject* context, Job job, Answer answer);
     // Runs job() on the worker's thread, no answer.
     void post(std::function<void()> job);
-    // Waits until the jobs given so far have run, for at most timeout. False when it gave up:
-    // the thread is then left to end on its own when the process ends (never a freeze at quit,
-    // never a crash from destroying a running thread). False at once on the worker's thread.
+    // Waits until the jobs given so far have run, for at most timeout. False when it gave up
+    // (they still run, later), and at once on the worker's thread.
     bool finish(std::chrono::milliseconds timeout);
-    // Ends the thread once the jobs given so far have run, waiting for at most timeout, as
-    // finish does; false when it gave up, and the thread is then left to end on its own once its
-    // jobs are done, or when the process ends. A later ask or post starts a new thread.
+    // Ends the thread once the jobs given so far have run, waiting for at most timeout. False
+    // when it gave up: the thread is then left to end on its own once its jobs are done, or when
+    // the process ends (never a freeze at quit, never a crash from destroying a running
+    // thread). A later ask or post starts a new thread.
     bool end(std::chrono::milliseconds timeout);
     // An object living on the worker's thread (for timers and connections made there). Objects
     // given it as their parent go when the worker's thread ends.
