@@ -2,12 +2,15 @@
 #include "sheets/printjob.h"
 
 #include "shell/savefile.h"
+#include "shell/worker.h"
 
-#include <QMutex>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QTemporaryDir>
-#include <QThreadPool>
+
+#include <memory>
 
 namespace {
 constexpr int pdfDpi = 1200;
@@ -16,29 +19,24 @@ QString cannotPrint(const QString& printer, const QString& why) {
     if (printer.isEmpty()) return QStringLiteral("印刷できませんでした（%1）。").arg(why);
     return QStringLiteral("印刷できませんでした（プリンター「%1」: %2）。").arg(printer, why);
 }
-}  // namespace
 
-// Carries a worker's result back to the job's thread, unless the job is gone by then.
-struct PrintJob::Relay {
-    QMutex mutex;
-    PrintJob* job = nullptr;
-
-    template <class F>
-    void deliver(F f) {
-        const QMutexLocker lock(&mutex);
-        if (job) QMetaObject::invokeMethod(job, std::move(f), Qt::QueuedConnection);
-    }
+// A child of the application, so that the thread ends with it: a job still under way is waited
+// for as long as any Worker waits.
+class PrintThread : public QObject {
+public:
+    using QObject::QObject;
+    Worker worker{QStringLiteral("print")};
 };
 
-PrintJob::PrintJob(QString title, QObject* parent)
-    : QObject(parent), title_(std::move(title)), relay_(std::make_shared<Relay>()) {
-    relay_->job = this;
+// Asked on the window's thread only.
+Worker& printWorker() {
+    static QPointer<PrintThread> thread;
+    if (!thread) thread = new PrintThread(QCoreApplication::instance());
+    return thread->worker;
 }
+}  // namespace
 
-PrintJob::~PrintJob() {
-    const QMutexLocker lock(&relay_->mutex);
-    relay_->job = nullptr;
-}
+PrintJob::PrintJob(QString title, QObject* parent) : QObject(parent), title_(std::move(title)) {}
 
 bool PrintJob::ready() const {
     return !busy() && !(handedOver_.isValid() && handedOver_.elapsed() < repeatGuardMsecs);
@@ -50,10 +48,9 @@ bool PrintJob::print(int pages, PaintPage paint) {
     paint_ = std::move(paint);
     phase_ = Phase::Finding;
     emit busyChanged(true);
-    QThreadPool::globalInstance()->start([relay = relay_] {
-        const printqueue::Printer printer = printqueue::defaultPrinter();
-        relay->deliver([relay, printer] { relay->job->found(printer); });
-    });
+    printWorker().ask(
+        this, [] { return printqueue::defaultPrinter(); },
+        [this](const printqueue::Printer& printer) { found(printer); });
     return true;
 }
 
@@ -88,11 +85,12 @@ void PrintJob::found(const printqueue::Printer& printer) {
     if (const QString why = writePdf(file, &printer.layout, title_, pages_, paint_); !why.isEmpty())
         return finish(Outcome::Failed, cannotPrint(printer.name, why));
     phase_ = Phase::Sending;
-    QThreadPool::globalInstance()->start(
-        [relay = relay_, dir, file, name = printer.name, title = title_] {
-            const printqueue::Sent result = printqueue::submit(name, file, title);
-            relay->deliver([relay, result, name] { relay->job->sent(result, name); });
-        });
+    printWorker().ask(
+        this,
+        [dir, file, name = printer.name, title = title_] {
+            return printqueue::submit(name, file, title);
+        },
+        [this, name = printer.name](const printqueue::Sent& result) { sent(result, name); });
 }
 
 void PrintJob::sent(const printqueue::Sent& result, const QString& printer) {

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -32,6 +31,10 @@ class QPainter;
 // that does not change meanwhile (a snapshot of the window, a copied set). A print() while a job
 // is under way, or within a second after the last one went to the printer, is dropped: one
 // press, one print, however often the button is hit.
+//
+// Every PrintJob sends through one print worker that lives as long as the application: a
+// window that goes while the server keeps its job waiting is not held up by it, and the print
+// server is asked one thing at a time.
 class PrintJob : public QObject {
     Q_OBJECT
 public:
@@ -45,7 +48,6 @@ public:
     using PaintPage = std::function<bool(QPainter& painter, QPagedPaintDevice& device, int page)>;
 
     explicit PrintJob(QString title, QObject* parent = nullptr);
-    ~PrintJob() override;
 
     // Starts printing; false, and nothing done, when the press is to be dropped.
     bool print(int pages, PaintPage paint);
@@ -70,7 +72,6 @@ signals:
 
 private:
     enum class Phase { Idle, Finding, Sending };
-    struct Relay;
     void found(const printqueue::Printer& printer);
     void sent(const printqueue::Sent& sent, const QString& printer);
     void finish(Outcome outcome, const QString& message);
@@ -85,5 +86,4 @@ private:
     PaintPage paint_;
     Phase phase_ = Phase::Idle;
     QElapsedTimer handedOver_;
-    std::shared_ptr<Relay> relay_;
 };

@@ -5,8 +5,10 @@
 #include "storage/pgstore.h"
 
 #include <QSqlDatabase>
+#include <QTimer>
 
 #include <atomic>
+#include <mutex>
 
 namespace records {
 
@@ -22,116 +24,143 @@ constexpr int kBatch = 200;
 
 }  // namespace
 
+// The outbox and the server as connections of the worker's thread, and the timer of the rounds
+// while nothing asks for one: made, used and removed there.
+struct SchoolSync::Sender {
+    Sender(const SchoolConfig& config, const QString& outboxPath,
+           std::chrono::milliseconds interval, Shared& shared)
+        : config_(config),
+          shared_(shared),
+          box(outboxPath, connectionName("outbox")),
+          server(config, connectionName("server")),
+          boxOpen(box.open()) {
+        timer.setInterval(interval);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] { round(); });
+    }
+    void round();
+
+    const SchoolConfig config_;
+    Shared& shared_;
+    Outbox box;
+    PgStore server;
+    const Result boxOpen;
+    QTimer timer;
+};
+
+struct SchoolSync::Shared {
+    mutable std::mutex mutex;
+    Status status;
+    // A round is asked for and has not begun: one round answers every ask before it.
+    std::atomic<bool> asked = true;     // the first round runs at once
+    std::atomic<bool> stopped = false;  // no round begins after it
+    std::unique_ptr<Sender> sender;     // the worker's thread only
+};
+
 SchoolSync::SchoolSync(SchoolConfig config, QString outboxPath, std::chrono::milliseconds interval)
-    : config_(std::move(config)), outboxPath_(std::move(outboxPath)), interval_(interval) {}
+    : config_(std::move(config)),
+      outboxPath_(std::move(outboxPath)),
+      interval_(interval),
+      shared_(std::make_shared<Shared>()),
+      worker_(QStringLiteral("school")) {}
 
 SchoolSync::~SchoolSync() {
     stop();
 }
 
 void SchoolSync::start() {
-    if (thread_.joinable()) return;
-    thread_ = std::thread([this] { loop(); });
+    if (started_.exchange(true)) return;
+    worker_.post([shared = shared_, config = config_, path = outboxPath_, interval = interval_] {
+        shared->sender = std::make_unique<Sender>(config, path, interval, *shared);
+        roundIfAsked(*shared);
+    });
 }
 
 void SchoolSync::stop() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (!started_ || shared_->stopped.exchange(true)) return;
+    worker_.post([shared = shared_] { shared->sender.reset(); });
+    worker_.end(std::chrono::seconds(2));
 }
 
 void SchoolSync::wake() {
-    {
-        std::lock_guard lock(mutex_);
-        woken_ = true;
-    }
-    changed_.notify_all();
+    if (!shared_->asked.exchange(true) && started_ && !shared_->stopped)
+        worker_.post([shared = shared_] { roundIfAsked(*shared); });
 }
 
 bool SchoolSync::syncNow(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    // A round already under way may have read the outbox before the caller's last write.
-    const qint64 target = started_ + 1;
-    woken_ = true;
-    changed_.notify_all();
-    return changed_.wait_for(lock, timeout, [&] { return status_.rounds >= target || stop_; });
+    if (shared_->stopped) return true;
+    if (!started_) return false;
+    // A round already under way may have read the outbox before the caller's last write: the
+    // round asked for here begins after it.
+    wake();
+    return worker_.finish(timeout);
 }
 
 SchoolSync::Status SchoolSync::status() const {
-    std::lock_guard lock(mutex_);
-    return status_;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->status;
 }
 
-void SchoolSync::loop() {
-    {
-        Outbox box(outboxPath_, connectionName("outbox"));
-        PgStore server(config_, connectionName("server"));
-        const Result boxOpen = box.open();
-        for (;;) {
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait_for(lock, interval_, [&] { return stop_ || woken_; });
-                if (stop_) break;
-                woken_ = false;
-                ++started_;
-            }
-            Status s;
-            if (!boxOpen) {
-                s.message = boxOpen.message;
-            } else if (!server.isOpen() && !server.open()) {
-                s.message = server.last().message;
-            } else {
-                const QList<Child> roster = server.children();
-                if (server.last()) box.setRoster(config_.className, roster);
-                bool lost = !server.isOpen();
-                QString boxFault;
-                qint64 sent = 0;
-                for (QList<Run> batch; !lost;) {
-                    batch = box.waiting(config_.className, kBatch);
-                    if (batch.isEmpty()) break;
-                    for (const Run& r : batch) {
-                        Result marked;
-                        if (server.keep(r)) {
-                            marked = box.mark(r.id, Outbox::State::Sent);
-                            ++sent;
-                        } else if (server.lastRefusedRun()) {
-                            // Kept here for good; sending it again would be refused again.
-                            marked = box.mark(r.id, Outbox::State::Refused);
-                            ++s.refused;
-                            s.refusedWhy = server.last().message;
-                        } else {
-                            lost = true;
-                            break;
-                        }
-                        // An outbox that cannot be written would hand the same runs back for
-                        // ever: wait for the next round instead.
-                        if (!marked) {
-                            boxFault = marked.message;
-                            lost = true;
-                            break;
-                        }
-                    }
-                    if (batch.size() < kBatch) break;
+void SchoolSync::roundIfAsked(Shared& shared) {
+    if (shared.sender && shared.asked.exchange(false)) shared.sender->round();
+}
+
+void SchoolSync::Sender::round() {
+    if (shared_.stopped) return;
+    shared_.asked = false;
+    Status s;
+    if (!boxOpen) {
+        s.message = boxOpen.message;
+    } else if (!server.isOpen() && !server.open()) {
+        s.message = server.last().message;
+    } else {
+        const QList<Child> roster = server.children();
+        if (server.last()) box.setRoster(config_.className, roster);
+        bool lost = !server.isOpen();
+        QString boxFault;
+        qint64 sent = 0;
+        for (QList<Run> batch; !lost;) {
+            batch = box.waiting(config_.className, kBatch);
+            if (batch.isEmpty()) break;
+            for (const Run& r : batch) {
+                Result marked;
+                if (server.keep(r)) {
+                    marked = box.mark(r.id, Outbox::State::Sent);
+                    ++sent;
+                } else if (server.lastRefusedRun()) {
+                    // Kept here for good; sending it again would be refused again.
+                    marked = box.mark(r.id, Outbox::State::Refused);
+                    ++s.refused;
+                    s.refusedWhy = server.last().message;
+                } else {
+                    lost = true;
+                    break;
                 }
-                s.connected = !lost || !boxFault.isEmpty();
-                if (lost) s.message = boxFault.isEmpty() ? server.last().message : boxFault;
-                s.sent = sent;
+                // An outbox that cannot be written would hand the same runs back for
+                // ever: wait for the next round instead.
+                if (!marked) {
+                    boxFault = marked.message;
+                    lost = true;
+                    break;
+                }
             }
-            s.waiting = boxOpen ? box.waitingCount(config_.className) : 0;
-            {
-                std::lock_guard lock(mutex_);
-                s.sent += status_.sent;
-                s.refused += status_.refused;
-                if (s.refusedWhy.isEmpty()) s.refusedWhy = status_.refusedWhy;
-                s.rounds = status_.rounds + 1;
-                status_ = s;
-            }
-            changed_.notify_all();
+            if (batch.size() < kBatch) break;
         }
+        s.connected = !lost || !boxFault.isEmpty();
+        if (lost) s.message = boxFault.isEmpty() ? server.last().message : boxFault;
+        s.sent = sent;
     }
+    s.waiting = boxOpen ? box.waitingCount(config_.className) : 0;
+    {
+        std::lock_guard lock(shared_.mutex);
+        const Status& was = shared_.status;
+        s.sent += was.sent;
+        s.refused += was.refused;
+        if (s.refusedWhy.isEmpty()) s.refusedWhy = was.refusedWhy;
+        s.rounds = was.rounds + 1;
+        shared_.status = s;
+    }
+    // The next round an interval after this one, unless asked for sooner.
+    timer.start();
 }
 
 }  // namespace records

@@ -2,19 +2,19 @@
 #pragma once
 
 #include "records/schoolconfig.h"
+#include "shell/worker.h"
 #include "storage/store.h"
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 // Sends a school machine's waiting runs to the server from a thread of its own, with its own
 // connections to the outbox file and to the server: at start, whenever a run is kept, and
 // every interval while the server is away. Nothing here ever waits for the network on the
-// caller's thread.
+// caller's thread, and stopping waits for it two seconds at most.
 namespace records {
 
 class SchoolSync {
@@ -37,6 +37,8 @@ public:
     SchoolSync& operator=(const SchoolSync&) = delete;
 
     void start();
+    // Waits at most two seconds for a round under way; what it has not sent by then stays in
+    // the outbox for the next start.
     void stop();
     // Asks for a round now.
     void wake();
@@ -45,19 +47,16 @@ public:
     Status status() const;
 
 private:
-    void loop();
+    struct Sender;  // the connections and the round's timer, all on the worker's thread
+    struct Shared;  // with the worker's jobs, which may outlive this object
+    static void roundIfAsked(Shared& shared);
 
     const SchoolConfig config_;
     const QString outboxPath_;
     const std::chrono::milliseconds interval_;
-
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool stop_ = false;
-    bool woken_ = true;  // the first round runs at once
-    qint64 started_ = 0;
-    Status status_;
-    std::thread thread_;
+    std::shared_ptr<Shared> shared_;
+    std::atomic<bool> started_ = false;
+    Worker worker_;
 };
 
 }  // namespace records

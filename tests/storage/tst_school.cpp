@@ -7,6 +7,7 @@
 #include "storage/schoolstore.h"
 #include "support/pgcluster.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -438,6 +439,39 @@ private slots:
         // Still stuck in its connection, which gives up only after seconds.
         QCOMPARE(machine.sync().status().rounds, rounds);
         QCOMPARE(machine.allRuns().size(), 5);
+    }
+
+    // Ending the program while a round waits on such a server takes two seconds at most; the
+    // run waits in the outbox and goes at the next start.
+    void hungServerHoldsTheEndTwoSecondsAtMost() {
+        QTcpServer hung;
+        QVERIFY(hung.listen(QHostAddress::LocalHost, 0));
+        pg.writeLogins({{"hung", "m_a", "pa", hung.serverPort()},
+                        {"machine_a", "m_a", "pa"},
+                        {"teacher_a", "t_a", "ta"},
+                        {"teacher_b", "t_b", "tb"},
+                        {"nopass", "m_c", ""}});
+        const QString file = outbox(QStringLiteral("hung-end"));
+        {
+            // Names already there: the start waits for none.
+            Outbox box(file, "hung-end-names");
+            QVERIFY(box.open());
+            QVERIFY(box.setRoster(kClassA, {{taro, QStringLiteral("たろう"), 1}}));
+        }
+        const Run r = makeRun(taro, 133);
+        QElapsedTimer clock;
+        {
+            SchoolStore machine(school("hung"), file, 1h);
+            QVERIFY(machine.open());
+            QTRY_VERIFY(hung.hasPendingConnections() || hung.waitForNewConnection(100));
+            QVERIFY(machine.keep(r));
+            clock.start();
+        }
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        SchoolStore again(school("machine_a"), file, 1h);
+        QVERIFY(again.open());
+        QVERIFY(again.sync().syncNow(20s));
+        QCOMPARE(serverCount(QStringLiteral("id = '%1'").arg(r.id)), 1);
     }
 
     void config_data() {
