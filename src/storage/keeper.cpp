@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QSettings>
-#include <QThread>
 
 #include <algorithm>
 
@@ -56,22 +55,14 @@ struct Keeper::Side {
 Keeper::Keeper(Opener opener, QObject* parent) : QObject(parent), opener_(std::move(opener)) {}
 
 Keeper::~Keeper() {
-    if (!thread_) return;
+    if (!opened_) return;
     // Queued behind whatever was handed over, so that every run is kept before the end.
-    post([this] {
-        side_->store.reset();
-        thread_->quit();
-    });
-    thread_->wait();
-    delete context_;
+    worker_.post([this] { side_->store.reset(); });
+    worker_.end(std::chrono::seconds(10));
 }
 
 QString Keeper::guestName() {
     return QStringLiteral("ゲスト");
-}
-
-void Keeper::post(std::function<void()> f) {
-    QMetaObject::invokeMethod(context_, std::move(f), Qt::QueuedConnection);
 }
 
 void Keeper::withStore(const std::function<void(Store*)>& work, QString& message) {
@@ -80,31 +71,32 @@ void Keeper::withStore(const std::function<void(Store*)>& work, QString& message
 }
 
 void Keeper::open() {
-    if (thread_) return;
+    if (opened_) return;
+    opened_ = true;
     side_ = std::make_unique<Side>();
     side_->opener = opener_;
-    thread_ = new QThread(this);
-    thread_->setObjectName(QStringLiteral("records"));
-    context_ = new QObject;
-    context_->moveToThread(thread_);
-    thread_->start(QThread::LowPriority);
-    post([this] {
-        QString message;
-        Store* s = side_->ensure(message);
-        const QList<Child> list = s ? s->children() : QList<Child>{};
-        side_->notices(message);
-        QMetaObject::invokeMethod(this, [this, message, list] {
-            if (!message.isEmpty()) emit problem(message);
-            refreshed(list);
+    worker_.ask(
+        this,
+        [this] {
+            std::pair<QList<Child>, QString> got;
+            withStore(
+                [&](Store* s) {
+                    if (s) got.first = s->children();
+                },
+                got.second);
+            return got;
+        },
+        [this](const std::pair<QList<Child>, QString>& got) {
+            // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
+            if (!got.second.isEmpty()) emit problem(got.second);
+            refreshed(got.first);
         });
-    });
 }
 
 void Keeper::flush() {
-    if (!thread_) return;
-    QMetaObject::invokeMethod(
-        context_, [] {}, Qt::BlockingQueuedConnection);
-    QCoreApplication::sendPostedEvents(this);
+    if (!opened_) return;
+    worker_.finish(std::chrono::minutes(1));
+    QCoreApplication::sendPostedEvents();
 }
 
 void Keeper::refreshed(const QList<Child>& list) {
@@ -222,32 +214,43 @@ void Keeper::planOf(qint64 id, QDate today, const QObject* context,
         std::nullopt, std::move(done));
 }
 
+namespace {
+// How keeping one run went, for the window's thread.
+struct Keeping {
+    bool ok = false;
+    QString message;
+    std::optional<int> beaten;
+};
+}  // namespace
+
 void Keeper::keep(const Run& run) {
     open();
-    post([this, run] {
-        QString message;
-        Store* s = side_->ensure(message);
-        Result r = Result::fail(keepFailed());
-        std::optional<int> beaten;
-        if (s) {
-            const QList<Run> earlier = run.ending == Ending::Passed
-                                           ? s->runs(run.child, run.unit, run.problems)
-                                           : QList<Run>{};
-            r = s->keep(run);
-            if (r) beaten = records::personalBest(run, earlier);
-        }
-        side_->notices(message);
-        // The opening's own message already says why, when there is one.
-        const bool ok = r.ok;
-        if (!ok && message.isEmpty()) message = r.message.isEmpty() ? keepFailed() : r.message;
-        const QString id = run.id;
-        const int seconds = run.seconds;
-        QMetaObject::invokeMethod(this, [this, id, seconds, ok, message, beaten] {
-            if (!message.isEmpty()) emit problem(message);
-            emit kept(id, ok);
-            if (beaten) emit personalBest(id, seconds, *beaten);
+    worker_.ask(
+        this,
+        [this, run] {
+            Keeping k;
+            Store* s = side_->ensure(k.message);
+            Result r = Result::fail(keepFailed());
+            if (s) {
+                const QList<Run> earlier = run.ending == Ending::Passed
+                                               ? s->runs(run.child, run.unit, run.problems)
+                                               : QList<Run>{};
+                r = s->keep(run);
+                if (r) k.beaten = records::personalBest(run, earlier);
+            }
+            side_->notices(k.message);
+            // The opening's own message already says why, when there is one.
+            k.ok = r.ok;
+            if (!k.ok && k.message.isEmpty())
+                k.message = r.message.isEmpty() ? keepFailed() : r.message;
+            return k;
+        },
+        [this, id = run.id, seconds = run.seconds](const Keeping& k) {
+            // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
+            if (!k.message.isEmpty()) emit problem(k.message);
+            emit kept(id, k.ok);
+            if (k.beaten) emit personalBest(id, seconds, *k.beaten);
         });
-    });
 }
 
 }  // namespace records

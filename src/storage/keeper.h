@@ -2,6 +2,7 @@
 #pragma once
 
 #include "records/run.h"
+#include "shell/worker.h"
 #include "storage/store.h"
 
 #include <QDate>
@@ -13,8 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QThread;
 
 namespace records {
 
@@ -31,12 +30,14 @@ public:
     using Opener = std::function<std::unique_ptr<Store>(Result& outcome)>;
 
     explicit Keeper(Opener opener, QObject* parent = nullptr);
-    // Keeps everything already handed over before it stops.
+    // Keeps everything already handed over before it stops, waiting for it a few seconds at
+    // the most: what a store that hangs has not taken by then is not waited for.
     ~Keeper() override;
 
     // Starts the thread and opens the store there; nothing happens before the first call.
     void open();
-    // Waits until everything handed over so far is done and its results delivered.
+    // Waits until everything handed over so far is done and its results delivered. For tests
+    // and benchmarks: a window never waits.
     void flush();
 
     // The names as last read from the store, in the order added, the guest first.
@@ -89,7 +90,6 @@ signals:
 
 private:
     struct Side;  // what only the keeper's thread touches
-    void post(std::function<void()> f);
     // Runs work with the store, or without one when it cannot be opened; what the store has to
     // say besides comes back in message.
     void withStore(const std::function<void(Store*)>& work, QString& message);
@@ -97,8 +97,8 @@ private:
     void choose(qint64 id);
 
     Opener opener_;
-    QThread* thread_ = nullptr;
-    QObject* context_ = nullptr;  // lives on thread_; what posted work runs against
+    Worker worker_{QStringLiteral("records"), QThread::LowPriority};
+    bool opened_ = false;
     std::unique_ptr<Side> side_;
     QList<Child> children_;
     qint64 child_ = 0;
@@ -109,27 +109,24 @@ template <class T>
 void Keeper::ask(const QObject* context, std::function<T(Store&)> work, T failed,
                  std::function<void(T)> answer) {
     open();
-    // Looked at on this thread only: the asker may go while its question is under way.
+    // What the store had to say is told even when the asker has gone meanwhile.
     QPointer<const QObject> asker(context);
-    post([this, asker, work = std::move(work), failed = std::move(failed),
-          answer = std::move(answer)]() mutable {
-        T result = std::move(failed);
-        QString message;
-        withStore(
-            [&](Store* s) {
-                if (s) result = work(*s);
-            },
-            message);
-        QMetaObject::invokeMethod(
-            this,
-            [this, asker, message, result = std::move(result),
-             answer = std::move(answer)]() mutable {
-                // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
-                if (!message.isEmpty()) emit problem(message);
-                if (asker) answer(std::move(result));
-            },
-            Qt::QueuedConnection);
-    });
+    worker_.ask(
+        this,
+        [this, work = std::move(work), failed = std::move(failed)]() mutable {
+            std::pair<T, QString> got{std::move(failed), QString()};
+            withStore(
+                [&](Store* s) {
+                    if (s) got.first = work(*s);
+                },
+                got.second);
+            return got;
+        },
+        [this, asker, answer = std::move(answer)](std::pair<T, QString> got) {
+            // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
+            if (!got.second.isEmpty()) emit problem(got.second);
+            if (asker) answer(std::move(got.first));
+        });
 }
 
 }  // namespace records
