@@ -556,13 +556,7 @@ void Keeping::theMenuKeepsEveryControlAndAddsOnlyInItsFreeArea() {
     QCOMPARE(menu->NameButtons[2]->text(), QStringLiteral("けす"));
 
     // The ways of working still go on to the unit selection, and "きろく" opens the records.
-    int opened = 0;
-    k.wiring.showRecordsWith([&opened, path = k.path] {
-        ++opened;
-        return std::make_unique<records::SqliteStore>(path);
-    });
     QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
-    QCOMPARE(opened, 1);
     QVERIFY(k.wiring.recordsWindow());
     k.wiring.recordsWindow()->close();
     if (qEnvironmentVariableIsSet("HYAKUMASU_SHOTS")) {
@@ -579,8 +573,6 @@ void Keeping::theMenuKeepsEveryControlAndAddsOnlyInItsFreeArea() {
 
 void Keeping::theRecordsButtonShowsThePractisingChildsRuns() {
     Kept k;
-    const QString path = k.path;
-    k.wiring.showRecordsWith([path] { return std::make_unique<records::SqliteStore>(path); });
     const qint64 aoi = k.addChild(QStringLiteral("あおい"));
     k.addChild(QStringLiteral("そら"));
     k.wiring.keeper.setChild(aoi);
@@ -597,6 +589,7 @@ void Keeping::theRecordsButtonShowsThePractisingChildsRuns() {
     QPointer<records::RecordsWindow> w =
         qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
     QVERIFY(w && w->isVisible());
+    QTRY_VERIFY(!w->busy());
     QCOMPARE(w->child(), aoi);
     QCOMPARE(w->unit(), 4);
     QCOMPARE(w->runs().size(), 1);
@@ -607,6 +600,7 @@ void Keeping::theRecordsButtonShowsThePractisingChildsRuns() {
     QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
     w = qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
     QVERIFY(w && w->isVisible());
+    QTRY_VERIFY(!w->busy());
     QCOMPARE(w->runs().size(), 2);
     // Pressed again while open: still one window.
     QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
