@@ -42,10 +42,6 @@ int main(int argc, char* argv[]) {
     });
     Forms forms(module, pictures, clock, random);
     records.attach(forms);
-    records.showRecordsWith([] {
-        records::Result outcome;
-        return records::openMachineStore(outcome, false);
-    });
     defineWindows(forms);
     SoundLoader sounds(SoundLoader::besideProgram());
     std::unique_ptr<SoundChoice> soundChoice;

@@ -55,6 +55,7 @@ private:
     qint64 openAndPaint(qint64 child);
     QTemporaryDir dir_;
     std::unique_ptr<records::SqliteStore> store_;
+    std::unique_ptr<records::Keeper> keeper_;  // what the window reads through
     QList<qint64> children_;
     qint64 yearChild_ = 0;
 };
@@ -86,6 +87,14 @@ void BenchRecords::initTestCase() {
         QVERIFY(store_->keep(testruns::run(yearChild_, start.addDays(d), 1, 100, 180 - d / 5)));
     qInfo("made the file: %d runs in %lld ms", static_cast<int>(store_->allRuns().size()),
           static_cast<long long>(t.elapsed()));
+    keeper_ = std::make_unique<records::Keeper>(
+        [path = dir_.filePath("records.sqlite")](records::Result& outcome) {
+            auto s = std::make_unique<records::SqliteStore>(path);
+            outcome = s->open();
+            return std::unique_ptr<records::Store>(std::move(s));
+        });
+    keeper_->open();
+    keeper_->flush();
     // The first window of the process also loads the graph's fonts and styles.
     qInfo("first records window of the process: %lld ms",
           static_cast<long long>(openAndPaint(children_.value(3))));
@@ -107,7 +116,8 @@ void BenchRecords::openWindow() {
                               QTest::WalltimeMilliseconds);
     // To look at: the window as measured.
     if (const QByteArray out = qgetenv("RECORDS_SHOT"); !out.isEmpty()) {
-        records::RecordsWindow w(*store_, child);
+        records::RecordsWindow w(*keeper_, child);
+        QTRY_VERIFY(!w.busy());
         w.show();
         w.grab().save(QStringLiteral("%1-%2.png").arg(QString::fromUtf8(out)).arg(which));
     }
@@ -118,11 +128,11 @@ qint64 BenchRecords::openAndPaint(qint64 child) {
     QElapsedTimer clock;
     clock.start();
     PaintSeen paint(clock);
-    records::RecordsWindow w(*store_, child);
+    records::RecordsWindow w(*keeper_, child);
     w.chartView->viewport()->installEventFilter(&paint);
     w.table->viewport()->installEventFilter(&paint);
     w.show();
-    while (paint.painted < 2 || clock.elapsed() - paint.last < 100)
+    while (w.busy() || paint.painted < 2 || clock.elapsed() - paint.last < 100)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return paint.last;
 }

@@ -304,8 +304,8 @@ bool paperDialog(QWidget* parent, QString& number, int& seconds, int& wrong, boo
 
 }  // namespace
 
-RecordsWindow::RecordsWindow(Store& store, qint64 child, QWidget* parent)
-    : QWidget(parent, Qt::Window), store_(store) {
+RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
+    : QWidget(parent, Qt::Window), keeper_(keeper) {
     setObjectName(QStringLiteral("RecordsWindow"));
     setWindowTitle(QStringLiteral("きろく"));
     setWindowIcon(QIcon(QStringLiteral(":/hyakumasu-64.png")));
@@ -443,8 +443,14 @@ RecordsWindow::RecordsWindow(Store& store, qint64 child, QWidget* parent)
         this, QStringLiteral("printing"), printingPlace, QStringLiteral("いんさつ しています…"),
         {.font = {Face::Gothic, 12, true}, .align = Qt::AlignVCenter | Qt::AlignRight});
     printing->hide();
+    // In the same free space; a print under way is said instead.
+    loading = ui::makeLabel(
+        this, QStringLiteral("loading"), printingPlace, QStringLiteral("よみこみちゅう…"),
+        {.font = {Face::Gothic, 12, true}, .align = Qt::AlignVCenter | Qt::AlignRight});
+    loading->hide();
     printJob = new PrintJob(windowTitle(), this);
     connect(printJob, &PrintJob::busyChanged, printing, &QWidget::setVisible);
+    connect(printJob, &PrintJob::busyChanged, this, &RecordsWindow::waiting);
     connect(printJob, &PrintJob::finished, this, &RecordsWindow::printed);
 
     model = new RunTable(this);
@@ -533,11 +539,10 @@ RecordsWindow::RecordsWindow(Store& store, qint64 child, QWidget* parent)
     };
 
     fillChildren();
-    showChild(child);
+    load(child, true, true, unit_, problems_);
 }
 
 void RecordsWindow::fillChildren() {
-    children_ = store_.children();
     const QSignalBlocker block(childBox);
     childBox->clear();
     for (const Child& c : children_) childBox->addItem(c.name, c.id);
@@ -557,48 +562,115 @@ int RecordsWindow::grade() const {
 }
 
 void RecordsWindow::showChild(qint64 child) {
-    child_ = child;
-    int i = childBox->findData(child);
+    load(child, false, true, unit_, problems_);
+}
+
+RecordsWindow::View RecordsWindow::read(Store& s, qint64 child, bool withChildren,
+                                        const QList<Child>& known, bool latest, int unit,
+                                        int problems) {
+    View v;
+    v.withChildren = withChildren;
+    if (withChildren) v.children = s.children();
+    const QList<Child>& list = withChildren ? v.children : known;
+    const bool named =
+        std::any_of(list.begin(), list.end(), [child](const Child& c) { return c.id == child; });
+    v.child = named ? child : guestId;
+    v.unit = unit;
+    v.problems = problems;
+    if (latest)
+        if (const auto last = s.latest(v.child)) {
+            v.unit = last->unit;
+            v.problems = last->problems;
+        }
+    v.runs = s.runs(v.child, v.unit, v.problems);
+    v.plan = s.plan(v.child);
+    if (v.plan && (v.plan->unit != v.unit || v.plan->problems != v.problems))
+        v.planRuns = s.runs(v.child, v.plan->unit, v.plan->problems);
+    return v;
+}
+
+template <class T>
+void RecordsWindow::ask(std::function<T(Store&)> work, T failed, std::function<void(T)> done) {
+    ++pending_;
+    waiting();
+    keeper_.ask<T>(this, std::move(work), std::move(failed),
+                   [this, done = std::move(done)](T answer) {
+                       --pending_;
+                       waiting();
+                       done(std::move(answer));
+                       if (pending_ == 0) emit loaded();
+                   });
+}
+
+void RecordsWindow::waiting() {
+    loading->setVisible(pending_ > 0 && printing->isHidden());
+    if (pending_ > 0)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void RecordsWindow::load(qint64 child, bool withChildren, bool latest, int unit, int problems) {
+    // Only the view asked for last is shown: a choice changed again meanwhile wins.
+    const int mine = ++asked_;
+    wanted_ = child;
+    const QList<Child> known = children_;
+    View failed;
+    failed.child = child;
+    failed.unit = unit;
+    failed.problems = problems;
+    ask<View>([=](Store& s) { return read(s, child, withChildren, known, latest, unit, problems); },
+              failed,
+              [this, mine](const View& v) {
+                  if (mine == asked_) apply(v);
+              });
+}
+
+void RecordsWindow::apply(const View& v) {
+    if (v.withChildren) {
+        children_ = v.children;
+        fillChildren();
+    }
+    child_ = v.child;
+    int i = childBox->findData(child_);
     if (i < 0) {
-        child_ = 0;
-        i = childBox->findData(qint64{0});
+        child_ = guestId;
+        i = childBox->findData(guestId);
     }
     {
         const QSignalBlocker block(childBox);
         childBox->setCurrentIndex(i);
     }
-    if (const auto last = store_.latest(child_))
-        showUnit(last->unit, last->problems);
-    else
-        showUnit(unit_, problems_);
+    unit_ = v.unit;
+    problems_ = v.problems;
+    {
+        const QSignalBlocker block(unitBox);
+        const int u = unitBox->findData(key(unit_, problems_));
+        if (u >= 0) unitBox->setCurrentIndex(u);
+    }
+    unitRuns_ = v.runs;
+    plan_ = v.plan;
+    planRuns_ = v.planRuns;
+    reload();
 }
 
-RecordsWindow* RecordsWindow::open(Store& store, qint64 child, QWidget* parent) {
-    auto* w = new RecordsWindow(store, child, parent);
+RecordsWindow* RecordsWindow::open(Keeper& keeper, qint64 child, QWidget* parent) {
+    auto* w = new RecordsWindow(keeper, child, parent);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
     return w;
 }
 
 void RecordsWindow::reopen(qint64 child) {
-    fillChildren();
-    showChild(child);
+    load(child, true, true, unit_, problems_);
 }
 
 void RecordsWindow::showUnit(int unit, int problems) {
-    unit_ = unit;
-    problems_ = problems;
-    {
-        const QSignalBlocker block(unitBox);
-        const int u = unitBox->findData(key(unit_, problems_));
-        if (u >= 0) unitBox->setCurrentIndex(u);
-    }
-    reload();
+    load(wanted_, false, false, unit, problems);
 }
 
 void RecordsWindow::reload() {
-    runs_ = store_.runs(child_, unit_, problems_);
-    plan_ = store_.plan(child_);
+    runs_ = unitRuns_;
     const bool planShown = plan_ && plan_->unit == unit_ && plan_->problems == problems_;
     showPlan(planShown);
     if (planShown && planOnly->isChecked() && valid(plan_->sheet)) {
@@ -909,16 +981,57 @@ void RecordsWindow::savePdfInstead(const QString& why) {
 
 // ---- export -----------------------------------------------------------------------------
 
+namespace {
+// What a change asked of the records says, and the view to show after it.
+template <class View>
+struct Changed {
+    Result result;
+    View view;
+};
+
+QString unreadable() {
+    return QStringLiteral("きろくを ひらけませんでした。");
+}
+
+QString stillChanging() {
+    return QStringLiteral("まえの ぶんを まだ しまっています。すこし まってね。");
+}
+}  // namespace
+
 void RecordsWindow::exportCsv() {
+    if (changing_) return;
     const QString path = chooseCsvPath();
     if (path.isEmpty()) return;
-    const QList<Run> all = store_.allRuns();
+    struct Everything {
+        bool read = false;
+        QList<Run> runs;
+        QList<Child> children;
+    };
+    changing_ = true;
+    ask<Everything>(
+        [](Store& s) {
+            return Everything{true, s.allRuns(), s.children()};
+        },
+        {},
+        [this, path](const Everything& e) {
+            changing_ = false;
+            if (!e.read) {
+                tell(QStringLiteral("ファイル「%1」に かきだせませんでした。%2")
+                         .arg(path, unreadable()));
+                return;
+            }
+            writeCsvFile(path, e.runs, e.children);
+        });
+}
+
+void RecordsWindow::writeCsvFile(const QString& path, const QList<Run>& all,
+                                 const QList<Child>& children) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         tell(QStringLiteral("ファイル「%1」に かきだせませんでした。").arg(path));
         return;
     }
-    const Result written = writeCsv(file, all, store_.children());
+    const Result written = writeCsv(file, all, children);
     if (!written || !file.commit()) {
         file.cancelWriting();
         tell(
@@ -959,9 +1072,7 @@ void RecordsWindow::showPlan(bool shown) {
                            "やめて、あたらしく つくってください。"));
         return;
     }
-    const PlanProgress p =
-        progress(*plan_, shown ? runs_ : store_.runs(child_, plan_->unit, plan_->problems),
-                 QDate::currentDate());
+    const PlanProgress p = progress(*plan_, shown ? unitRuns_ : planRuns_, QDate::currentDate());
     QString text =
         p.over ? QStringLiteral("けいかく おわり！ %1にち できた").arg(p.done)
                : QStringLiteral("けいかく %1にち できた　あと %2にち").arg(p.done).arg(p.toGo);
@@ -973,7 +1084,8 @@ void RecordsWindow::showPlan(bool shown) {
     planStatus->setText(text);
 }
 
-Result RecordsWindow::makePlan(int days, bool halfTime) {
+bool RecordsWindow::makePlan(int days, bool halfTime) {
+    if (changing_) return false;
     Plan p;
     p.child = child_;
     p.unit = unit_;
@@ -999,29 +1111,67 @@ Result RecordsWindow::makePlan(int days, bool halfTime) {
         p.targetSeconds = halfOf(base->seconds);
     else
         p.targetSeconds = targetSeconds(std::max(1, grade()), asked);
-    const Result r = store_.keepPlan(p);
-    if (r) {
-        {
-            const QSignalBlocker quiet(planOnly);  // showUnit reloads once
-            planOnly->setChecked(true);
-        }
-        showUnit(p.unit, p.problems);
-        emit planChanged();
-    }
-    return r;
+    changing_ = true;
+    const int mine = ++asked_;
+    const QList<Child> known = children_;
+    using Made = Changed<View>;
+    ask<Made>(
+        [p, known](Store& s) mutable {
+            Made m;
+            m.result = s.keepPlan(p);
+            if (m.result) m.view = read(s, p.child, false, known, false, p.unit, p.problems);
+            return m;
+        },
+        Made{Result::fail(unreadable()), {}},
+        [this, mine](const Made& m) {
+            changing_ = false;
+            if (!m.result) {
+                tell(m.result.message);
+                return;
+            }
+            {
+                const QSignalBlocker quiet(planOnly);  // shown once, below
+                planOnly->setChecked(true);
+            }
+            if (mine == asked_) apply(m.view);
+            emit planChanged();
+        });
+    return true;
 }
 
 void RecordsWindow::planClick() {
+    if (changing_) return;
     if (plan_) {
-        if (const Result r = store_.endPlan(child_); !r) tell(r.message);
-        reload();
-        emit planChanged();
+        changing_ = true;
+        const int mine = ++asked_;
+        const QList<Child> known = children_;
+        const qint64 child = child_;
+        const int unit = unit_, problems = problems_;
+        using Ended = Changed<View>;
+        Ended failed{Result::fail(unreadable()), {}};
+        failed.view.child = child;
+        failed.view.unit = unit;
+        failed.view.problems = problems;
+        ask<Ended>(
+            [=](Store& s) {
+                Ended e;
+                e.result = s.endPlan(child);
+                e.view = read(s, child, false, known, false, unit, problems);
+                return e;
+            },
+            failed,
+            [this, mine](const Ended& e) {
+                changing_ = false;
+                if (!e.result) tell(e.result.message);
+                if (mine == asked_) apply(e.view);
+                emit planChanged();
+            });
         return;
     }
     int planDays = defaultPlanDays;
     bool halfTime = false;
     if (!askPlan(planDays, halfTime)) return;
-    if (const Result r = makePlan(planDays, halfTime); !r) tell(r.message);
+    makePlan(planDays, halfTime);
 }
 
 Result RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) {
@@ -1034,6 +1184,7 @@ Result RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) {
     if (wrong < 0 || wrong > most)
         return Result::fail(
             QStringLiteral("まちがえた かずは 0から %1 までで いれてください。").arg(most));
+    if (changing_) return Result::fail(stillChanging());
     Module1 m;
     sheetnumber::makeset(*n, m);
     Run r;
@@ -1048,14 +1199,38 @@ Result RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) {
     r.source = Source::Paper;
     r.sheetNo = sheetnumber::encode(*n);
     r.sheet = capture(m, n->unit);
-    if (const Result kept = store_.keep(r); !kept) return kept;
-    showUnit(r.unit, r.problems);
+    changing_ = true;
+    const int mine = ++asked_;
+    const QList<Child> known = children_;
+    // Refused by the records: asked again with what was typed, when it came from the dialog.
+    const bool again = std::exchange(paperAgain_, false);
+    using Kept = Changed<View>;
+    ask<Kept>(
+        [r, known](Store& s) {
+            Kept k;
+            k.result = s.keep(r);
+            if (k.result) k.view = read(s, r.child, false, known, false, r.unit, r.problems);
+            return k;
+        },
+        Kept{Result::fail(unreadable()), {}},
+        [this, mine, again, number, seconds, wrong](const Kept& k) {
+            changing_ = false;
+            if (!k.result) {
+                tell(k.result.message);
+                if (again) paperFrom(number, seconds, wrong);
+                return;
+            }
+            if (mine == asked_) apply(k.view);
+        });
     return {};
 }
 
 void RecordsWindow::paperClick() {
-    QString number;
-    int seconds = 0, wrong = 0;
+    if (changing_) return;
+    paperFrom({}, 0, 0);
+}
+
+void RecordsWindow::paperFrom(QString number, int seconds, int wrong) {
     bool answers = false;
     while (askPaper(number, seconds, wrong, answers)) {
         if (answers) {
@@ -1068,7 +1243,9 @@ void RecordsWindow::paperClick() {
             emit answerSheetRequested(number);
             return;
         }
+        paperAgain_ = true;
         const Result r = keepPaper(number, seconds, wrong);
+        paperAgain_ = false;
         if (r) return;
         // Asked again with what was typed, so a slip is mended, not typed anew.
         tell(r.message);

@@ -4,7 +4,7 @@
 #include "records/analysis.h"
 #include "sheets/printjob.h"
 #include "shell/controls.h"
-#include "storage/store.h"
+#include "storage/keeper.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>
@@ -64,15 +64,17 @@ private:
 
 // "きろく": one child's times of one unit and count, as a graph by day, a table of runs and,
 // for a hundred-square unit, the facts that went wrong; printed as a record sheet, and every
-// run of every child written out as CSV.
+// run of every child written out as CSV. Everything is read and written through the keeper,
+// so the window never waits for the records: it says so while they are on their way.
 class RecordsWindow : public QWidget {
     Q_OBJECT
 public:
-    RecordsWindow(Store& store, qint64 child, QWidget* parent = nullptr);
+    RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent = nullptr);
     // Makes the window and shows it; it is deleted when it is closed.
-    static RecordsWindow* open(Store& store, qint64 child, QWidget* parent = nullptr);
+    static RecordsWindow* open(Keeper& keeper, qint64 child, QWidget* parent = nullptr);
 
     // Shows another child, or another unit and count. The child starts at its latest run.
+    // These and the changes below are answered later; loaded() says when all are in.
     void showChild(qint64 child);
     // Reads the names and the child's runs afresh, as when the window is opened again.
     Q_INVOKABLE void reopen(qint64 child);
@@ -83,6 +85,8 @@ public:
     int problems() const { return problems_; }
     const QList<Run>& runs() const { return runs_; }
     const QList<DayPoint>& days() const { return days_; }
+    // Whether something asked of the records is still to be answered.
+    bool busy() const { return pending_ > 0; }
 
     // What the record sheet shows now, to paint page by page on any device.
     std::shared_ptr<const RecordSheet> sheet();
@@ -95,10 +99,12 @@ public:
     std::optional<Run> chosenRun() const;
     void repeatChosen();
     // A plan on the chosen run's sheet (or a new sheet when there is none) for `days` days,
-    // aiming at the grade's target or at half the chosen run's time; or the plan ended.
-    Result makePlan(int days, bool halfTime);
+    // aiming at the grade's target or at half the chosen run's time; or the plan ended. False
+    // when a change is still under way; a failure is told when the records answer.
+    bool makePlan(int days, bool halfTime);
     void planClick();
-    // A printed sheet done on paper, kept for the child shown.
+    // A printed sheet done on paper, kept for the child shown: a failure of what was typed at
+    // once, one of the records when they answer.
     Result keepPaper(const QString& number, int seconds, int wrong);
     void paperClick();
 
@@ -112,6 +118,7 @@ public:
     QChartView* chartView;
     QLabel* summary;
     QLabel* printing;  // shown while a print is under way
+    QLabel* loading;   // shown while the records are on their way
     PrintJob* printJob;
     QLabel* empty;
     MissGrid* missGrid;
@@ -141,18 +148,51 @@ signals:
     void repeatRequested(const QString& runId);
     void answerSheetRequested(const QString& number);
     void planChanged();
+    // Everything asked so far has been answered and shown.
+    void loaded();
 
 private:
+    // What one view shows, read in one question.
+    struct View {
+        bool withChildren = false;
+        QList<Child> children;
+        qint64 child = 0;
+        int unit = 1;
+        int problems = 100;
+        QList<Run> runs;  // all of the unit and count
+        std::optional<Plan> plan;
+        QList<Run> planRuns;  // the plan's unit and count, when another is shown
+    };
+    // Reads a view on the records' thread: the child's latest unit and count when latest.
+    static View read(Store& s, qint64 child, bool withChildren, const QList<Child>& known,
+                     bool latest, int unit, int problems);
+    void load(qint64 child, bool withChildren, bool latest, int unit, int problems);
+    // Asks work on the records' thread and done with its answer here, counted as waited for.
+    template <class T>
+    void ask(std::function<T(Store&)> work, T failed, std::function<void(T)> done);
+    void answered();
+    void apply(const View& v);
     void fillChildren();
     void reload();
     void buildChart();
     void showPlan(bool shown);
     QString childName() const;
     int grade() const;
+    void paperFrom(QString number, int seconds, int wrong);
+    void writeCsvFile(const QString& path, const QList<Run>& all, const QList<Child>& children);
+    void waiting();
     void printed(PrintJob::Outcome outcome, const QString& message);
     void savePdfInstead(const QString& why);
 
-    Store& store_;
+    Keeper& keeper_;
+    int pending_ = 0;
+    int asked_ = 0;
+    qint64 wanted_ = 0;  // the child asked for last, shown once answered        // views asked for;
+                         // only the latest is shown
+    bool changing_ = false;    // a plan, a paper run or an export under way
+    bool paperAgain_ = false;  // a paper run from the dialog, asked again when refused
+    QList<Run> unitRuns_;      // the unit and count shown, before the plan's sheet is picked
+    QList<Run> planRuns_;
     QList<Child> children_;
     qint64 child_ = 0;
     int unit_ = 1;

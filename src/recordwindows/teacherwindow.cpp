@@ -88,7 +88,16 @@ QStringList runCells(const Run& r) {
 
 }  // namespace
 
-TeacherWindow::TeacherWindow(PgStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+TeacherWindow::TeacherWindow(PgStore& store, QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      recordsKeeper_(
+          [config = store.config(),
+           name = QStringLiteral("teacher-records-%1").arg(quintptr(this))](Result& outcome) {
+              auto s = std::make_unique<PgStore>(config, name);
+              outcome = s->open();
+              return std::unique_ptr<Store>(std::move(s));
+          }) {
     store_.setReconnect(false);
     setWindowTitle(QStringLiteral("せんせい"));
     setObjectName(QStringLiteral("TeacherWindow"));
@@ -244,7 +253,7 @@ TeacherWindow::TeacherWindow(PgStore& store, QWidget* parent) : QWidget(parent),
     refreshAll();
 }
 
-// The records window reads through this window's store, so it goes first.
+// The records window reads through this window's keeper, so it goes first.
 TeacherWindow::~TeacherWindow() {
     delete records_.data();
 }
@@ -252,7 +261,7 @@ TeacherWindow::~TeacherWindow() {
 QWidget* TeacherWindow::openRecords() {
     if (child_->currentIndex() < 0) return nullptr;
     delete records_.data();
-    records_ = RecordsWindow::open(store_, child_->currentData().toLongLong());
+    records_ = RecordsWindow::open(recordsKeeper_, child_->currentData().toLongLong());
     return records_.data();
 }
 

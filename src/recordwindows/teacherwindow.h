@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "storage/keeper.h"
 #include "storage/pgstore.h"
 
 #include <QPointer>
@@ -68,6 +69,7 @@ private:
     QComboBox* child_ = nullptr;
     QTableWidget* childTable_ = nullptr;
     QPointer<QWidget> records_;
+    records::Keeper recordsKeeper_;  // the records window's own connection, on its own thread
     // period
     QDateEdit* from_ = nullptr;
     QDateEdit* to_ = nullptr;

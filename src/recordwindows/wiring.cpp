@@ -263,16 +263,10 @@ RecordsWiring::~RecordsWiring() {
     delete notice_.data();
 }
 
-void RecordsWiring::showRecordsWith(StoreMaker make) {
-    makeViewStore_ = std::move(make);
-}
-
 void RecordsWiring::openRecords() {
-    if (!makeViewStore_) return;
-    if (!viewStore_) viewStore_ = makeViewStore_();
     // Made afresh for the child practising now, with the runs kept since it was last open.
     delete window_.data();
-    auto* w = records::RecordsWindow::open(*viewStore_, keeper.child());
+    auto* w = records::RecordsWindow::open(keeper, keeper.child());
     window_ = w;
     // Centred like the program's other windows, not wherever the system puts a new one.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -285,12 +279,15 @@ void RecordsWiring::openRecords() {
 }
 
 void RecordsWiring::repeat(const QString& runId) {
-    const auto run = viewStore_ ? viewStore_->run(runId) : std::nullopt;
-    if (!forms_ || !run || !records::openRepeat(*forms_, *run)) {
-        say(QStringLiteral("その もんだいは もう ありません。"));
-        return;
-    }
-    if (window_) window_->close();
+    keeper.ask<std::optional<records::Run>>(
+        this, [runId](records::Store& s) { return s.run(runId); }, std::nullopt,
+        [this](const std::optional<records::Run>& run) {
+            if (!forms_ || !run || !records::openRepeat(*forms_, *run)) {
+                say(QStringLiteral("その もんだいは もう ありません。"));
+                return;
+            }
+            if (window_) window_->close();
+        });
 }
 
 void RecordsWiring::answerSheet(const QString& number) {

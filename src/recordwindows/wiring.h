@@ -60,10 +60,7 @@ public:
     // The message window, once something has been said.
     RecordNotice* notice() const { return notice_; }
 
-    // Makes "きろく" open the records window of the child practising, reading through a store
-    // of its own on this thread, made when the window is first opened.
-    using StoreMaker = std::function<std::unique_ptr<records::Store>()>;
-    void showRecordsWith(StoreMaker make);
+    // The records window "きろく" opened, reading through the keeper.
     QWidget* recordsWindow() const { return window_; }
 
     records::Keeper keeper;
@@ -87,7 +84,5 @@ private:
     std::optional<records::Plan> today_;  // the chosen child's plan, while it offers a sheet
     std::map<QString, QPointer<DrillForm>> drills_;  // runs handed over, by id, till answered
     QPointer<RecordNotice> notice_;
-    StoreMaker makeViewStore_;
-    std::unique_ptr<records::Store> viewStore_;
-    QPointer<QWidget> window_;  // deleted when closed; goes before the store it reads
+    QPointer<QWidget> window_;  // deleted when closed; goes before the keeper it reads
 };

@@ -46,6 +46,7 @@ public:
     // Whether a call on a closed connection opens it again (a window turns this off and
     // connects only when asked, so that a server that is away never holds it up).
     void setReconnect(bool on) { reconnect_ = on; }
+    const SchoolConfig& config() const { return config_; }
     // The message of the last failure, empty after a success.
     const Result& last() const { return last_; }
 

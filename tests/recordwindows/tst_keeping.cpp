@@ -7,23 +7,28 @@
 #include "recordwindows/wiring.h"
 #include "shell/form11.h"
 #include "shell/form9.h"
+#include "shell/sheetnumber.h"
 #include "squares/form8.h"
 #include "storage/sqlitestore.h"
 #include "support/drill.h"
 #include "support/keeping.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -128,6 +133,7 @@ private slots:
 
     void aReadOnlyFolderIsSaidAndTheNextRunTriesAgain();
     void aCorruptFileIsMovedAsideAndSaid();
+    void aFileHeldByAnotherProgramHoldsUpNoWindow();
 };
 
 void Keeping::everyEndingLeavesItsRow_data() {
@@ -556,13 +562,7 @@ void Keeping::theMenuKeepsEveryControlAndAddsOnlyInItsFreeArea() {
     QCOMPARE(menu->NameButtons[2]->text(), QStringLiteral("けす"));
 
     // The ways of working still go on to the unit selection, and "きろく" opens the records.
-    int opened = 0;
-    k.wiring.showRecordsWith([&opened, path = k.path] {
-        ++opened;
-        return std::make_unique<records::SqliteStore>(path);
-    });
     QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
-    QCOMPARE(opened, 1);
     QVERIFY(k.wiring.recordsWindow());
     k.wiring.recordsWindow()->close();
     if (qEnvironmentVariableIsSet("HYAKUMASU_SHOTS")) {
@@ -579,8 +579,6 @@ void Keeping::theMenuKeepsEveryControlAndAddsOnlyInItsFreeArea() {
 
 void Keeping::theRecordsButtonShowsThePractisingChildsRuns() {
     Kept k;
-    const QString path = k.path;
-    k.wiring.showRecordsWith([path] { return std::make_unique<records::SqliteStore>(path); });
     const qint64 aoi = k.addChild(QStringLiteral("あおい"));
     k.addChild(QStringLiteral("そら"));
     k.wiring.keeper.setChild(aoi);
@@ -597,6 +595,7 @@ void Keeping::theRecordsButtonShowsThePractisingChildsRuns() {
     QPointer<records::RecordsWindow> w =
         qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
     QVERIFY(w && w->isVisible());
+    QTRY_VERIFY(!w->busy());
     QCOMPARE(w->child(), aoi);
     QCOMPARE(w->unit(), 4);
     QCOMPARE(w->runs().size(), 1);
@@ -607,6 +606,7 @@ void Keeping::theRecordsButtonShowsThePractisingChildsRuns() {
     QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
     w = qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
     QVERIFY(w && w->isVisible());
+    QTRY_VERIFY(!w->busy());
     QCOMPARE(w->runs().size(), 2);
     // Pressed again while open: still one window.
     QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
@@ -683,6 +683,95 @@ void Keeping::aCorruptFileIsMovedAsideAndSaid() {
     records::SqliteStore reader(path);
     QCOMPARE(reader.allRuns().size(), 1);
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).size() >= 2);
+}
+
+void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
+    Kept k;
+    // Another program holds the file in a transaction of its own. The store waits some 20
+    // seconds for a writer before it leaves a run for the next keep, so the file is held for
+    // less than that: the runs must land when it is let go, with nothing more done.
+    QProcess holder;
+    holder.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sqlite3, sys, time\n"
+                                 "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                 "db.execute('BEGIN EXCLUSIVE')\n"
+                                 "print('held', flush=True)\n"
+                                 "time.sleep(12)\n"
+                                 "db.execute('COMMIT')\n"),
+                  k.path});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+    // The longest the windows went without handling an event, and the longest one step took.
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 longestGap = 0;
+    QTimer tick;
+    tick.setInterval(20);
+    connect(&tick, &QTimer::timeout, &tick,
+            [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    tick.start();
+    qint64 longestStep = 0;
+    const auto step = [&longestStep](const std::function<void()>& what) {
+        QElapsedTimer t;
+        t.start();
+        what();
+        longestStep = std::max(longestStep, t.elapsed());
+        QTest::qWait(100);
+    };
+
+    // A drill played through and ended: its run waits for the file.
+    auto* f = openDrill<Form8>(k.p, FormId::Form8, 4, 100);
+    step([&] { f->Command1_Click(); });
+    step([&] { finish(k.p, f, QTime(10, 2, 0)); });
+    QTRY_VERIFY(f->Command1->isVisible());
+    step([&] { k.p.forms.unload(FormId::Form8); });
+    // The menu and the records window answer, the window saying that the records are coming.
+    Form11* menu = nullptr;
+    step([&] { menu = k.p.show<Form11>(FormId::Form11); });
+    step([&] { QTest::mouseClick(menu->RecordsButton, Qt::LeftButton); });
+    QPointer<records::RecordsWindow> w =
+        qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
+    QVERIFY(w && w->isVisible());
+    QVERIFY(w->busy());
+    QVERIFY(w->loading->isVisible());
+    QCOMPARE(w->loading->text(), QStringLiteral("よみこみちゅう…"));
+    step([&] { w->unitBox->setCurrentIndex(w->unitBox->currentIndex() + 1); });
+    step([&] { w->planOnly->toggle(); });
+    // A sheet done on paper is handed over too, and the window does not wait for it.
+    step([&] { QVERIFY(w->keepPaper(sheetnumber::encode({3, false, 77}), 90, 0)); });
+    QVERIFY(w->busy());
+    step([&] { QTest::mouseClick(w->closeButton, Qt::LeftButton); });
+    QTRY_VERIFY(!w);
+    step([&] { QTest::mouseClick(menu->RecordsButton, Qt::LeftButton); });
+    w = qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
+    QVERIFY(w && w->busy());
+    // Another drill meanwhile answers as always.
+    step([&] { w->close(); });
+    auto* again = openDrill<Form8>(k.p, FormId::Form8, 4, 100);
+    step([&] { again->Command1_Click(); });
+    for (int i = 0; i < 10; ++i) step([&] { answer(again, rightAnswer(again)); });
+    step([&] { finish(k.p, again, QTime(10, 9, 0)); });
+    QTRY_VERIFY(again->Command1->isVisible());
+    QVERIFY2(holder.state() == QProcess::Running, "the file was let go too early to tell");
+
+    // Once the file is let go, the three runs are in it and a records window shows them.
+    QTRY_VERIFY_WITH_TIMEOUT(holder.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(holder.exitCode(), 0);
+    k.p.forms.unload(FormId::Form8);
+    menu = k.p.show<Form11>(FormId::Form11);
+    step([&] { QTest::mouseClick(menu->RecordsButton, Qt::LeftButton); });
+    w = qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
+    QVERIFY(w);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 30000);
+    QVERIFY(!w->loading->isVisible());
+    tick.stop();
+    QCOMPARE(w->unit(), 4);
+    QCOMPARE(w->runs().size(), 2);
+    QCOMPARE(k.stored().size(), 3);
+    QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+    QVERIFY2(longestStep < 500, qPrintable(QString::number(longestStep)));
 }
 
 int main(int argc, char** argv) {

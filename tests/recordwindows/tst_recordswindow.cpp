@@ -39,10 +39,16 @@ QStringList labelsOf(records::RecordsWindow& w, Qt::Orientation o) {
     return static_cast<QCategoryAxis*>(w.chartView->chart()->axes(o).first())->categoriesLabels();
 }
 
-// A family's file with two children: たろう (grade 1) and はなこ (grade 3).
+// A family's file with two children: たろう (grade 1) and はなこ (grade 3). The test writes
+// through store; the window reads through the keeper.
 struct Family {
     QTemporaryDir dir;
     std::unique_ptr<records::SqliteStore> store;
+    records::Keeper keeper{[path = dir.filePath("records.sqlite")](records::Result& outcome) {
+        auto s = std::make_unique<records::SqliteStore>(path);
+        outcome = s->open();
+        return std::unique_ptr<records::Store>(std::move(s));
+    }};
     qint64 taro = 0;
     qint64 hanako = 0;
 
@@ -65,6 +71,11 @@ void taroWeek(Family& f) {
     f.keep(run(t, day(3, 19), 1, 100, 3000, Ending::TimedOut));
     f.keep(run(t, day(4), 1, 100, 160, Ending::Mistakes, {{7, 8, 1}, {9, 9, 1}}));
     f.keep(run(t, day(5), 1, 100, 125));
+}
+
+// Until everything the window asked of the records is answered and shown.
+bool settled(records::RecordsWindow& w) {
+    return QTest::qWaitFor([&w] { return !w.busy(); }, 10000);
 }
 
 QList<QStringList> readCsv(const QString& file) {
@@ -115,7 +126,8 @@ void TestRecordsWindow::opensOnTheChildsLatestRunAndFollowsTheChoice() {
     f.keep(run(f.hanako, day(3), 4, 100, 55));
     f.keep(run(f.hanako, day(4), 12, 50, 65));
 
-    records::RecordsWindow w(*f.store, f.hanako);
+    records::RecordsWindow w(f.keeper, f.hanako);
+    QVERIFY(settled(w));
     QCOMPARE(w.windowTitle(), QStringLiteral("きろく"));
     QCOMPARE(w.unit(), 12);
     QCOMPARE(w.problems(), 50);
@@ -124,6 +136,7 @@ void TestRecordsWindow::opensOnTheChildsLatestRunAndFollowsTheChoice() {
     QVERIFY(w.unitBox->currentText().startsWith(QStringLiteral("かけ算　１ケタ×１ケタ")));
 
     w.childBox->setCurrentIndex(w.childBox->findText(QStringLiteral("たろう")));
+    QVERIFY(settled(w));
     QCOMPARE(w.child(), f.taro);
     QCOMPARE(w.unit(), 1);
     QCOMPARE(w.runs().size(), 7);
@@ -131,6 +144,7 @@ void TestRecordsWindow::opensOnTheChildsLatestRunAndFollowsTheChoice() {
     // Another unit and count of the same child: unit 4 asks its own 64.
     w.childBox->setCurrentIndex(w.childBox->findText(QStringLiteral("はなこ")));
     w.unitBox->setCurrentIndex(w.unitBox->findText(QStringLiteral("64もん"), Qt::MatchEndsWith));
+    QVERIFY(settled(w));
     QCOMPARE(w.unit(), 4);
     QCOMPARE(w.problems(), 100);
     QCOMPARE(w.runs().size(), 1);
@@ -140,7 +154,8 @@ void TestRecordsWindow::opensOnTheChildsLatestRunAndFollowsTheChoice() {
 void TestRecordsWindow::graphHasEachDaysBestTheTargetAndTheBests() {
     Family f;
     taroWeek(f);
-    records::RecordsWindow w(*f.store, f.taro);
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
 
     // x counts days from the first; day 3 had no finished run.
     const QList<QPointF> line = {{0, 150}, {1, 130}, {3, 160}, {4, 125}};
@@ -168,6 +183,7 @@ void TestRecordsWindow::graphHasEachDaysBestTheTargetAndTheBests() {
     // Grade 3 aims at a minute and a half, and a count of 50 at half of that.
     f.keep(run(f.hanako, day(1), 1, 50, 50));
     w.showChild(f.hanako);
+    QVERIFY(settled(w));
     QCOMPARE(pointsOf(w, "target").value(0).y(), 45.0);
 }
 
@@ -177,7 +193,8 @@ void TestRecordsWindow::aClockSetBackKeepsGraphAndTableInOrder() {
     f.keep(run(f.taro, day(10), 1, 100, 150));
     f.keep(run(f.taro, day(8), 1, 100, 140));
     f.keep(run(f.taro, day(11), 1, 100, 145));
-    records::RecordsWindow w(*f.store, f.taro);
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
 
     const QList<QPointF> line = pointsOf(w, "time");
     QCOMPARE(line.size(), 3);
@@ -223,7 +240,8 @@ void TestRecordsWindow::tableRowsReadAsTheChildSawThem() {
     std::vector<Fact> wrong;
     if (ending != int(Ending::Passed)) wrong.push_back({2, 3, 1});
     f.keep(run(f.taro, day(3), unit, problems, seconds, Ending(ending), wrong));
-    records::RecordsWindow w(*f.store, f.taro);
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
     QCOMPARE(w.model->rowCount(), 1);
     QStringList shown;
     for (int c = 0; c < w.model->columnCount(); ++c) shown << w.model->text(0, c);
@@ -259,7 +277,8 @@ void TestRecordsWindow::gridCountsTheFactsThatWentWrong() {
     const std::vector<Fact> rest(wrong.begin() + 1, wrong.end());
     f.keep(run(f.taro, day(1), unit, 100, 200, Ending::Abandoned, first));
     f.keep(run(f.taro, day(2), unit, 100, 200, Ending::Mistakes, rest));
-    records::RecordsWindow w(*f.store, f.taro);
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
     w.show();
     QVERIFY(w.missGrid->isVisible());
     QCOMPARE(w.missGrid->misses().at(col, row), count);
@@ -273,7 +292,8 @@ void TestRecordsWindow::mixedUnitsListTheMissedProblemsInstead() {
     Family f;
     f.keep(run(f.taro, day(1), 16, 100, 300, Ending::Mistakes, {{7, 8, 1}, {6, 4, 4}}));
     f.keep(run(f.taro, day(2), 16, 100, 290, Ending::Mistakes, {{6, 4, 4}}));
-    records::RecordsWindow w(*f.store, f.taro);
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
     w.show();
     QVERIFY(!w.missGrid->isVisible());
     // The division is shown as asked: 24 ÷ 6, most missed first.
@@ -283,7 +303,8 @@ void TestRecordsWindow::mixedUnitsListTheMissedProblemsInstead() {
 
 void TestRecordsWindow::noRunsYetSaysSo() {
     Family f;
-    records::RecordsWindow w(*f.store, f.hanako);
+    records::RecordsWindow w(f.keeper, f.hanako);
+    QVERIFY(settled(w));
     w.show();
     QVERIFY(w.empty->isVisible());
     QCOMPARE(w.empty->text(), QStringLiteral("まだ きろくが ありません"));
@@ -298,7 +319,8 @@ void TestRecordsWindow::recordSheetPrintsGraphAndTableOnAsManyPagesAsItNeeds() {
         f.keep(run(f.taro, day(d, 7), 1, 100, 200 - d, Ending::Passed));
         f.keep(run(f.taro, day(d, 18), 1, 100, 190 - d, Ending::Mistakes, {{7, 8, 1}}));
     }
-    records::RecordsWindow w(*f.store, f.taro);
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
     const QString file = f.dir.filePath("sheet.pdf");
     {
         QPdfWriter pdf(file);
@@ -326,7 +348,8 @@ void TestRecordsWindow::recordSheetPrintsGraphAndTableOnAsManyPagesAsItNeeds() {
 void TestRecordsWindow::noPrinterOffersThePdfInstead() {
     Family f;
     taroWeek(f);
-    records::RecordsWindow w(*f.store, f.taro);
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
     w.show();
     QStringList asked;
     const QString file = f.dir.filePath("instead.pdf");
@@ -349,12 +372,14 @@ void TestRecordsWindow::exportWritesEveryRunOfEveryChild() {
     taroWeek(f);
     f.keep(run(f.hanako, day(2), 12, 50, 70));
     f.keep(run(records::guestId, day(3), 15, 30, 80, Ending::Mistakes, {{7, 8, 1}}));
-    records::RecordsWindow w(*f.store, f.taro);
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
     const QString file = f.dir.filePath("みんなの きろく.csv");
     QString told;
     w.chooseCsvPath = [&] { return file; };
     w.tell = [&](const QString& m) { told = m; };
     QTest::mouseClick(w.exportButton, Qt::LeftButton);
+    QVERIFY(settled(w));
 
     QFile raw(file);
     QVERIFY(raw.open(QIODevice::ReadOnly));
@@ -372,12 +397,14 @@ void TestRecordsWindow::exportWritesEveryRunOfEveryChild() {
 void TestRecordsWindow::exportThatCannotBeWrittenSaysSo() {
     Family f;
     taroWeek(f);
-    records::RecordsWindow w(*f.store, f.taro);
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
     const QString file = f.dir.filePath("no-such-folder/きろく.csv");
     QString told;
     w.chooseCsvPath = [&] { return file; };
     w.tell = [&](const QString& m) { told = m; };
     w.exportCsv();
+    QVERIFY(settled(w));
     QVERIFY2(told.contains(QStringLiteral("かきだせませんでした")), qPrintable(told));
     QVERIFY(!QFile::exists(file));
 }
@@ -393,12 +420,14 @@ void TestRecordsWindow::windowLooksRight() {
         f.keep(run(f.hanako, day(d), 12, 100, 150 - d * 2 + (d * 37) % 17,
                    wrong.empty() ? Ending::Passed : Ending::Mistakes, wrong));
     }
-    records::RecordsWindow w(*f.store, f.taro);
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QByteArray out = qgetenv("RECORDS_SHOT");
     for (qint64 child : {f.taro, f.hanako}) {
         w.childBox->setCurrentIndex(w.childBox->findData(child));
+        QVERIFY(settled(w));
         QCoreApplication::processEvents();
         const QImage shot = w.grab().toImage();
         QCOMPARE(shot.size(), w.size());
@@ -420,10 +449,11 @@ void TestRecordsWindow::windowLooksRight() {
 void TestRecordsWindow::theMenuOpensItShownAndGoneWhenClosed() {
     Family f;
     taroWeek(f);
-    QPointer<QWidget> w = records::RecordsWindow::open(*f.store, f.taro);
+    QPointer<QWidget> w = records::RecordsWindow::open(f.keeper, f.taro);
     QVERIFY(w);
     auto* records = qobject_cast<records::RecordsWindow*>(w.data());
     QVERIFY(records);
+    QVERIFY(settled(*records));
     QVERIFY(records->isVisible());
     QCOMPARE(records->windowTitle(), QStringLiteral("きろく"));
     QCOMPARE(records->runs().size(), 7);
@@ -432,6 +462,7 @@ void TestRecordsWindow::theMenuOpensItShownAndGoneWhenClosed() {
     QVERIFY(f.store->addChild(QStringLiteral("じろう"), 2, &jiro));
     f.keep(run(jiro, day(9), 12, 50, 70));
     records->reopen(jiro);
+    QVERIFY(settled(*records));
     QCOMPARE(records->child(), jiro);
     QCOMPARE(records->childBox->currentText(), QStringLiteral("じろう"));
     QCOMPARE(records->unit(), 12);

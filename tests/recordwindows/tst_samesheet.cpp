@@ -68,6 +68,11 @@ QList<Fact> playThrough(DrillForm* f, const Module1& m) {
     return asked;
 }
 
+// Until everything the window asked of the records is answered and shown.
+bool settled(RecordsWindow& w) {
+    return QTest::qWaitFor([&w] { return !w.busy(); }, 10000);
+}
+
 // With HYAKUMASU_SHOTS set to a folder, a window is saved there to look at.
 void keepShot(QWidget* w, const char* name) {
     const QString folder = qEnvironmentVariable("HYAKUMASU_SHOTS");
@@ -108,8 +113,8 @@ private slots:
         QCOMPARE(kept.size(), 1);
 
         // The records window asks for the run chosen in its table.
-        SqliteStore view(k.path);
-        RecordsWindow w(view, guestId);
+        RecordsWindow w(k.wiring.keeper, guestId);
+        QVERIFY(settled(w));
         QSignalSpy repeat(&w, &RecordsWindow::repeatRequested);
         w.table->selectRow(0);
         w.repeatChosen();
@@ -159,11 +164,12 @@ private slots:
         const QList<Run> before = k.stored();
         QCOMPARE(before.size(), 2);
 
-        SqliteStore view(k.path);
-        RecordsWindow w(view, child);
+        RecordsWindow w(k.wiring.keeper, child);
+        QVERIFY(settled(w));
         QSignalSpy changed(&w, &RecordsWindow::planChanged);
         w.table->selectRow(1);  // the older of the two, newest first
         QVERIFY(w.makePlan(14, true));
+        QVERIFY(settled(w));
         QCOMPARE(changed.size(), 1);
         QVERIFY(w.plan());
         QVERIFY(w.plan()->sheet == before[0].sheet);
@@ -187,17 +193,21 @@ private slots:
         playThrough(today, k.p.m);
         k.wiring.keeper.flush();
         w.reopen(child);
+        QVERIFY(settled(w));
         QVERIFY2(w.planStatus->text().contains(QStringLiteral("1にち できた　あと 13にち")),
                  qPrintable(w.planStatus->text()));
         QCOMPARE(w.runs().size(), 3);
         w.planOnly->setChecked(true);
         QCOMPARE(w.runs().size(), 2);  // the first run of the sheet and today's
         QVERIFY(w.keepPaper(sheetnumber::printed({3, false, 5}), 150, 3));
+        QVERIFY(settled(w));
         w.showUnit(3, 100);
+        QVERIFY(settled(w));
         keepShot(&w, "records-plan.png");
 
         // Ended: the menu no longer offers it.
         w.planClick();
+        QVERIFY(settled(w));
         QVERIFY(!w.plan());
         k.p.forms.unload(FormId::Form8);
         menu = k.p.show<Form11>(FormId::Form11);
@@ -207,9 +217,10 @@ private slots:
     // A plan whose sheet cannot be read any more says so, and the menu offers nothing.
     void aPlanWhoseSheetIsGoneSaysSo() {
         Kept k;
-        SqliteStore view(k.path);
-        RecordsWindow w(view, guestId);
+        RecordsWindow w(k.wiring.keeper, guestId);
+        QVERIFY(settled(w));
         QVERIFY(w.makePlan(14, false));  // no run yet: a new sheet of the unit
+        QVERIFY(settled(w));
         QVERIFY(valid(w.plan()->sheet));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "damage");
@@ -220,6 +231,7 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("damage"));
         w.reopen(guestId);
+        QVERIFY(settled(w));
         QVERIFY(w.planStatus->text().contains(QStringLiteral("もう ありません")));
         QCOMPARE(w.planButton->text(), QStringLiteral("けいかくを やめる"));
         auto* menu = k.p.show<Form11>(FormId::Form11);
@@ -255,12 +267,13 @@ private slots:
         QFETCH(int, wrong);
         QFETCH(bool, kept);
         Kept k;
-        SqliteStore view(k.path);
-        RecordsWindow w(view, guestId);
+        RecordsWindow w(k.wiring.keeper, guestId);
+        QVERIFY(settled(w));
         const Result r = w.keepPaper(number, seconds, wrong);
         QCOMPARE(r.ok, kept);
         QCOMPARE(r.message.isEmpty(), kept);
-        const QList<Run> all = view.allRuns();
+        QVERIFY(settled(w));
+        const QList<Run> all = k.stored();
         QCOMPARE(all.size(), kept ? 1 : 0);
         if (!kept) return;
         const Run& p = all[0];
@@ -283,7 +296,6 @@ private slots:
     // for the drill and for the answer sheet; the program answers and the window steps aside.
     void theRecordsWindowReachesTheWindows() {
         Kept k;
-        k.wiring.showRecordsWith([&k] { return std::make_unique<SqliteStore>(k.path); });
         auto* drill = openDrill<Form8>(k.p, FormId::Form8, 2, 50);
         QTest::mouseClick(drill->Command1, Qt::LeftButton);
         playThrough(drill, k.p.m);
@@ -294,6 +306,7 @@ private slots:
         QPointer<QWidget> window = k.wiring.recordsWindow();
         QVERIFY(window);
         QVERIFY(QMetaObject::invokeMethod(window, "repeatRequested", Q_ARG(QString, kept[0].id)));
+        QTRY_VERIFY(k.p.forms.loadedAs<Form8>(FormId::Form8));
         auto* again = k.p.forms.loadedAs<Form8>(FormId::Form8);
         QVERIFY(again && again->fixedSet() &&
                 capture(*again->fixedSet(), kept[0].sheet.unit) == kept[0].sheet);

@@ -142,6 +142,7 @@ private slots:
         find<QPushButton>(QStringLiteral("グラフと きろく"))->click();
         QPointer<RecordsWindow> records = qobject_cast<RecordsWindow*>(window->openRecords());
         QVERIFY(records && records->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!records->busy(), 10000);
         QCOMPARE(records->child(), taro);
         QCOMPARE(records->unit(), 12);
         QCOMPARE(records->runs().size(), 3);

@@ -163,7 +163,14 @@ void TestPrintCups::theRecordSheetGoesAsOneJob() {
     // Enough runs for the table to go on over a second page.
     for (int d = 1; d <= 40; ++d)
         QVERIFY(store.keep(testruns::run(child, testruns::day(d), 1, 100, 200 - d)));
-    records::RecordsWindow w(store, child);
+    records::Keeper keeper(
+        [path = dir.filePath(QStringLiteral("records.sqlite"))](records::Result& outcome) {
+            auto s = std::make_unique<records::SqliteStore>(path);
+            outcome = s->open();
+            return std::unique_ptr<records::Store>(std::move(s));
+        });
+    records::RecordsWindow w(keeper, child);
+    QTRY_VERIFY(!w.busy());
     w.show();
     QStringList asked;
     w.offerPdf = [&](const QString& why) {
