@@ -1145,18 +1145,18 @@ void RecordsWindow::planClick() {
         changing_ = true;
         const int mine = ++asked_;
         const QList<Child> known = children_;
-        const qint64 child = child_;
-        const int unit = unit_, problems = problems_;
+        const qint64 who = child_;
+        const int shownUnit = unit_, shownCount = problems_;
         using Ended = Changed<View>;
         Ended failed{Result::fail(unreadable()), {}};
-        failed.view.child = child;
-        failed.view.unit = unit;
-        failed.view.problems = problems;
+        failed.view.child = who;
+        failed.view.unit = shownUnit;
+        failed.view.problems = shownCount;
         ask<Ended>(
             [=](Store& s) {
                 Ended e;
-                e.result = s.endPlan(child);
-                e.view = read(s, child, false, known, false, unit, problems);
+                e.result = s.endPlan(who);
+                e.view = read(s, who, false, known, false, shownUnit, shownCount);
                 return e;
             },
             failed,
