@@ -3,6 +3,7 @@
 // class's most missed facts, names kept, a roster read from bad files, a CSV of a period.
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/teacherwindow.h"
+#include "storage/keeper.h"
 #include "storage/pgstore.h"
 #include "support/pgcluster.h"
 
@@ -45,6 +46,11 @@ QStringList column(const QTableWidget* t, int c) {
     return out;
 }
 
+// Every answer the window awaits has come and is shown.
+bool settled(const TeacherWindow& w) {
+    return QTest::qWaitFor([&] { return !w.waiting(); }, 20000);
+}
+
 }  // namespace
 
 class TeacherTest : public QObject {
@@ -53,6 +59,7 @@ class TeacherTest : public QObject {
     PgCluster pg;
     QTemporaryDir files;
     std::unique_ptr<PgStore> store;
+    std::unique_ptr<Keeper> keeper;
     std::unique_ptr<TeacherWindow> window;
     qint64 taro = 0, hanako = 0;
 
@@ -99,13 +106,16 @@ private slots:
         other.started = other.started.addDays(-1);
         QVERIFY(machine.keep(other));
 
-        window = std::make_unique<TeacherWindow>(*store);
+        keeper = std::make_unique<Keeper>(
+            teacherOpener(SchoolConfig{"t", "3年2組", "prefer"}, "teacher-window"));
+        window = std::make_unique<TeacherWindow>(*keeper, *store);
         window->confirm = [](const QString&) { return true; };
         window->findChild<QDateEdit*>(QStringLiteral("ひづけ"))->setDate(kDay);
         window->findChild<QDateEdit*>(QStringLiteral("はじめの ひ"))->setDate(kDay.addDays(-7));
         window->findChild<QDateEdit*>(QStringLiteral("おわりの ひ"))->setDate(kDay);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(settled(*window));
     }
 
     void titleAndDay() {
@@ -126,6 +136,7 @@ private slots:
     void childAndMissed() {
         auto* combo = find<QComboBox>(QStringLiteral("こども"));
         combo->setCurrentIndex(combo->findData(taro));
+        QVERIFY(settled(*window));
         auto* table = window->findChild<QTableWidget*>(QStringLiteral("こどもの きろく"));
         QCOMPARE(table->rowCount(), 3);  // the day before as well
         QVERIFY(table->item(0, 0)->text().startsWith("2026/06/14"));
@@ -159,18 +170,22 @@ private slots:
         auto* add = find<QPushButton>(QStringLiteral("ついか"));
         edit->setText(QStringLiteral("たろう"));
         add->click();
+        QVERIFY(settled(*window));
         QCOMPARE(names(), (QStringList{"たろう", "はなこ"}));
         QVERIFY(!window->message().isEmpty());
         edit->setText(QStringLiteral("じろう"));
         add->click();
+        QVERIFY(settled(*window));
         QCOMPARE(names(), (QStringList{"たろう", "はなこ", "じろう"}));
         auto* list = find<QListWidget>(QStringLiteral("なまえの リスト"));
         list->setCurrentRow(2);
         edit->setText(QStringLiteral("さぶろう"));
         find<QPushButton>(QStringLiteral("なまえを かえる"))->click();
+        QVERIFY(settled(*window));
         QCOMPARE(names(), (QStringList{"たろう", "はなこ", "さぶろう"}));
         list->setCurrentRow(2);
         find<QPushButton>(QStringLiteral("けす"))->click();
+        QVERIFY(settled(*window));
         QCOMPARE(names(), (QStringList{"たろう", "はなこ"}));
     }
 
@@ -198,6 +213,7 @@ private slots:
         QFETCH(QString, message);
         const QStringList before = names();
         window->importRoster(file(QString::fromLatin1(QTest::currentDataTag()) + ".csv", bytes));
+        QVERIFY(settled(*window));
         QCOMPARE(names(), before + added);
         QVERIFY2(window->message().contains(message), qPrintable(window->message()));
         if (QByteArray(QTest::currentDataTag()).startsWith("empty")) {
@@ -210,6 +226,7 @@ private slots:
     void exportPeriod() {
         const QString path = files.filePath("class.csv");
         QVERIFY(window->exportCsv(path));
+        QVERIFY(settled(*window));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray all = f.readAll();
@@ -237,21 +254,26 @@ private slots:
         auto* day = window->findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"));
         QVERIFY(pg.stop());
         window->showDay(kDay);
+        QVERIFY(settled(*window));
         QVERIFY2(window->message().contains(QStringLiteral("つながりません")),
                  qPrintable(window->message()));
         window->showDay(kDay.addDays(-1));  // no new attempt: nothing waits
+        QVERIFY(settled(*window));
         QCOMPARE(day->rowCount(), 0);
         QVERIFY(pg.startServer());
         find<QPushButton>(QStringLiteral("よみなおす"))->click();
+        QVERIFY(settled(*window));
         QVERIFY2(window->message().isEmpty(), qPrintable(window->message()));
         window->showDay(kDay);
+        QVERIFY(settled(*window));
         QCOMPARE(day->rowCount(), 4);
     }
 
     // A server that is away: the window opens and says so, and reads again when asked.
     void serverAway() {
-        PgStore away(SchoolConfig{"away", "3年2組", "prefer"}, "away");
-        TeacherWindow w(away);
+        Keeper away(teacherOpener(SchoolConfig{"away", "3年2組", "prefer"}, "away"));
+        TeacherWindow w(away, *store);
+        QVERIFY(settled(w));
         QVERIFY2(w.message().contains(QStringLiteral("つながりません")), qPrintable(w.message()));
         QCOMPARE(w.findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"))->rowCount(), 0);
         QCOMPARE(w.findChild<QListWidget*>()->count(), 0);
@@ -259,6 +281,7 @@ private slots:
 
     void cleanupTestCase() {
         window.reset();
+        keeper.reset();
         store.reset();
         QVERIFY(pg.stop());
     }
