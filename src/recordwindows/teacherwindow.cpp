@@ -181,10 +181,10 @@ TeacherWindow::TeacherWindow(Keeper& keeper, Store& recordsStore, QWidget* paren
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(message_, 1);
     // The class goes on practising while the window is open.
-    QPushButton* reload = button(this, QStringLiteral("よみなおす"));
-    bottom->addWidget(reload);
+    QPushButton* again = button(this, QStringLiteral("よみなおす"));
+    bottom->addWidget(again);
     top->addLayout(bottom);
-    connect(reload, &QPushButton::clicked, this, &TeacherWindow::reload);
+    connect(again, &QPushButton::clicked, this, &TeacherWindow::reload);
     connect(&keeper_, &Keeper::problem, this, [this](const QString& text) { say(text, true); });
 
     // Names.
