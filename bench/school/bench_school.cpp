@@ -163,11 +163,22 @@ int main(int argc, char** argv) {
             keepMs, store.sync().status().waiting);
     }
 
-    // The same questions through the window, tables filled.
-    TeacherWindow window(teacher);
+    // The same questions through the window, asked of its keeper and answered, tables filled.
+    Keeper keeper(teacherOpener(teacherConfig, QStringLiteral("teacher-window")));
+    TeacherWindow window(keeper);
     window.show();
-    const double windowDayMs = medianMs(21, [&] { window.showDay(day); });
-    const double windowChildMs = medianMs(21, [&] { window.showChild(children[7]); });
+    const auto answered = [&] {
+        while (window.waiting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    answered();
+    const double windowDayMs = medianMs(21, [&] {
+        window.showDay(day);
+        answered();
+    });
+    const double windowChildMs = medianMs(21, [&] {
+        window.showChild(children[7]);
+        answered();
+    });
     std::printf("teacher's window: one day %.1f ms, one child's year %.1f ms (median of 21)\n",
                 windowDayMs, windowChildMs);
     return rows == kMachines * kDays * 2 && kept == rows ? 0 : 1;

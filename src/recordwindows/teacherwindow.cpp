@@ -30,6 +30,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace records;
 
 namespace {
@@ -86,19 +88,74 @@ QStringList runCells(const Run& r) {
             endingText(r.ending)};
 }
 
+QString waitingText() {
+    return QStringLiteral("よみこみちゅう…");
+}
+
+// The answer when the keeper has no teacher's store to ask.
+Result noAnswer() {
+    return Result::fail(QStringLiteral("がっこうの サーバーに つながりません。"));
+}
+
+template <class T>
+struct Read {
+    T value;
+    Result outcome;
+};
+
+struct Imported {
+    QString refused;
+    QStringList problems;
+    int added = 0;
+};
+
+struct Exported {
+    QList<Run> runs;
+    QList<Child> children;
+    Result outcome;
+};
+
 }  // namespace
 
-TeacherWindow::TeacherWindow(PgStore& store, QWidget* parent)
-    : QWidget(parent),
-      store_(store),
-      recordsKeeper_(
-          [config = store.config(),
-           name = QStringLiteral("teacher-records-%1").arg(quintptr(this))](Result& outcome) {
-              auto s = std::make_unique<PgStore>(config, name);
-              outcome = s->open();
-              return std::unique_ptr<Store>(std::move(s));
-          }) {
-    store_.setReconnect(false);
+// Everything the window shows, read in one question.
+struct TeacherWindow::Snapshot {
+    Result opened;  // the connection made again, when asked
+    QList<Child> children;
+    Result names;
+    QList<Run> child;  // the first child's, as the child's page shows it after a refresh
+    QList<NamedRun> day;
+    Result dayOutcome;
+    QList<FactCount> missed;
+};
+
+template <class T>
+void TeacherWindow::ask(std::function<T(Store&, TeacherQueries&)> work, T failed,
+                        std::function<void(T)> apply) {
+    if (waiting_++ == 0) {
+        before_ = message_->text();
+        beforeTrouble_ = trouble_;
+        say(waitingText());
+        setCursor(Qt::BusyCursor);
+    }
+    keeper_.ask<T>(
+        this,
+        [work = std::move(work), failed](Store& s) {
+            auto* t = dynamic_cast<TeacherQueries*>(&s);
+            return t ? work(s, *t) : failed;
+        },
+        failed,
+        [this, apply = std::move(apply)](T result) {
+            if (--waiting_ == 0) {
+                unsetCursor();
+                // Unless something else was said meanwhile.
+                if (message_->text() == waitingText()) say(before_, beforeTrouble_);
+            }
+            apply(std::move(result));
+            emit answered();
+        });
+}
+
+TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent) : QWidget(parent), keeper_(keeper) {
     setWindowTitle(QStringLiteral("せんせい"));
     setObjectName(QStringLiteral("TeacherWindow"));
     setFixedSize(twips::toPixels(kWidth, kHeight));
@@ -123,18 +180,11 @@ TeacherWindow::TeacherWindow(PgStore& store, QWidget* parent)
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(message_, 1);
     // The class goes on practising while the window is open.
-    QPushButton* reload = button(this, QStringLiteral("よみなおす"));
-    bottom->addWidget(reload);
+    QPushButton* again = button(this, QStringLiteral("よみなおす"));
+    bottom->addWidget(again);
     top->addLayout(bottom);
-    connect(reload, &QPushButton::clicked, this, [this] {
-        if (!store_.isOpen()) {
-            say(QStringLiteral("がっこうの サーバーに つないでいます…"));
-            message_->repaint();
-            if (!store_.open()) return say(store_.last().message, true);
-        }
-        say(QString());
-        refreshAll();
-    });
+    connect(again, &QPushButton::clicked, this, &TeacherWindow::reload);
+    connect(&keeper_, &Keeper::problem, this, [this](const QString& text) { say(text, true); });
 
     // Names.
     {
@@ -253,7 +303,7 @@ TeacherWindow::TeacherWindow(PgStore& store, QWidget* parent)
     refreshAll();
 }
 
-// The records window reads through this window's keeper, so it goes first.
+// The records window reads through this window's store, so it goes first.
 TeacherWindow::~TeacherWindow() {
     delete records_.data();
 }
@@ -261,7 +311,7 @@ TeacherWindow::~TeacherWindow() {
 QWidget* TeacherWindow::openRecords() {
     if (child_->currentIndex() < 0) return nullptr;
     delete records_.data();
-    records_ = RecordsWindow::open(recordsKeeper_, child_->currentData().toLongLong());
+    records_ = RecordsWindow::open(keeper_, child_->currentData().toLongLong());
     return records_.data();
 }
 
@@ -272,20 +322,59 @@ QString TeacherWindow::message() const {
 void TeacherWindow::say(const QString& text, bool trouble) {
     message_->setText(text);
     message_->setStyleSheet(trouble ? QStringLiteral("color: #b00000;") : QString());
+    trouble_ = trouble;
+}
+
+void TeacherWindow::reload() {
+    if (reloading_) return;
+    reloading_ = true;
+    say(QString());
+    refresh(true);
 }
 
 void TeacherWindow::refreshAll() {
-    refreshNames();
-    showDay(day_->date());
-    showPeriod(from_->date(), to_->date());
+    refresh(false);
 }
 
-void TeacherWindow::refreshNames() {
+void TeacherWindow::refresh(bool connect) {
+    const QDate day = day_->date(), from = from_->date(), to = to_->date();
+    ask<Snapshot>(
+        [connect, day, from, to](Store& s, TeacherQueries& t) {
+            Snapshot n;
+            if (connect && !t.isOpen()) {
+                n.opened = t.open();
+                if (!n.opened) return n;
+            }
+            n.children = s.children();
+            n.names = t.last();
+            for (const Child& c : n.children)
+                if (c.id != guestId) {
+                    n.child = t.childRuns(c.id);
+                    break;
+                }
+            n.day = t.day(day);
+            n.dayOutcome = t.last();
+            n.missed = t.mostMissed(from, to, 20);
+            return n;
+        },
+        Snapshot{noAnswer(), {}, {}, {}, {}, {}, {}},
+        [this, connect](Snapshot n) {
+            if (connect) reloading_ = false;
+            if (!n.opened) return say(n.opened.message, true);
+            if (!n.names) say(n.names.message, true);
+            applyNames(n.children);
+            if (child_->count() > 0) applyChild(n.child);
+            if (!n.dayOutcome) say(n.dayOutcome.message, true);
+            applyDay(n.day);
+            applyPeriod(n.missed);
+        });
+}
+
+void TeacherWindow::applyNames(const QList<Child>& children) {
     const qint64 keep = selectedChild();
     children_.clear();
-    for (const Child& c : store_.children())
+    for (const Child& c : children)
         if (c.id != guestId) children_.push_back(c);
-    if (!store_.last()) say(store_.last().message, true);
     names_->clear();
     const QSignalBlocker block(child_);
     child_->clear();
@@ -295,7 +384,6 @@ void TeacherWindow::refreshNames() {
     }
     for (int i = 0; i < children_.size(); ++i)
         if (children_[i].id == keep) names_->setCurrentRow(i);
-    if (child_->count() > 0) showChild(child_->itemData(child_->currentIndex()).toLongLong());
 }
 
 qint64 TeacherWindow::selectedChild() const {
@@ -304,35 +392,51 @@ qint64 TeacherWindow::selectedChild() const {
 }
 
 void TeacherWindow::addName() {
-    const Result r = store_.addChild(nameEdit_->text(), grade_->value());
-    if (!r) return say(r.message, true);
-    say(QStringLiteral("「%1」を ついか しました。").arg(nameEdit_->text()));
-    nameEdit_->clear();
-    refreshAll();
+    const QString name = nameEdit_->text();
+    ask<Result>([name, grade = grade_->value()](
+                    Store& s, TeacherQueries&) { return s.addChild(name, grade); },
+                noAnswer(),
+                [this, name](Result r) {
+                    if (!r) return say(r.message, true);
+                    say(QStringLiteral("「%1」を ついか しました。").arg(name));
+                    if (nameEdit_->text() == name) nameEdit_->clear();
+                    refreshAll();
+                });
 }
 
 void TeacherWindow::renameName() {
     const qint64 id = selectedChild();
     if (id < 0) return say(QStringLiteral("かえる なまえを えらんで ください。"), true);
-    const Result r = store_.renameChild(id, nameEdit_->text(), grade_->value());
-    if (!r) return say(r.message, true);
-    say(QStringLiteral("なまえを「%1」に かえました。").arg(nameEdit_->text()));
-    refreshAll();
+    const QString name = nameEdit_->text();
+    ask<Result>([id, name, grade = grade_->value()](
+                    Store& s, TeacherQueries&) { return s.renameChild(id, name, grade); },
+                noAnswer(),
+                [this, name](Result r) {
+                    if (!r) return say(r.message, true);
+                    say(QStringLiteral("なまえを「%1」に かえました。").arg(name));
+                    refreshAll();
+                });
 }
 
 void TeacherWindow::removeName() {
     const qint64 id = selectedChild();
     if (id < 0) return say(QStringLiteral("けす なまえを えらんで ください。"), true);
     const QString name = children_[names_->currentRow()].name;
-    const int runs = store_.runCount(id);
-    if (!confirm(QStringLiteral("「%1」と その きろく %2 かいぶんを けします。よろしいですか？")
-                     .arg(name)
-                     .arg(runs)))
-        return;
-    const Result r = store_.removeChild(id);
-    if (!r) return say(r.message, true);
-    say(QStringLiteral("「%1」を けしました。").arg(name));
-    refreshAll();
+    ask<int>(
+        [id](Store& s, TeacherQueries&) { return s.runCount(id); }, 0,
+        [this, id, name](int runs) {
+            if (!confirm(
+                    QStringLiteral("「%1」と その きろく %2 かいぶんを けします。よろしいですか？")
+                        .arg(name)
+                        .arg(runs)))
+                return;
+            ask<Result>([id](Store& s, TeacherQueries&) { return s.removeChild(id); }, noAnswer(),
+                        [this, name](Result r) {
+                            if (!r) return say(r.message, true);
+                            say(QStringLiteral("「%1」を けしました。").arg(name));
+                            refreshAll();
+                        });
+        });
 }
 
 bool TeacherWindow::importRoster(const QString& path) {
@@ -342,37 +446,58 @@ bool TeacherWindow::importRoster(const QString& path) {
         return false;
     }
     const QByteArray bytes = f.read(kRosterMaxBytes + 1);
-    QList<Child> known;
-    for (const Child& c : store_.children()) known.push_back(c);
-    const RosterImport in = readRoster(bytes, grade_->value(), known);
-    if (!in.refused.isEmpty()) {
-        say(in.refused, true);
-        return false;
-    }
-    QStringList problems = in.problems;
-    int added = 0;
-    for (const RosterRow& row : in.rows) {
-        const Result r = store_.addChild(row.name, row.grade);
-        if (r)
-            ++added;
-        else
-            problems
-                << QStringLiteral("%1 ぎょうめ「%2」: %3").arg(row.line).arg(row.name, r.message);
-    }
-    QString text = QStringLiteral("%1 にんの なまえを よみこみました。").arg(added);
-    if (!problems.isEmpty())
-        text +=
-            QStringLiteral(" よみこまなかった ぎょう: ") +
-            problems.mid(0, 5).join(QStringLiteral(" ／ ")) +
-            (problems.size() > 5 ? QStringLiteral(" ほか %1").arg(problems.size() - 5) : QString());
-    say(text, !problems.isEmpty());
-    refreshAll();
-    return problems.isEmpty();
+    ask<Imported>(
+        [bytes, grade = grade_->value()](Store& s, TeacherQueries&) {
+            Imported out;
+            const RosterImport in = readRoster(bytes, grade, s.children());
+            if (!in.refused.isEmpty()) {
+                out.refused = in.refused;
+                return out;
+            }
+            out.problems = in.problems;
+            for (const RosterRow& row : in.rows) {
+                const Result r = s.addChild(row.name, row.grade);
+                if (r)
+                    ++out.added;
+                else
+                    out.problems << QStringLiteral("%1 ぎょうめ「%2」: %3")
+                                        .arg(row.line)
+                                        .arg(row.name, r.message);
+            }
+            return out;
+        },
+        Imported{noAnswer().message, {}, 0},
+        [this](Imported in) {
+            if (!in.refused.isEmpty()) return say(in.refused, true);
+            const QStringList& problems = in.problems;
+            QString text = QStringLiteral("%1 にんの なまえを よみこみました。").arg(in.added);
+            if (!problems.isEmpty())
+                text += QStringLiteral(" よみこまなかった ぎょう: ") +
+                        problems.mid(0, 5).join(QStringLiteral(" ／ ")) +
+                        (problems.size() > 5 ? QStringLiteral(" ほか %1").arg(problems.size() - 5)
+                                             : QString());
+            say(text, !problems.isEmpty());
+            refreshAll();
+        });
+    return true;
 }
 
 void TeacherWindow::showDay(QDate day) {
-    const QList<NamedRun> runs = store_.day(day);
-    if (!store_.last()) say(store_.last().message, true);
+    ask<Read<QList<NamedRun>>>(
+        [day](Store&, TeacherQueries& t) {
+            Read<QList<NamedRun>> r;
+            r.value = t.day(day);
+            r.outcome = t.last();
+            return r;
+        },
+        Read<QList<NamedRun>>{{}, noAnswer()},
+        [this](Read<QList<NamedRun>> r) {
+            if (!r.outcome) say(r.outcome.message, true);
+            applyDay(r.value);
+        });
+}
+
+void TeacherWindow::applyDay(const QList<NamedRun>& runs) {
     dayTable_->setRowCount(int(runs.size()));
     QSet<QString> who;
     for (int i = 0; i < runs.size(); ++i) {
@@ -394,7 +519,11 @@ void TeacherWindow::showDay(QDate day) {
 }
 
 void TeacherWindow::showChild(qint64 child) {
-    const QList<Run> runs = store_.childRuns(child);
+    ask<QList<Run>>([child](Store&, TeacherQueries& t) { return t.childRuns(child); }, {},
+                    [this](const QList<Run>& runs) { applyChild(runs); });
+}
+
+void TeacherWindow::applyChild(const QList<Run>& runs) {
     childTable_->setRowCount(int(runs.size()));
     for (int i = 0; i < runs.size(); ++i) setRow(childTable_, i, runCells(runs[i]));
     childTable_->resizeColumnsToContents();
@@ -402,7 +531,12 @@ void TeacherWindow::showChild(qint64 child) {
 }
 
 void TeacherWindow::showPeriod(QDate from, QDate to) {
-    const QList<FactCount> missed = store_.mostMissed(from, to, 20);
+    ask<QList<FactCount>>(
+        [from, to](Store&, TeacherQueries& t) { return t.mostMissed(from, to, 20); }, {},
+        [this](const QList<FactCount>& missed) { applyPeriod(missed); });
+}
+
+void TeacherWindow::applyPeriod(const QList<FactCount>& missed) {
     missed_->setRowCount(int(missed.size()));
     for (int i = 0; i < missed.size(); ++i)
         setRow(missed_, i,
@@ -411,24 +545,33 @@ void TeacherWindow::showPeriod(QDate from, QDate to) {
     missed_->resizeColumnsToContents();
 }
 
+// The file is made at once, so that a folder that cannot be written is said before the server
+// is asked; it is written when the runs come.
 bool TeacherWindow::exportCsv(const QString& path) {
-    const QList<NamedRun> named = store_.between(from_->date(), to_->date());
-    if (!store_.last()) {
-        say(store_.last().message, true);
-        return false;
-    }
-    QList<Run> runs;
-    for (const NamedRun& n : named) runs.push_back(n.run);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
+    auto out = std::make_shared<QSaveFile>(path);
+    if (!out->open(QIODevice::WriteOnly)) {
         say(QStringLiteral("%1 に かきこめません。").arg(path), true);
         return false;
     }
-    const Result r = writeCsv(out, runs, store_.children());
-    if (!r || !out.commit()) {
-        say(r ? QStringLiteral("%1 に かきこめません。").arg(path) : r.message, true);
-        return false;
-    }
-    say(QStringLiteral("%1 かいぶんの きろくを %2 に かきだしました。").arg(runs.size()).arg(path));
+    ask<Exported>(
+        [from = from_->date(), to = to_->date()](Store& s, TeacherQueries& t) {
+            Exported e;
+            for (const NamedRun& n : t.between(from, to)) e.runs.push_back(n.run);
+            e.outcome = t.last();
+            if (e.outcome) e.children = s.children();
+            return e;
+        },
+        Exported{{}, {}, noAnswer()},
+        [this, out, path](const Exported& e) {
+            if (!e.outcome) return say(e.outcome.message, true);
+            const Result r = writeCsv(*out, e.runs, e.children);
+            if (!r || !out->commit()) {
+                say(r ? QStringLiteral("%1 に かきこめません。").arg(path) : r.message, true);
+                return;
+            }
+            say(QStringLiteral("%1 かいぶんの きろくを %2 に かきだしました。")
+                    .arg(e.runs.size())
+                    .arg(path));
+        });
     return true;
 }

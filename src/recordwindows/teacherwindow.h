@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "records/names.h"
+#include "records/schoolconfig.h"
 #include "storage/keeper.h"
-#include "storage/pgstore.h"
+#include "storage/teacherqueries.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,11 +22,15 @@ class QTableWidget;
 
 // The teacher's window "せんせい": the class's names, who practised what on a day, each
 // child's runs, the facts the class missed most, and a CSV of a period. Reads and writes the
-// class on the school server through the teacher's login.
+// class on the school server through the teacher's login, every question asked of the keeper,
+// so that a server that is slow or hangs never holds the window up; the message line says
+// while an answer is awaited.
 class TeacherWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TeacherWindow(records::PgStore& store, QWidget* parent = nullptr);
+    // keeper's store answers TeacherQueries (see teacherOpener); the records window of a child
+    // reads through it too.
+    explicit TeacherWindow(records::Keeper& keeper, QWidget* parent = nullptr);
     ~TeacherWindow() override;
     TeacherWindow(const TeacherWindow&) = delete;
     TeacherWindow& operator=(const TeacherWindow&) = delete;
@@ -34,26 +40,53 @@ public:
     // Asked for a file to read or write; empty: the teacher gave up.
     std::function<QString(bool save)> chooseFile;
 
+    // Each asks and returns at once; the answer fills the window later.
     void refreshAll();
     void showDay(QDate day);
     void showChild(qint64 child);
     void showPeriod(QDate from, QDate to);
+    // False when the file cannot be read or written; what came of it is said once answered.
     bool importRoster(const QString& path);
     bool exportCsv(const QString& path);
+    // "よみなおす": connects again if the connection was lost, then reads everything afresh;
+    // a second one while the first waits is not asked again.
+    void reload();
     QString message() const;
+    // Whether an answer is still awaited.
+    bool waiting() const { return waiting_ > 0; }
     // The records window of the child shown on the child's page: graph, table, missed facts.
     QWidget* openRecords();
 
+signals:
+    // An answer came and is shown.
+    void answered();
+
 private:
-    void refreshNames();
+    struct Snapshot;
+    // Asks work of the keeper's store as TeacherQueries; failed stands for the answer when
+    // there is none. apply runs here, while this window exists.
+    template <class T>
+    void ask(std::function<T(records::Store&, records::TeacherQueries&)> work, T failed,
+             std::function<void(T)> apply);
+    void refresh(bool connect);
+    void applyNames(const QList<records::Child>& children);
+    void applyDay(const QList<records::NamedRun>& runs);
+    void applyChild(const QList<records::Run>& runs);
+    void applyPeriod(const QList<records::FactCount>& missed);
     void say(const QString& text, bool trouble = false);
     qint64 selectedChild() const;
     void addName();
     void renameName();
     void removeName();
 
-    records::PgStore& store_;
+    records::Keeper& keeper_;
     QList<records::Child> children_;
+    int waiting_ = 0;
+    bool reloading_ = false;
+    // What the message line said before it said that an answer is awaited.
+    QString before_;
+    bool beforeTrouble_ = false;
+    bool trouble_ = false;
 
     QTabWidget* tabs_ = nullptr;
     QLabel* message_ = nullptr;
@@ -69,13 +102,16 @@ private:
     QComboBox* child_ = nullptr;
     QTableWidget* childTable_ = nullptr;
     QPointer<QWidget> records_;
-    records::Keeper recordsKeeper_;  // the records window's own connection, on its own thread
     // period
     QDateEdit* from_ = nullptr;
     QDateEdit* to_ = nullptr;
     QTableWidget* missed_ = nullptr;
 };
 
-// The program started with --teacher: reads the school settings, connects as the teacher
-// and runs the window. Returns the exit code.
+// Makes the teacher's store on the keeper's thread and connects it; a connection that is lost
+// is made again only when the teacher asks ("よみなおす").
+records::Keeper::Opener teacherOpener(records::SchoolConfig config, QString connectionName);
+
+// The program started with --teacher: reads the school settings, shows the window at once and
+// connects as the teacher in the background. Returns the exit code.
 int runTeacher();

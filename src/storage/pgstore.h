@@ -3,6 +3,7 @@
 
 #include "records/schoolconfig.h"
 #include "storage/store.h"
+#include "storage/teacherqueries.h"
 
 #include <QDate>
 #include <QSet>
@@ -19,19 +20,7 @@ namespace records {
 // What the program knows how to read and write on the server.
 inline constexpr int kSchoolSchemaVersion = 1;
 
-// One run of the teacher's day: the run and the child's name.
-struct NamedRun {
-    Run run;
-    QString name;  // "ゲスト" for a guest
-};
-
-struct FactCount {
-    int unit = 0;
-    Fact fact;
-    int count = 0;
-};
-
-class PgStore : public Store {
+class PgStore : public Store, public TeacherQueries {
 public:
     // The connection name must be unique in the process.
     PgStore(SchoolConfig config, QString connectionName);
@@ -40,15 +29,15 @@ public:
     PgStore& operator=(const PgStore&) = delete;
 
     // Connects, checks the schema version and finds the class. Safe to call again.
-    Result open();
-    bool isOpen() const { return classId_ != 0; }
+    Result open() override;
+    bool isOpen() const override { return classId_ != 0; }
     void close();
     // Whether a call on a closed connection opens it again (a window turns this off and
     // connects only when asked, so that a server that is away never holds it up).
     void setReconnect(bool on) { reconnect_ = on; }
     const SchoolConfig& config() const { return config_; }
     // The message of the last failure, empty after a success.
-    const Result& last() const { return last_; }
+    const Result& last() const override { return last_; }
 
     QList<Child> children() override;
     Result addChild(const QString& name, int grade, qint64* id = nullptr) override;
@@ -69,11 +58,10 @@ public:
     bool lastRefusedRun() const { return refusedRun_; }
 
     // The teacher's questions, all on the configured class.
-    QList<NamedRun> day(QDate date);
-    QList<NamedRun> between(QDate from, QDate to);  // both days included
-    // Every unit, by the time they started: runs from many machines arrive in any order.
-    QList<Run> childRuns(qint64 child);
-    QList<FactCount> mostMissed(QDate from, QDate to, int limit);
+    QList<NamedRun> day(QDate date) override;
+    QList<NamedRun> between(QDate from, QDate to) override;
+    QList<Run> childRuns(qint64 child) override;
+    QList<FactCount> mostMissed(QDate from, QDate to, int limit) override;
 
 private:
     bool ensureOpen();

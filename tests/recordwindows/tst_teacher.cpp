@@ -1,22 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The teacher's window on a server of the test's own: the day's table, a child's runs, the
-// class's most missed facts, names kept, a roster read from bad files, a CSV of a period.
+// class's most missed facts, names kept, a roster read from bad files, a CSV of a period, a
+// server that hangs.
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/teacherwindow.h"
+#include "storage/keeper.h"
 #include "storage/pgstore.h"
 #include "support/pgcluster.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
+
+#include <signal.h>
 
 using namespace records;
 
@@ -45,6 +55,48 @@ QStringList column(const QTableWidget* t, int c) {
     return out;
 }
 
+// Every answer the window awaits has come and is shown.
+bool settled(const TeacherWindow& w) {
+    return QTest::qWaitFor([&] { return !w.waiting(); }, 20000);
+}
+
+// The cluster's server stopped dead (the postmaster and every process it started), as a server
+// that hangs; going on again at thaw() or at the end of the scope, whatever the test's outcome.
+class Frozen {
+public:
+    explicit Frozen(const PgCluster& pg) {
+        QFile f(pg.path() + QStringLiteral("/data/postmaster.pid"));
+        if (!f.open(QIODevice::ReadOnly)) return;
+        const pid_t postmaster = pid_t(f.readLine().trimmed().toInt());
+        // The postmaster first, so that it starts nothing new meanwhile.
+        if (postmaster <= 0 || ::kill(postmaster, SIGSTOP) != 0) return;
+        pids_ << postmaster;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            // "pid (name) state ppid ...", the name in brackets may hold anything.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (rest.size() > 1 && rest[1].toInt() == postmaster) {
+                const pid_t pid = pid_t(entry.toInt());
+                if (::kill(pid, SIGSTOP) == 0) pids_ << pid;
+            }
+        }
+    }
+    ~Frozen() { thaw(); }
+    Frozen(const Frozen&) = delete;
+    Frozen& operator=(const Frozen&) = delete;
+
+    void thaw() {
+        for (pid_t pid : pids_) ::kill(pid, SIGCONT);
+        pids_.clear();
+    }
+    qsizetype count() const { return pids_.size(); }
+
+private:
+    QList<pid_t> pids_;
+};
+
 }  // namespace
 
 class TeacherTest : public QObject {
@@ -53,6 +105,7 @@ class TeacherTest : public QObject {
     PgCluster pg;
     QTemporaryDir files;
     std::unique_ptr<PgStore> store;
+    std::unique_ptr<Keeper> keeper;
     std::unique_ptr<TeacherWindow> window;
     qint64 taro = 0, hanako = 0;
 
@@ -99,13 +152,16 @@ private slots:
         other.started = other.started.addDays(-1);
         QVERIFY(machine.keep(other));
 
-        window = std::make_unique<TeacherWindow>(*store);
+        keeper = std::make_unique<Keeper>(
+            teacherOpener(SchoolConfig{"t", "3年2組", "prefer"}, "teacher-window"));
+        window = std::make_unique<TeacherWindow>(*keeper);
         window->confirm = [](const QString&) { return true; };
         window->findChild<QDateEdit*>(QStringLiteral("ひづけ"))->setDate(kDay);
         window->findChild<QDateEdit*>(QStringLiteral("はじめの ひ"))->setDate(kDay.addDays(-7));
         window->findChild<QDateEdit*>(QStringLiteral("おわりの ひ"))->setDate(kDay);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(settled(*window));
     }
 
     void titleAndDay() {
@@ -126,6 +182,7 @@ private slots:
     void childAndMissed() {
         auto* combo = find<QComboBox>(QStringLiteral("こども"));
         combo->setCurrentIndex(combo->findData(taro));
+        QVERIFY(settled(*window));
         auto* table = window->findChild<QTableWidget*>(QStringLiteral("こどもの きろく"));
         QCOMPARE(table->rowCount(), 3);  // the day before as well
         QVERIFY(table->item(0, 0)->text().startsWith("2026/06/14"));
@@ -160,18 +217,22 @@ private slots:
         auto* add = find<QPushButton>(QStringLiteral("ついか"));
         edit->setText(QStringLiteral("たろう"));
         add->click();
+        QVERIFY(settled(*window));
         QCOMPARE(names(), (QStringList{"たろう", "はなこ"}));
         QVERIFY(!window->message().isEmpty());
         edit->setText(QStringLiteral("じろう"));
         add->click();
+        QVERIFY(settled(*window));
         QCOMPARE(names(), (QStringList{"たろう", "はなこ", "じろう"}));
         auto* list = find<QListWidget>(QStringLiteral("なまえの リスト"));
         list->setCurrentRow(2);
         edit->setText(QStringLiteral("さぶろう"));
         find<QPushButton>(QStringLiteral("なまえを かえる"))->click();
+        QVERIFY(settled(*window));
         QCOMPARE(names(), (QStringList{"たろう", "はなこ", "さぶろう"}));
         list->setCurrentRow(2);
         find<QPushButton>(QStringLiteral("けす"))->click();
+        QVERIFY(settled(*window));
         QCOMPARE(names(), (QStringList{"たろう", "はなこ"}));
     }
 
@@ -199,6 +260,7 @@ private slots:
         QFETCH(QString, message);
         const QStringList before = names();
         window->importRoster(file(QString::fromLatin1(QTest::currentDataTag()) + ".csv", bytes));
+        QVERIFY(settled(*window));
         QCOMPARE(names(), before + added);
         QVERIFY2(window->message().contains(message), qPrintable(window->message()));
         if (QByteArray(QTest::currentDataTag()).startsWith("empty")) {
@@ -211,6 +273,7 @@ private slots:
     void exportPeriod() {
         const QString path = files.filePath("class.csv");
         QVERIFY(window->exportCsv(path));
+        QVERIFY(settled(*window));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray all = f.readAll();
@@ -238,21 +301,78 @@ private slots:
         auto* day = window->findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"));
         QVERIFY(pg.stop());
         window->showDay(kDay);
+        QVERIFY(settled(*window));
         QVERIFY2(window->message().contains(QStringLiteral("つながりません")),
                  qPrintable(window->message()));
         window->showDay(kDay.addDays(-1));  // no new attempt: nothing waits
+        QVERIFY(settled(*window));
         QCOMPARE(day->rowCount(), 0);
         QVERIFY(pg.startServer());
         find<QPushButton>(QStringLiteral("よみなおす"))->click();
+        QVERIFY(settled(*window));
         QVERIFY2(window->message().isEmpty(), qPrintable(window->message()));
         window->showDay(kDay);
+        QVERIFY(settled(*window));
         QCOMPARE(day->rowCount(), 4);
+    }
+
+    // A server that hangs: the window goes on answering while "よみなおす" waits, is not asked
+    // twice, and shows what it read once the server goes on.
+    void serverHangs() {
+        auto* day = window->findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"));
+        const QDate later = kDay.addDays(3);
+        PgStore machine(SchoolConfig{"m", "3年2組", "prefer"}, "machine");
+        Run first = makeRun(hanako, QTime(10, 0), 99, {});
+        first.started.setDate(later);
+        QVERIFY(machine.keep(first));
+        window->findChild<QDateEdit*>(QStringLiteral("ひづけ"))->setDate(later);
+        QVERIFY(settled(*window));
+        QCOMPARE(day->rowCount(), 1);
+        Run second = makeRun(taro, QTime(11, 0), 101, {});
+        second.started.setDate(later);
+        QVERIFY(machine.keep(second));
+
+        QSignalSpy answers(window.get(), &TeacherWindow::answered);
+        {
+            Frozen frozen(pg);
+            QVERIFY(frozen.count() > 1);  // the postmaster and its backends
+            auto* reload = find<QPushButton>(QStringLiteral("よみなおす"));
+            reload->click();
+            reload->click();
+            QCOMPARE(window->message(), QStringLiteral("よみこみちゅう…"));
+
+            QElapsedTimer clock;
+            qint64 last = 0, longest = 0;
+            QTimer tick;
+            tick.setInterval(20);
+            connect(&tick, &QTimer::timeout, [&] {
+                longest = std::max(longest, clock.elapsed() - last);
+                last = clock.elapsed();
+            });
+            clock.start();
+            tick.start();
+            auto* tabs = window->findChild<QTabWidget*>();
+            auto* bar = tabs->findChild<QTabBar*>();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+            QTest::qWait(600);
+            QVERIFY2(longest < 500, qPrintable(QString::number(longest)));
+            QCOMPARE(tabs->currentIndex(), 2);
+            QVERIFY(window->waiting());
+            QCOMPARE(day->rowCount(), 1);
+            QCOMPARE(answers.count(), 0);
+        }
+        QVERIFY(settled(*window));
+        QCOMPARE(day->rowCount(), 2);
+        QVERIFY2(window->message().isEmpty(), qPrintable(window->message()));
+        QTest::qWait(100);
+        QCOMPARE(answers.count(), 1);  // the second click asked nothing
     }
 
     // A server that is away: the window opens and says so, and reads again when asked.
     void serverAway() {
-        PgStore away(SchoolConfig{"away", "3年2組", "prefer"}, "away");
+        Keeper away(teacherOpener(SchoolConfig{"away", "3年2組", "prefer"}, "away"));
         TeacherWindow w(away);
+        QVERIFY(settled(w));
         QVERIFY2(w.message().contains(QStringLiteral("つながりません")), qPrintable(w.message()));
         QCOMPARE(w.findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"))->rowCount(), 0);
         QCOMPARE(w.findChild<QListWidget*>()->count(), 0);
@@ -260,6 +380,7 @@ private slots:
 
     void cleanupTestCase() {
         window.reset();
+        keeper.reset();
         store.reset();
         QVERIFY(pg.stop());
     }

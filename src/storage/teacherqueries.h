@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "records/result.h"
+#include "records/run.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+// What the teacher asks of a school's class besides what every store answers: the class's
+// runs by day and period, a child's runs of every unit, the facts missed most. A store that
+// answers them is asked through Keeper like any other, and cast to this on the keeper's thread.
+namespace records {
+
+// One run of the teacher's day: the run and the child's name.
+struct NamedRun {
+    Run run;
+    QString name;  // "ゲスト" for a guest
+};
+
+struct FactCount {
+    int unit = 0;
+    Fact fact;
+    int count = 0;
+};
+
+class TeacherQueries {
+public:
+    virtual ~TeacherQueries() = default;
+
+    // Connects (again), when the teacher asks; safe to call on an open connection.
+    virtual Result open() = 0;
+    virtual bool isOpen() const = 0;
+    // The message of the last failure, empty after a success.
+    virtual const Result& last() const = 0;
+
+    virtual QList<NamedRun> day(QDate date) = 0;
+    virtual QList<NamedRun> between(QDate from, QDate to) = 0;  // both days included
+    // Every unit, by the time they started: runs from many machines arrive in any order.
+    virtual QList<Run> childRuns(qint64 child) = 0;
+    virtual QList<FactCount> mostMissed(QDate from, QDate to, int limit) = 0;
+};
+
+}  // namespace records
