@@ -35,7 +35,9 @@ for binary in binaries:
                          check=True).stdout
     for line in out.splitlines():
         parts = line.split(" ", 2)
-        if len(parts) != 3 or parts[1] not in "TtWw":
+        # Inline functions (weak, "W") are emitted wherever they are used and merged by the
+        # loader; a second copy of a class is its out-of-line code defined again.
+        if len(parts) != 3 or parts[1] not in "Tt":
             continue
         symbol = parts[2]
         scope = re.findall(r"(\w+)::", symbol.split("(")[0])
