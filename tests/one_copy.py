@@ -4,30 +4,20 @@
 program runs with (the program and the modules it loads), so that no class lives twice in a
 running program.
 
-    one_copy.py SOURCE_DIR BUILD_DIR
+    one_copy.py SOURCE_DIR PROGRAM MODULE...
 """
 import os
 import re
 import subprocess
 import sys
 
-source, build = sys.argv[1], sys.argv[2]
+source, binaries = sys.argv[1], sys.argv[2:]
 ours = set()
 for root, _, files in os.walk(os.path.join(source, "src")):
     for name in files:
         if name.endswith(".h"):
             with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
                 ours.update(re.findall(r"^\s*(?:class|struct)\s+(\w+)\b[^;]*$", f.read(), re.M))
-
-binaries = []
-for root, _, files in os.walk(os.path.join(build, "src")):
-    for name in files:
-        path = os.path.join(root, name)
-        if (name == "hyakumasu" or name.endswith(".so")) and os.access(path, os.X_OK) \
-                and not os.path.islink(path):
-            binaries.append(path)
-if not any(os.path.basename(b) == "hyakumasu" for b in binaries):
-    sys.exit(f"one_copy: no program under {build}/src")
 
 where = {}
 for binary in binaries:
@@ -42,7 +32,7 @@ for binary in binaries:
         symbol = parts[2]
         scope = re.findall(r"(\w+)::", symbol.split("(")[0])
         if any(s in ours for s in scope) and not symbol.startswith(("std::", "Q")):
-            where.setdefault(symbol, set()).add(os.path.relpath(binary, build))
+            where.setdefault(symbol, set()).add(os.path.basename(binary))
 
 twice = {s: b for s, b in where.items() if len(b) > 1}
 for symbol, held in sorted(twice.items())[:40]:
