@@ -52,12 +52,14 @@ struct Keeper::Side {
     }
 };
 
-Keeper::Keeper(Opener opener, QObject* parent) : QObject(parent), opener_(std::move(opener)) {}
+Keeper::Keeper(Opener opener, QObject* parent) : QObject(parent), side_(std::make_shared<Side>()) {
+    side_->opener = std::move(opener);
+}
 
 Keeper::~Keeper() {
     if (!opened_) return;
     // Queued behind whatever was handed over, so that every run is kept before the end.
-    worker_.post([this] { side_->store.reset(); });
+    worker_.post([side = side_] { side->store.reset(); });
     worker_.end(std::chrono::seconds(10));
 }
 
@@ -65,32 +67,17 @@ QString Keeper::guestName() {
     return QStringLiteral("ゲスト");
 }
 
-void Keeper::withStore(const std::function<void(Store*)>& work, QString& message) {
-    work(side_->ensure(message));
-    side_->notices(message);
+void Keeper::withStore(Side& side, const std::function<void(Store*)>& work, QString& message) {
+    work(side.ensure(message));
+    side.notices(message);
 }
 
 void Keeper::open() {
     if (opened_) return;
     opened_ = true;
-    side_ = std::make_unique<Side>();
-    side_->opener = opener_;
-    worker_.ask(
-        this,
-        [this] {
-            std::pair<QList<Child>, QString> got;
-            withStore(
-                [&](Store* s) {
-                    if (s) got.first = s->children();
-                },
-                got.second);
-            return got;
-        },
-        [this](const std::pair<QList<Child>, QString>& got) {
-            // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
-            if (!got.second.isEmpty()) emit problem(got.second);
-            refreshed(got.first);
-        });
+    ask<QList<Child>>(
+        this, [](Store& s) { return s.children(); }, {},
+        [this](const QList<Child>& list) { refreshed(list); });
 }
 
 void Keeper::flush() {
@@ -144,56 +131,45 @@ struct Changed {
 };
 }  // namespace
 
-void Keeper::addChild(const QString& name, int grade, const QObject* context,
-                      std::function<void(Result, qint64)> done) {
+void Keeper::changeNames(const QObject* context, std::function<Result(Store&, qint64&)> change,
+                         std::function<void(Result, qint64)> done) {
     ask<Changed>(
         context,
-        [name, grade](Store& s) {
+        [change = std::move(change)](Store& s) {
             Changed c;
-            c.result = s.addChild(name, grade, &c.id);
+            c.result = change(s, c.id);
             c.children = s.children();
             return c;
         },
         Changed{Result::fail(keepFailed()), {}, 0},
-        [this, done = std::move(done)](Changed c) {
+        [this, done = std::move(done)](const Changed& c) {
             if (c.result) refreshed(c.children);
             done(c.result, c.id);
         });
 }
 
+void Keeper::addChild(const QString& name, int grade, const QObject* context,
+                      std::function<void(Result, qint64)> done) {
+    changeNames(
+        context, [name, grade](Store& s, qint64& id) { return s.addChild(name, grade, &id); },
+        std::move(done));
+}
+
 void Keeper::renameChild(qint64 id, const QString& name, int grade, const QObject* context,
                          std::function<void(Result)> done) {
-    ask<Changed>(
-        context,
-        [id, name, grade](Store& s) {
-            Changed c;
-            c.result = s.renameChild(id, name, grade);
-            c.children = s.children();
-            return c;
-        },
-        Changed{Result::fail(keepFailed()), {}, 0},
-        [this, done = std::move(done)](Changed c) {
-            if (c.result) refreshed(c.children);
-            done(c.result);
-        });
+    changeNames(
+        context, [id, name, grade](Store& s, qint64&) { return s.renameChild(id, name, grade); },
+        [done = std::move(done)](const Result& r, qint64) { done(r); });
 }
 
 void Keeper::removeChild(qint64 id, const QObject* context, std::function<void(Result)> done) {
-    ask<Changed>(
-        context,
-        [id](Store& s) {
-            Changed c;
-            c.result = s.removeChild(id);
-            c.children = s.children();
-            return c;
-        },
-        Changed{Result::fail(keepFailed()), {}, 0},
-        [this, id, done = std::move(done)](Changed c) {
-            if (c.result) {
-                if (id == child_) setChild(guestId);
-                refreshed(c.children);
-            }
-            done(c.result);
+    // The names read again choose the guest when the chosen one went; the next start too.
+    const bool chosen = id == child_;
+    changeNames(
+        context, [id](Store& s, qint64&) { return s.removeChild(id); },
+        [chosen, done = std::move(done)](const Result& r, qint64) {
+            if (r && chosen) settings().setValue(QLatin1String(childKey), guestId);
+            done(r);
         });
 }
 
@@ -227,9 +203,9 @@ void Keeper::keep(const Run& run) {
     open();
     worker_.ask(
         this,
-        [this, run] {
+        [side = side_, run] {
             Keeping k;
-            Store* s = side_->ensure(k.message);
+            Store* s = side->ensure(k.message);
             Result r = Result::fail(keepFailed());
             if (s) {
                 const QList<Run> earlier = run.ending == Ending::Passed
@@ -238,7 +214,7 @@ void Keeper::keep(const Run& run) {
                 r = s->keep(run);
                 if (r) k.beaten = records::personalBest(run, earlier);
             }
-            side_->notices(k.message);
+            side->notices(k.message);
             // The opening's own message already says why, when there is one.
             k.ok = r.ok;
             if (!k.ok && k.message.isEmpty())

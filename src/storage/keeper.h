@@ -89,17 +89,21 @@ signals:
     void personalBest(const QString& runId, int seconds, int beaten);
 
 private:
-    struct Side;  // what only the keeper's thread touches
+    // What only the keeper's thread touches. Its jobs hold it rather than the keeper, so that a
+    // thread let go at the end never reaches into a keeper that is gone.
+    struct Side;
     // Runs work with the store, or without one when it cannot be opened; what the store has to
     // say besides comes back in message.
-    void withStore(const std::function<void(Store*)>& work, QString& message);
+    static void withStore(Side& side, const std::function<void(Store*)>& work, QString& message);
+    // A change to the names, answered with the names as they stand after it.
+    void changeNames(const QObject* context, std::function<Result(Store&, qint64& id)> change,
+                     std::function<void(Result, qint64 id)> done);
     void refreshed(const QList<Child>& list);
     void choose(qint64 id);
 
-    Opener opener_;
+    std::shared_ptr<Side> side_;
     Worker worker_{QStringLiteral("records"), QThread::LowPriority};
     bool opened_ = false;
-    std::unique_ptr<Side> side_;
     QList<Child> children_;
     qint64 child_ = 0;
     bool restored_ = false;
@@ -113,9 +117,10 @@ void Keeper::ask(const QObject* context, std::function<T(Store&)> work, T failed
     QPointer<const QObject> asker(context);
     worker_.ask(
         this,
-        [this, work = std::move(work), failed = std::move(failed)]() mutable {
+        [side = side_, work = std::move(work), failed = std::move(failed)]() mutable {
             std::pair<T, QString> got{std::move(failed), QString()};
             withStore(
+                *side,
                 [&](Store* s) {
                     if (s) got.first = work(*s);
                 },
