@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recordwindows/wiring.h"
 
+#include "records/codec.h"
 #include "recordwindows/childdialog.h"
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/repeat.h"
@@ -61,9 +62,6 @@ RecordsWiring::RecordsWiring(records::Keeper::Opener opener) : keeper(std::move(
     connect(&keeper, &records::Keeper::childrenChanged, this, refreshed);
     connect(&keeper, &records::Keeper::childChanged, this, refreshed);
     connect(this, &RecordsWiring::plansChanged, this, refreshed);
-    connect(&keeper, &records::Keeper::kept, this, [this](const QString& id, bool ok) {
-        if (!ok) drills_.erase(id);
-    });
     connect(&keeper, &records::Keeper::personalBest, this,
             [this](const QString& id, int seconds, int beaten) {
                 const auto found = drills_.find(id);
@@ -105,26 +103,16 @@ void RecordsWiring::keepDrill(DrillForm* drill, const DrillForm::Ended& end) {
     run.seconds = end.seconds;
     for (const int k : end.missed) run.wrong.push_back(records::factAt(m, m.unitno, k));
     run.wrongCount = static_cast<int>(run.wrong.size());
-    switch (end.ending) {
-        case DrillForm::Ending::Passed:
-            run.ending = records::Ending::Passed;
-            break;
-        case DrillForm::Ending::Mistakes:
-            run.ending = records::Ending::Mistakes;
-            break;
-        case DrillForm::Ending::TimedOut:
-            run.ending = records::Ending::TimedOut;
-            break;
-        case DrillForm::Ending::Abandoned:
-            run.ending = records::Ending::Abandoned;
-            break;
-    }
+    // The drill's endings are numbered as the record's.
+    run.ending =
+        records::endingFrom(static_cast<int>(end.ending)).value_or(records::Ending::Abandoned);
     run.sheet = records::capture(m, m.unitno);
     if (!end.tag.isEmpty()) {
         run.source = records::Source::Repeat;
         run.repeatOf = end.tag;
     }
-    // Only the drill's latest run can still be answered with a best.
+    // Only the drill's latest run can still be answered with a best; so the list holds one run
+    // for each open drill at the most.
     std::erase_if(drills_, [drill](const auto& d) { return !d.second || d.second == drill; });
     drills_[run.id] = drill;
     keeper.keep(run);
@@ -270,9 +258,9 @@ void RecordsWiring::openRecords() {
     window_ = w;
     // Centred like the program's other windows, not wherever the system puts a new one.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    window_->move(screen.center() - window_->rect().center());
-    window_->raise();
-    window_->activateWindow();
+    w->move(screen.center() - w->rect().center());
+    w->raise();
+    w->activateWindow();
     connect(w, &records::RecordsWindow::repeatRequested, this, &RecordsWiring::repeat);
     connect(w, &records::RecordsWindow::answerSheetRequested, this, &RecordsWiring::answerSheet);
     connect(w, &records::RecordsWindow::planChanged, this, &RecordsWiring::plansChanged);

@@ -53,7 +53,7 @@ public:
     void fixSet(const Module1& set, const QString& tag);
     const Module1* fixedSet() const { return fixed_ ? &*fixed_ : nullptr; }
 
-    // How a drill on screen ended. The numbers are stored: never renumber.
+    // How a drill on screen ended, numbered as the records number it.
     enum class Ending : int {
         Passed = 1,     // every problem answered with no wrong answer
         Mistakes = 2,   // every problem answered, some after a wrong answer
