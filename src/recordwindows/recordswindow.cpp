@@ -1084,6 +1084,30 @@ void RecordsWindow::showPlan(bool shown) {
     planStatus->setText(text);
 }
 
+void RecordsWindow::change(std::function<Result(Store&)> write, qint64 child, int unit,
+                           int problems, std::function<void(bool done)> after) {
+    changing_ = true;
+    const int mine = ++asked_;
+    const QList<Child> known = children_;
+    using Done = Changed<View>;
+    ask<Done>(
+        [=](Store& s) {
+            Done d;
+            d.result = write(s);
+            if (d.result) d.view = read(s, child, false, known, false, unit, problems);
+            return d;
+        },
+        Done{Result::fail(unreadable()), {}},
+        [this, mine, after](const Done& d) {
+            changing_ = false;
+            if (!d.result)
+                tell(d.result.message);
+            else if (mine == asked_)
+                apply(d.view);
+            after(d.result.ok);
+        });
+}
+
 bool RecordsWindow::makePlan(int days, bool halfTime) {
     if (changing_) return false;
     Plan p;
@@ -1111,61 +1135,20 @@ bool RecordsWindow::makePlan(int days, bool halfTime) {
         p.targetSeconds = halfOf(base->seconds);
     else
         p.targetSeconds = targetSeconds(std::max(1, grade()), asked);
-    changing_ = true;
-    const int mine = ++asked_;
-    const QList<Child> known = children_;
-    using Made = Changed<View>;
-    ask<Made>(
-        [p, known](Store& s) mutable {
-            Made m;
-            m.result = s.keepPlan(p);
-            if (m.result) m.view = read(s, p.child, false, known, false, p.unit, p.problems);
-            return m;
-        },
-        Made{Result::fail(unreadable()), {}},
-        [this, mine](const Made& m) {
-            changing_ = false;
-            if (!m.result) {
-                tell(m.result.message);
-                return;
-            }
-            {
-                const QSignalBlocker quiet(planOnly);  // shown once, below
-                planOnly->setChecked(true);
-            }
-            if (mine == asked_) apply(m.view);
-            emit planChanged();
-        });
+    change([p](Store& s) mutable { return s.keepPlan(p); }, p.child, p.unit, p.problems,
+           [this](bool done) {
+               if (!done) return;
+               planOnly->setChecked(true);
+               emit planChanged();
+           });
     return true;
 }
 
 void RecordsWindow::planClick() {
     if (changing_) return;
     if (plan_) {
-        changing_ = true;
-        const int mine = ++asked_;
-        const QList<Child> known = children_;
-        const qint64 who = child_;
-        const int shownUnit = unit_, shownCount = problems_;
-        using Ended = Changed<View>;
-        Ended failed{Result::fail(unreadable()), {}};
-        failed.view.child = who;
-        failed.view.unit = shownUnit;
-        failed.view.problems = shownCount;
-        ask<Ended>(
-            [=](Store& s) {
-                Ended e;
-                e.result = s.endPlan(who);
-                e.view = read(s, who, false, known, false, shownUnit, shownCount);
-                return e;
-            },
-            failed,
-            [this, mine](const Ended& e) {
-                changing_ = false;
-                if (!e.result) tell(e.result.message);
-                if (mine == asked_) apply(e.view);
-                emit planChanged();
-            });
+        change([who = child_](Store& s) { return s.endPlan(who); }, child_, unit_, problems_,
+               [this](bool) { emit planChanged(); });
         return;
     }
     int planDays = defaultPlanDays;
@@ -1199,29 +1182,12 @@ Result RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) {
     r.source = Source::Paper;
     r.sheetNo = sheetnumber::encode(*n);
     r.sheet = capture(m, n->unit);
-    changing_ = true;
-    const int mine = ++asked_;
-    const QList<Child> known = children_;
     // Refused by the records: asked again with what was typed, when it came from the dialog.
     const bool again = std::exchange(paperAgain_, false);
-    using Kept = Changed<View>;
-    ask<Kept>(
-        [r, known](Store& s) {
-            Kept k;
-            k.result = s.keep(r);
-            if (k.result) k.view = read(s, r.child, false, known, false, r.unit, r.problems);
-            return k;
-        },
-        Kept{Result::fail(unreadable()), {}},
-        [this, mine, again, number, seconds, wrong](const Kept& k) {
-            changing_ = false;
-            if (!k.result) {
-                tell(k.result.message);
-                if (again) paperFrom(number, seconds, wrong);
-                return;
-            }
-            if (mine == asked_) apply(k.view);
-        });
+    change([r](Store& s) { return s.keep(r); }, r.child, r.unit, r.problems,
+           [this, again, number, seconds, wrong](bool done) {
+               if (!done && again) paperFrom(number, seconds, wrong);
+           });
     return {};
 }
 

@@ -179,6 +179,11 @@ private:
     QString childName() const;
     int grade() const;
     void paperFrom(QString number, int seconds, int wrong);
+    // Writes through the records and reads the view of child, unit and count again in the same
+    // question; the view is shown when it is still the latest asked for, a refusal is told, and
+    // after(done) follows either way.
+    void change(std::function<Result(Store&)> write, qint64 child, int unit, int problems,
+                std::function<void(bool done)> after);
     void writeCsvFile(const QString& path, const QList<Run>& all, const QList<Child>& children);
     void waiting();
     void printed(PrintJob::Outcome outcome, const QString& message);
@@ -186,9 +191,8 @@ private:
 
     Keeper& keeper_;
     int pending_ = 0;
-    int asked_ = 0;
-    qint64 wanted_ = 0;  // the child asked for last, shown once answered        // views asked for;
-                         // only the latest is shown
+    int asked_ = 0;            // views asked for; only the latest is shown
+    qint64 wanted_ = 0;        // the child asked for last, shown once answered
     bool changing_ = false;    // a plan, a paper run or an export under way
     bool paperAgain_ = false;  // a paper run from the dialog, asked again when refused
     QList<Run> unitRuns_;      // the unit and count shown, before the plan's sheet is picked
