@@ -305,7 +305,7 @@ bool paperDialog(QWidget* parent, QString& number, int& seconds, int& wrong, boo
 }  // namespace
 
 RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
-    : QWidget(parent, Qt::Window), keeper_(keeper) {
+    : QWidget(parent, Qt::Window), asking_(*this, keeper, [this](bool) { waiting(); }) {
     setObjectName(QStringLiteral("RecordsWindow"));
     setWindowTitle(QStringLiteral("きろく"));
     setWindowIcon(QIcon(QStringLiteral(":/hyakumasu-64.png")));
@@ -591,23 +591,14 @@ RecordsWindow::View RecordsWindow::read(Store& s, qint64 child, bool withChildre
 
 template <class T>
 void RecordsWindow::ask(std::function<T(Store&)> work, T failed, std::function<void(T)> done) {
-    ++pending_;
-    waiting();
-    keeper_.ask<T>(this, std::move(work), std::move(failed),
-                   [this, done = std::move(done)](T answer) {
-                       --pending_;
-                       waiting();
-                       done(std::move(answer));
-                       if (pending_ == 0) emit loaded();
-                   });
+    asking_.ask<T>(std::move(work), std::move(failed), [this, done = std::move(done)](T answer) {
+        done(std::move(answer));
+        if (!asking_.busy()) emit loaded();
+    });
 }
 
 void RecordsWindow::waiting() {
-    loading->setVisible(pending_ > 0 && printing->isHidden());
-    if (pending_ > 0)
-        setCursor(Qt::BusyCursor);
-    else
-        unsetCursor();
+    loading->setVisible(asking_.busy() && printing->isHidden());
 }
 
 void RecordsWindow::load(qint64 child, bool withChildren, bool latest, int unit, int problems) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "records/analysis.h"
+#include "recordwindows/asking.h"
 #include "sheets/printjob.h"
 #include "shell/controls.h"
 #include "storage/keeper.h"
@@ -86,7 +87,7 @@ public:
     const QList<Run>& runs() const { return runs_; }
     const QList<DayPoint>& days() const { return days_; }
     // Whether something asked of the records is still to be answered.
-    bool busy() const { return pending_ > 0; }
+    bool busy() const { return asking_.busy(); }
 
     // What the record sheet shows now, to paint page by page on any device.
     std::shared_ptr<const RecordSheet> sheet();
@@ -189,8 +190,7 @@ private:
     void printed(PrintJob::Outcome outcome, const QString& message);
     void savePdfInstead(const QString& why);
 
-    Keeper& keeper_;
-    int pending_ = 0;
+    Asking asking_;
     int asked_ = 0;            // views asked for; only the latest is shown
     qint64 wanted_ = 0;        // the child asked for last, shown once answered
     bool changing_ = false;    // a plan, a paper run or an export under way

@@ -131,31 +131,30 @@ struct TeacherWindow::Snapshot {
 template <class T>
 void TeacherWindow::ask(std::function<T(Store&, TeacherQueries&)> work, T failed,
                         std::function<void(T)> apply) {
-    if (waiting_++ == 0) {
-        before_ = message_->text();
-        beforeTrouble_ = trouble_;
-        say(waitingText());
-        setCursor(Qt::BusyCursor);
-    }
-    keeper_.ask<T>(
-        this,
+    asking_.ask<T>(
         [work = std::move(work), failed](Store& s) {
             auto* t = dynamic_cast<TeacherQueries*>(&s);
             return t ? work(s, *t) : failed;
         },
         failed,
         [this, apply = std::move(apply)](T result) {
-            if (--waiting_ == 0) {
-                unsetCursor();
-                // Unless something else was said meanwhile.
-                if (message_->text() == waitingText()) say(before_, beforeTrouble_);
-            }
             apply(std::move(result));
             emit answered();
         });
 }
 
-TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent) : QWidget(parent), keeper_(keeper) {
+void TeacherWindow::waiting(bool now) {
+    if (now) {
+        before_ = message_->text();
+        beforeTrouble_ = trouble_;
+        say(waitingText());
+    } else if (message_->text() == waitingText()) {
+        say(before_, beforeTrouble_);  // unless something else was said meanwhile
+    }
+}
+
+TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
+    : QWidget(parent), keeper_(keeper), asking_(*this, keeper, [this](bool now) { waiting(now); }) {
     setWindowTitle(QStringLiteral("せんせい"));
     setObjectName(QStringLiteral("TeacherWindow"));
     setFixedSize(twips::toPixels(kWidth, kHeight));

@@ -3,6 +3,7 @@
 
 #include "records/names.h"
 #include "records/schoolconfig.h"
+#include "recordwindows/asking.h"
 #include "storage/keeper.h"
 #include "storage/teacherqueries.h"
 
@@ -53,7 +54,7 @@ public:
     void reload();
     QString message() const;
     // Whether an answer is still awaited.
-    bool waiting() const { return waiting_ > 0; }
+    bool waiting() const { return asking_.busy(); }
     // The records window of the child shown on the child's page: graph, table, missed facts.
     QWidget* openRecords();
 
@@ -79,9 +80,11 @@ private:
     void renameName();
     void removeName();
 
+    void waiting(bool now);
+
     records::Keeper& keeper_;
+    Asking asking_;
     QList<records::Child> children_;
-    int waiting_ = 0;
     bool reloading_ = false;
     // What the message line said before it said that an answer is awaited.
     QString before_;
