@@ -63,12 +63,16 @@ ChildDialog::ChildDialog(QWidget* parent, const QString& headingText, const QStr
 
 void ChildDialog::accept() {
     if (!ok->isEnabled()) return;  // the last try is still being answered
+    // A name on its way into the records cannot be called back: the dialog stays until the
+    // records have answered, and says so.
     ok->setEnabled(false);
+    cancel->setEnabled(false);
     say(QStringLiteral("ちょっと まってね…"), false);
     QPointer<ChildDialog> self(this);
     attempt_(name->text(), grade->currentData().toInt(), [self](const QString& why) {
         if (!self) return;
         self->ok->setEnabled(true);
+        self->cancel->setEnabled(true);
         if (why.isEmpty()) {
             self->QDialog::accept();
             return;
@@ -86,4 +90,8 @@ void ChildDialog::say(const QString& text, bool refused) {
     problem->setText(text);
     problem->setAccessibleName(text);
     problem->show();
+}
+
+void ChildDialog::reject() {
+    if (cancel->isEnabled()) QDialog::reject();
 }

@@ -23,6 +23,7 @@ public:
     ChildDialog(QWidget* parent, const QString& heading, const QString& name, int grade,
                 Attempt attempt);
     void accept() override;
+    void reject() override;
 
     QLabel* heading;
     QLineEdit* name;

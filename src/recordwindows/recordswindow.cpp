@@ -419,9 +419,11 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     chartView->setRenderHint(QPainter::Antialiasing);
     ui::place(chartView, chartPlace);
 
-    empty = ui::makeLabel(this, QStringLiteral("empty"), chartPlace,
-                          QStringLiteral("まだ きろくが ありません"),
-                          {.font = {Face::Gothic, 16, true}, .align = Qt::AlignCenter});
+    // Until the records first answer, the window says that it is reading them, not that there
+    // are none, and shows nothing that would stand for a result.
+    empty =
+        ui::makeLabel(this, QStringLiteral("empty"), chartPlace, QStringLiteral("よみこみちゅう…"),
+                      {.font = {Face::Gothic, 16, true}, .align = Qt::AlignCenter});
     empty->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     missTitle = ui::makeLabel(this, QStringLiteral("missTitle"), missTitlePlace,
@@ -538,8 +540,16 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
         return paperDialog(this, number, seconds, wrong, answers);
     };
 
+    for (QWidget* w : std::initializer_list<QWidget*>{chartView, missGrid, missTitle, planOnly})
+        w->hide();
+    // Nothing to print, repeat or plan on before the child's runs are known.
+    for (QWidget* w : actions()) w->setEnabled(false);
     fillChildren();
     load(child, true, true, unit_, problems_);
+}
+
+std::array<QWidget*, 5> RecordsWindow::actions() const {
+    return {printButton, exportButton, repeatButton, planButton, paperButton};
 }
 
 void RecordsWindow::fillChildren() {
@@ -618,6 +628,12 @@ void RecordsWindow::load(qint64 child, bool withChildren, bool latest, int unit,
 }
 
 void RecordsWindow::apply(const View& v) {
+    if (chartView->isHidden()) {
+        empty->setText(QStringLiteral("まだ きろくが ありません"));
+        chartView->show();
+        missTitle->show();
+        for (QWidget* w : actions()) w->setEnabled(true);
+    }
     if (v.withChildren) {
         children_ = v.children;
         fillChildren();

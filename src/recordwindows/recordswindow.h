@@ -10,6 +10,7 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -173,6 +174,8 @@ private:
     void ask(std::function<T(Store&)> work, T failed, std::function<void(T)> done);
     void answered();
     void apply(const View& v);
+    // What acts on the runs shown: off until the records first answer.
+    std::array<QWidget*, 5> actions() const;
     void fillChildren();
     void reload();
     void buildChart();

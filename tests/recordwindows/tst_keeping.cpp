@@ -321,8 +321,8 @@ void Keeping::namesAreAddedRenamedAndRemovedWithTheirRuns() {
     // The question comes once the runs are counted, the menu never waiting for it.
     const auto question = [&] {
         QTest::mouseClick(menu->NameButtons[2], Qt::LeftButton);
-        QTest::qWaitFor([&] { return menu->findChild<QMessageBox*>("RemoveNameQuestion"); });
-        return QPointer<QMessageBox>(menu->findChild<QMessageBox*>("RemoveNameQuestion"));
+        const auto asked = [&] { return menu->findChild<QMessageBox*>("RemoveNameQuestion"); };
+        return QTest::qWaitFor(asked) ? QPointer<QMessageBox>(asked()) : nullptr;
     };
     QPointer<QMessageBox> ask = question();
     QVERIFY(ask && ask->isVisible());
@@ -737,6 +737,9 @@ void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
     QVERIFY(w->busy());
     QVERIFY(w->loading->isVisible());
     QCOMPARE(w->loading->text(), QStringLiteral("よみこみちゅう…"));
+    // Not "no records yet" before they have answered, and nothing to act on.
+    QCOMPARE(w->empty->text(), QStringLiteral("よみこみちゅう…"));
+    QVERIFY(!w->planButton->isEnabled() && !w->repeatButton->isEnabled());
     step([&] { w->unitBox->setCurrentIndex(w->unitBox->currentIndex() + 1); });
     step([&] { w->planOnly->toggle(); });
     // A sheet done on paper is handed over too, and the window does not wait for it.
@@ -747,8 +750,18 @@ void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
     step([&] { QTest::mouseClick(menu->RecordsButton, Qt::LeftButton); });
     w = qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
     QVERIFY(w && w->busy());
-    // Another drill meanwhile answers as always.
     step([&] { w->close(); });
+    // A new name waits with its dialog, which cannot be left while the name is on its way.
+    step([&] { QTest::mouseClick(menu->NameButtons[0], Qt::LeftButton); });
+    QPointer<ChildDialog> dialog = menu->findChild<ChildDialog*>();
+    QVERIFY(dialog);
+    dialog->name->setText(QStringLiteral("けい"));
+    step([&] { QTest::mouseClick(dialog->ok, Qt::LeftButton); });
+    QCOMPARE(dialog->problem->text(), QStringLiteral("ちょっと まってね…"));
+    QVERIFY(!dialog->cancel->isEnabled());
+    step([&] { dialog->reject(); });
+    QVERIFY(dialog && dialog->isVisible());
+    // Another drill meanwhile answers as always.
     auto* again = openDrill<Form8>(k.p, FormId::Form8, 4, 100);
     step([&] { again->Command1_Click(); });
     for (int i = 0; i < 10; ++i) step([&] { answer(again, rightAnswer(again)); });
@@ -766,6 +779,10 @@ void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
     QVERIFY(w);
     QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 30000);
     QVERIFY(!w->loading->isVisible());
+    QVERIFY(w->planButton->isEnabled());
+    const QList<records::Child> names = k.wiring.keeper.children();
+    QVERIFY(std::any_of(names.begin(), names.end(),
+                        [](const records::Child& c) { return c.name == QStringLiteral("けい"); }));
     tick.stop();
     QCOMPARE(w->unit(), 4);
     QCOMPARE(w->runs().size(), 2);
