@@ -116,7 +116,9 @@ void GraphicalButton::setBackColour(Bgr colour) {
     setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black;"
                                  " border: 2px outset %1; padding: 0px; }"
                                  "QPushButton:pressed { border-style: inset; }"
-                                 "QPushButton:focus { border-color: %2; }")
+                                 "QPushButton:focus { border-color: %2; }"
+                                 // Greyed when it cannot be pressed, as a command button is.
+                                 "QPushButton:disabled { color: #a0a0a0; }")
                       .arg(c, toColor(colour).darker(140).name()));
 }
 

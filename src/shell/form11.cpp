@@ -87,9 +87,6 @@ Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
             this, QStringLiteral("NameButtons(%1)").arg(i),
             {nameButtons[i].left, nameButtonTop, nameButtonWidth, nameButtonHeight},
             QString::fromUtf8(nameButtons[i].caption), nameButtonBack, nameLabelFont);
-        // The guest cannot be renamed or removed: the buttons say so by greying.
-        NameButtons[i]->setStyleSheet(NameButtons[i]->styleSheet() +
-                                      QStringLiteral("QPushButton:disabled { color: #a0a0a0; }"));
     }
     NameButtons[0]->setAccessibleName(QStringLiteral("なまえを ふやす"));
     NameButtons[1]->setAccessibleName(QStringLiteral("なまえを なおす"));
