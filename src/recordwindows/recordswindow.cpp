@@ -593,7 +593,7 @@ RecordsWindow::View RecordsWindow::read(Store& s, qint64 child, bool withChildre
             v.problems = last->problems;
         }
     v.runs = s.runs(v.child, v.unit, v.problems);
-    v.plan = s.plan(v.child);
+    if (PlanStore* plans = s.plans()) v.plan = plans->plan(v.child);
     if (v.plan && (v.plan->unit != v.unit || v.plan->problems != v.problems))
         v.planRuns = s.runs(v.child, v.plan->unit, v.plan->problems);
     return v;
@@ -1142,20 +1142,30 @@ bool RecordsWindow::makePlan(int days, bool halfTime) {
         p.targetSeconds = halfOf(base->seconds);
     else
         p.targetSeconds = targetSeconds(std::max(1, grade()), asked);
-    change([p](Store& s) mutable { return s.keepPlan(p); }, p.child, p.unit, p.problems,
-           [this](bool done) {
-               if (!done) return;
-               planOnly->setChecked(true);
-               emit planChanged();
-           });
+    change(
+        [p](Store& s) mutable {
+            PlanStore* plans = s.plans();
+            return plans ? plans->keepPlan(p)
+                         : Result::fail(QStringLiteral("ここでは けいかくを つくれません。"));
+        },
+        p.child, p.unit, p.problems,
+        [this](bool done) {
+            if (!done) return;
+            planOnly->setChecked(true);
+            emit planChanged();
+        });
     return true;
 }
 
 void RecordsWindow::planClick() {
     if (changing_) return;
     if (plan_) {
-        change([who = child_](Store& s) { return s.endPlan(who); }, child_, unit_, problems_,
-               [this](bool) { emit planChanged(); });
+        change(
+            [who = child_](Store& s) {
+                PlanStore* plans = s.plans();
+                return plans ? plans->endPlan(who) : Result();
+            },
+            child_, unit_, problems_, [this](bool) { emit planChanged(); });
         return;
     }
     int planDays = defaultPlanDays;

@@ -183,7 +183,8 @@ void Keeper::planOf(qint64 id, QDate today, const QObject* context,
     ask<std::optional<PlanToday>>(
         context,
         [id, today](Store& s) -> std::optional<PlanToday> {
-            const auto plan = s.plan(id);
+            PlanStore* plans = s.plans();
+            const auto plan = plans ? plans->plan(id) : std::nullopt;
             if (!plan) return std::nullopt;
             return PlanToday{*plan, progress(*plan, s.runs(id, plan->unit, plan->problems), today)};
         },

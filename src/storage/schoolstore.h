@@ -30,6 +30,7 @@ public:
     Result removeChild(qint64 id) override;
     int runCount(qint64 child) override;
     Result keep(const Run& run) override;
+    PlanStore* plans() override { return nullptr; }  // plans stay with a family's file
     QList<Run> runs(qint64 child, int unit, int problems) override;
     QList<Run> allRuns() override;
     std::optional<Run> latest(qint64 child) override;

@@ -23,7 +23,7 @@
 // source this program never writes) is left out of what is read, and takeNotice() says so.
 namespace records {
 
-class SqliteStore final : public Store {
+class SqliteStore final : public Store, public PlanStore {
 public:
     static constexpr int schemaVersion = 2;
 
@@ -52,6 +52,7 @@ public:
     std::optional<Run> latest(qint64 child) override;
     QString takeNotice() override;
     std::optional<Run> run(const QString& id) override;
+    PlanStore* plans() override { return this; }
     std::optional<Plan> plan(qint64 child) override;
     Result keepPlan(Plan& plan) override;
     Result endPlan(qint64 child) override;

@@ -16,6 +16,17 @@
 // is away): failures come back as a Japanese message for a person, never as an exception.
 namespace records {
 
+// Plans, in a store that keeps them: one a child at the most.
+class PlanStore {
+public:
+    virtual ~PlanStore() = default;
+    virtual std::optional<Plan> plan(qint64 child) = 0;
+    // Keeps a new plan for plan.child in place of any earlier one; sets plan.id, and afterSeq
+    // to the last run kept so far.
+    virtual Result keepPlan(Plan& plan) = 0;
+    virtual Result endPlan(qint64 child) = 0;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -48,21 +59,8 @@ public:
         return std::nullopt;
     }
 
-    // The child's plan, at most one; a store that keeps no plans has none.
-    virtual std::optional<Plan> plan(qint64 child) {
-        (void)child;
-        return std::nullopt;
-    }
-    // Keeps a new plan for plan.child in place of any earlier one; sets plan.id, and afterSeq
-    // to the last run kept so far.
-    virtual Result keepPlan(Plan& plan) {
-        (void)plan;
-        return Result::fail(QStringLiteral("ここでは けいかくを つくれません。"));
-    }
-    virtual Result endPlan(qint64 child) {
-        (void)child;
-        return {};
-    }
+    // The store's plans, or none when it keeps no plans (a school's machines do not).
+    virtual PlanStore* plans() = 0;
 
     // A message for a person that is not the answer to one call (an old file moved aside, a
     // store that could not be opened), or empty; each is given once.
