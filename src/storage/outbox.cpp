@@ -21,26 +21,20 @@ Result cannotKeep() {
 
 }  // namespace
 
-Outbox::Outbox(QString path, QString connectionName)
-    : path_(std::move(path)), connection_(std::move(connectionName)) {}
+Outbox::Outbox(QString path, const QString& purpose)
+    : path_(std::move(path)), connection_(QStringLiteral("QSQLITE"), purpose) {}
 
-Outbox::~Outbox() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection_, false);
-        if (db.isOpen()) db.close();
-    }
-    QSqlDatabase::removeDatabase(connection_);
+QSqlDatabase Outbox::db() const {
+    return connection_.db();
 }
 
 Result Outbox::open() {
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSqlDatabase db = QSqlDatabase::contains(connection_)
-                          ? QSqlDatabase::database(connection_, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    db.setDatabaseName(path_);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open()) return cannotKeep();
-    QSqlQuery q(db);
+    QSqlDatabase file = this->db();
+    file.setDatabaseName(path_);
+    file.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!file.open()) return cannotKeep();
+    QSqlQuery q(file);
     const char* setup[] = {
         "PRAGMA journal_mode=WAL",
         // With WAL a commit survives the program's crash; a power cut may lose the last run.
@@ -58,7 +52,7 @@ Result Outbox::open() {
 }
 
 Result Outbox::add(const QString& className, const Run& run) {
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(db());
     q.prepare(
         QStringLiteral("INSERT OR IGNORE INTO outbox (id, class, child, unit, problems, "
                        "run) VALUES (?, ?, ?, ?, ?, ?)"));
@@ -73,7 +67,7 @@ Result Outbox::add(const QString& className, const Run& run) {
 
 QList<Run> Outbox::select(const QString& where, const QVariantList& values, int limit) {
     QList<Run> out;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(db());
     q.setForwardOnly(true);
     q.prepare(
         QStringLiteral("SELECT run, seq, id FROM outbox WHERE %1 ORDER BY seq LIMIT ?").arg(where));
@@ -97,14 +91,14 @@ QList<Run> Outbox::waiting(const QString& className, int limit) {
 }
 
 int Outbox::waitingCount(const QString& className) {
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(db());
     q.prepare(QStringLiteral("SELECT count(*) FROM outbox WHERE class = ? AND state = 0"));
     q.addBindValue(className);
     return q.exec() && q.next() ? q.value(0).toInt() : 0;
 }
 
 Result Outbox::mark(const QString& id, State state) {
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(db());
     q.prepare(QStringLiteral("UPDATE outbox SET state = ? WHERE id = ?"));
     q.addBindValue(int(state));
     q.addBindValue(id);
@@ -112,9 +106,9 @@ Result Outbox::mark(const QString& id, State state) {
 }
 
 Result Outbox::setRoster(const QString& className, const QList<Child>& children) {
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    if (!db.transaction()) return cannotKeep();
-    QSqlQuery q(db);
+    QSqlDatabase file = this->db();
+    if (!file.transaction()) return cannotKeep();
+    QSqlQuery q(file);
     q.prepare(QStringLiteral("DELETE FROM roster WHERE class = ?"));
     q.addBindValue(className);
     bool ok = q.exec();
@@ -129,14 +123,14 @@ Result Outbox::setRoster(const QString& className, const QList<Child>& children)
         q.addBindValue(i);
         ok = q.exec();
     }
-    if (ok && db.commit()) return {};
-    db.rollback();
+    if (ok && file.commit()) return {};
+    file.rollback();
     return cannotKeep();
 }
 
 QList<Child> Outbox::roster(const QString& className) {
     QList<Child> out;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(db());
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT id, name, grade FROM roster WHERE class = ? ORDER BY pos"));
     q.addBindValue(className);
@@ -156,7 +150,7 @@ QList<Run> Outbox::all(const QString& className) {
 }
 
 int Outbox::count(const QString& className, qint64 child) {
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(db());
     q.prepare(QStringLiteral("SELECT count(*) FROM outbox WHERE class = ? AND child = ?"));
     q.addBindValue(className);
     q.addBindValue(child);

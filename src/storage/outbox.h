@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "storage/connection.h"
 #include "storage/store.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
+
+#include <optional>
 
 // A school machine's own SQLite file: every run is written here first and waits until the
 // server has it; the class's names are kept here too, so a machine that starts while the
@@ -16,8 +19,8 @@ class Outbox {
 public:
     enum class State : int { Waiting = 0, Sent = 1, Refused = 2 };
 
-    Outbox(QString path, QString connectionName);
-    ~Outbox();
+    // purpose names its connection, which belongs to the thread that makes the outbox.
+    Outbox(QString path, const QString& purpose);
     Outbox(const Outbox&) = delete;
     Outbox& operator=(const Outbox&) = delete;
 
@@ -43,7 +46,8 @@ private:
     QList<Run> select(const QString& where, const QVariantList& values, int limit = -1);
 
     QString path_;
-    QString connection_;
+    Connection connection_;
+    QSqlDatabase db() const;
     QSet<QString> unreadable_;
 };
 

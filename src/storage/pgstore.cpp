@@ -84,27 +84,25 @@ std::optional<Run> runOf(const QSqlQuery& q) {
 
 }  // namespace
 
-PgStore::PgStore(SchoolConfig config, QString connectionName)
-    : config_(std::move(config)), connection_(std::move(connectionName)) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection_);
-    db.setConnectOptions(config_.connectOptions());
+PgStore::PgStore(SchoolConfig config, const QString& purpose)
+    : config_(std::move(config)), connection_(QStringLiteral("QPSQL"), purpose) {
+    connection_.db().setConnectOptions(config_.connectOptions());
 }
 
 PgStore::~PgStore() {
     close();
-    QSqlDatabase::removeDatabase(connection_);
 }
 
 void PgStore::close() {
     classId_ = 0;
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlDatabase db = connection_.db();
     if (db.isOpen()) db.close();
 }
 
 Result PgStore::open() {
     close();
     lastTry_ = std::chrono::steady_clock::now();
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlDatabase db = connection_.db();
     if (!db.isValid())
         return last_ = Result::fail(QStringLiteral(
                    "PostgreSQL の ドライバ（libqt6sql6-psql）が ありません。かんりしゃに "
@@ -160,7 +158,7 @@ bool PgStore::ensureOpen() {
 // Closes a connection that broke, so the next call opens a new one; a statement the server
 // refused leaves the connection as it is.
 QSqlQuery PgStore::query() const {
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    QSqlQuery q(connection_.db());
     q.setForwardOnly(true);
     return q;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "records/schoolconfig.h"
+#include "storage/connection.h"
 #include "storage/store.h"
 #include "storage/teacherqueries.h"
 
@@ -23,7 +24,8 @@ inline constexpr int kSchoolSchemaVersion = 1;
 class PgStore : public Store, public TeacherQueries {
 public:
     // The connection name must be unique in the process.
-    PgStore(SchoolConfig config, QString connectionName);
+    // purpose names its connection, which belongs to the thread that makes the store.
+    PgStore(SchoolConfig config, const QString& purpose);
     ~PgStore() override;
     PgStore(const PgStore&) = delete;
     PgStore& operator=(const PgStore&) = delete;
@@ -77,7 +79,7 @@ private:
     std::optional<Run> read(const QSqlQuery& q);
 
     SchoolConfig config_;
-    QString connection_;
+    Connection connection_;
     int classId_ = 0;
     Result last_;
     bool refusedRun_ = false;

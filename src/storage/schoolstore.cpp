@@ -11,11 +11,6 @@ namespace records {
 
 namespace {
 
-QString outboxConnection() {
-    static std::atomic<int> next{0};  // stores are made on the GUI and the records threads
-    return QStringLiteral("hyakumasu-school-outbox-%1").arg(++next);
-}
-
 Result teachersNames() {
     return Result::fail(QStringLiteral("なまえは せんせいが きめます。せんせいに いってね。"));
 }
@@ -25,7 +20,7 @@ Result teachersNames() {
 SchoolStore::SchoolStore(SchoolConfig config, QString outboxPath,
                          std::chrono::milliseconds interval, bool sending)
     : config_(config),
-      box_(outboxPath, outboxConnection()),
+      box_(outboxPath, QStringLiteral("school-outbox")),
       sync_(config, outboxPath, interval),
       sending_(sending) {}
 

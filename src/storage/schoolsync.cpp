@@ -14,11 +14,6 @@ namespace records {
 
 namespace {
 
-QString connectionName(const char* what) {
-    static std::atomic<int> next{0};
-    return QStringLiteral("hyakumasu-sync-%1-%2").arg(QLatin1String(what)).arg(++next);
-}
-
 // How many runs one round reads from the outbox at a time.
 constexpr int kBatch = 200;
 
@@ -31,8 +26,8 @@ struct SchoolSync::Sender {
            std::chrono::milliseconds interval, Shared& shared)
         : config_(config),
           shared_(shared),
-          box(outboxPath, connectionName("outbox")),
-          server(config, connectionName("server")),
+          box(outboxPath, QStringLiteral("sync-outbox")),
+          server(config, QStringLiteral("sync-server")),
           boxOpen(box.open()) {
         timer.setInterval(interval);
         QObject::connect(&timer, &QTimer::timeout, &timer, [this] { round(); });

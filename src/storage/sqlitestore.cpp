@@ -3,7 +3,6 @@
 
 #include "records/codec.h"
 
-#include <QAtomicInteger>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -173,9 +172,11 @@ QString SqliteStore::defaultPath() {
            QStringLiteral("/records.sqlite");
 }
 
-SqliteStore::SqliteStore(QString path) : path_(std::move(path)) {
-    static QAtomicInteger<quint64> made;
-    connection_ = QStringLiteral("records-%1").arg(made.fetchAndAddRelaxed(1));
+SqliteStore::SqliteStore(QString path)
+    : path_(std::move(path)), connection_(QStringLiteral("QSQLITE"), QStringLiteral("records")) {}
+
+QSqlDatabase SqliteStore::db() const {
+    return connection_.db();
 }
 
 SqliteStore::~SqliteStore() {
@@ -183,11 +184,8 @@ SqliteStore::~SqliteStore() {
 }
 
 void SqliteStore::close() {
-    if (db_.isValid()) {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connection_);
-    }
+    QSqlDatabase d = db();
+    if (d.isOpen()) d.close();
 }
 
 void SqliteStore::notice(const QString& text) {
@@ -200,7 +198,7 @@ QString SqliteStore::takeNotice() {
 }
 
 Result SqliteStore::open() {
-    if (db_.isValid() && db_.isOpen()) return {};
+    if (db().isOpen()) return {};
     Result r;
     // A file moved aside is followed by a fresh start; another program making the file at
     // the same moment is waited for.
@@ -258,15 +256,16 @@ Result SqliteStore::openOnce() {
     }
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         return Result::fail(cannot(QStringLiteral("libqt6sql6-sqlite が ありません")));
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    db_.setDatabaseName(path_);
-    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
-    if (!db_.open()) {
-        if (busy(db_.lastError())) return tryAgain(Again::Busy);
-        return Result::fail(cannot(reason(db_.lastError(), folder)));
+    QSqlDatabase d = db();
+    if (!d.isValid()) return Result::fail(cannot(QStringLiteral("つなぎかたが ちがいます")));
+    d.setDatabaseName(path_);
+    d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
+    if (!d.open()) {
+        if (busy(d.lastError())) return tryAgain(Again::Busy);
+        return Result::fail(cannot(reason(d.lastError(), folder)));
     }
 
-    QSqlQuery q(db_);
+    QSqlQuery q(db());
     const auto scalar = [&q](const char* sql) -> std::optional<QVariant> {
         if (!q.exec(QString::fromLatin1(sql)) || !q.next()) return std::nullopt;
         return q.value(0);
@@ -389,16 +388,17 @@ Result SqliteStore::migrate() {
 template <class Body>
 Result SqliteStore::write(Body body, const QString& what) {
     const QString folder = QFileInfo(path_).absolutePath();
+    QSqlDatabase d = db();
     QSqlError last;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt > 0) QThread::msleep(10 * attempt + QRandomGenerator::global()->bounded(40));
-        QSqlQuery q(db_);
+        QSqlQuery q(db());
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
             last = q.lastError();
             if (busy(last)) continue;
             break;
         }
-        std::optional<Failure> f = body(db_);
+        std::optional<Failure> f = body(d);
         if (!f && q.exec(QStringLiteral("COMMIT"))) return {};
         last = f ? f->error : q.lastError();
         q.exec(QStringLiteral("ROLLBACK"));
@@ -419,7 +419,7 @@ Result SqliteStore::write(Body body, const QString& what) {
 QList<Child> SqliteStore::children() {
     QList<Child> list;
     if (!openForReading()) return list;
-    QSqlQuery q(db_);
+    QSqlQuery q(db());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT id, name, grade FROM child ORDER BY id"))) return list;
     while (q.next())
@@ -498,7 +498,7 @@ int SqliteStore::runCount(qint64 child) {
     const auto held = std::count_if(pending_.begin(), pending_.end(),
                                     [child](const Run& r) { return r.child == child; });
     if (!openForReading()) return static_cast<int>(held);
-    QSqlQuery q(db_);
+    QSqlQuery q(db());
     q.prepare(QStringLiteral("SELECT count(*) FROM run WHERE child = ?"));
     q.addBindValue(child);
     return static_cast<int>(held) + (q.exec() && q.next() ? q.value(0).toInt() : 0);
@@ -565,7 +565,7 @@ QList<Run> SqliteStore::select(const QString& where, const QVariantList& values,
                                const std::function<bool(const Run&)>& pendingToo) {
     QList<Run> list;
     if (openForReading()) {
-        QSqlQuery q(db_);
+        QSqlQuery q(db());
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT ") + runColumns + QStringLiteral(" FROM run ") + where);
         for (const QVariant& v : values) q.addBindValue(v);
@@ -622,7 +622,7 @@ std::optional<Run> SqliteStore::run(const QString& id) {
 
 std::optional<Plan> SqliteStore::plan(qint64 child) {
     if (!openForReading()) return std::nullopt;
-    QSqlQuery q(db_);
+    QSqlQuery q(db());
     q.prepare(
         QStringLiteral("SELECT id, child, unit, problems, sheet, sheet_run, days, target, "
                        "start, after_seq FROM plan WHERE child = ?"));

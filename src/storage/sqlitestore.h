@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "storage/connection.h"
 #include "storage/store.h"
 
 #include <QSet>
@@ -77,8 +78,9 @@ private:
     void notice(const QString& text);
 
     QString path_;
-    QString connection_;
-    QSqlDatabase db_;
+    // On the thread that made the store, the only one it serves.
+    Connection connection_;
+    QSqlDatabase db() const;
     std::vector<Run> pending_;
     QString notice_;
     QString unreadable_;     // the last opening failure told through notice()

@@ -114,6 +114,7 @@ private slots:
     void aFullDisk();
     void twoConnectionsWriteAtOnce();
     void twoProgramsWriteAtOnce();
+    void aConnectionServesOnlyItsOwnThread();
     void aDamagedRowStillShowsItsTime();
     void aRowThatCannotBeReadIsLeftOutAndTold_data();
     void aRowThatCannotBeReadIsLeftOutAndTold();
@@ -510,6 +511,29 @@ void SqliteStoreTest::twoConnectionsWriteAtOnce() {
     QVERIFY2(a.failures == 0 && b.failures == 0, qPrintable(a.lastMessage + b.lastMessage));
     SqliteStore store(path_);
     QCOMPARE(store.runCount(0), 400);
+}
+
+// A store opened on one thread and then asked on another: the other thread reads nothing and
+// writes nothing, and says so; the run it handed over waits, as for a full disk, and the
+// store's own thread keeps it.
+void SqliteStoreTest::aConnectionServesOnlyItsOwnThread() {
+    SqliteStore store(path_);
+    QVERIFY(store.keep(makeRun(0, 1, 100, Ending::Passed, 90, monday)));
+    int countElsewhere = -1;
+    Result keptElsewhere;
+    QTest::ignoreMessage(QtCriticalMsg,
+                         QRegularExpression(QStringLiteral("asked on another thread")));
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        countElsewhere = store.runCount(0);
+        keptElsewhere = store.keep(makeRun(0, 1, 100, Ending::Passed, 80, monday));
+    }));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QSqlDatabase")));
+    other->start();
+    QVERIFY(other->wait(30000));
+    QCOMPARE(countElsewhere, 0);
+    QVERIFY(!keptElsewhere);
+    QCOMPARE(Peek(path_).value(QStringLiteral("SELECT count(*) FROM run")).toInt(), 1);
+    QCOMPARE(store.runCount(0), 2);
 }
 
 void SqliteStoreTest::twoProgramsWriteAtOnce() {
