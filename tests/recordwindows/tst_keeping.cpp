@@ -772,6 +772,16 @@ void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
     // Once the file is let go, the three runs are in it and a records window shows them.
     QTRY_VERIFY_WITH_TIMEOUT(holder.state() == QProcess::NotRunning, 30000);
     QCOMPARE(holder.exitCode(), 0);
+    // The new name lands too, and is the one chosen; the guest's runs are looked at below.
+    const auto named = [&k] {
+        const QList<records::Child> names = k.wiring.keeper.children();
+        return std::any_of(names.begin(), names.end(), [](const records::Child& c) {
+            return c.name == QStringLiteral("けい");
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(named(), 30000);
+    QTRY_VERIFY(k.wiring.keeper.child() != records::guestId);
+    k.wiring.keeper.setChild(records::guestId);
     k.p.forms.unload(FormId::Form8);
     menu = k.p.show<Form11>(FormId::Form11);
     step([&] { QTest::mouseClick(menu->RecordsButton, Qt::LeftButton); });
@@ -780,9 +790,6 @@ void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
     QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 30000);
     QVERIFY(!w->loading->isVisible());
     QVERIFY(w->planButton->isEnabled());
-    const QList<records::Child> names = k.wiring.keeper.children();
-    QVERIFY(std::any_of(names.begin(), names.end(),
-                        [](const records::Child& c) { return c.name == QStringLiteral("けい"); }));
     tick.stop();
     QCOMPARE(w->unit(), 4);
     QCOMPARE(w->runs().size(), 2);
