@@ -13,7 +13,7 @@
 
 // Where runs and names are kept. The family's machine keeps them in a SQLite file; a school
 // puts its server behind the same interface. Every call may fail (a full disk, a server that
-// is away): failures come back as a Japanese message for a person, never as an exception.
+// is away): failures come back as a kind of fault with its detail, never as an exception.
 namespace records {
 
 class Store {
@@ -57,16 +57,16 @@ public:
     // to the last run kept so far.
     virtual Result keepPlan(Plan& plan) {
         (void)plan;
-        return Result::fail(QStringLiteral("ここでは けいかくを つくれません。"));
+        return Result::fail(Fault::NoPlans);
     }
     virtual Result endPlan(qint64 child) {
         (void)child;
         return {};
     }
 
-    // A message for a person that is not the answer to one call (an old file moved aside, a
-    // store that could not be opened), or empty; each is given once.
-    virtual QString takeNotice() { return {}; }
+    // What a person must be told that is not the answer to one call (an old file moved aside,
+    // a store that could not be opened), in the order it happened; each is given once.
+    virtual QList<Result> takeNotice() { return {}; }
 };
 
 }  // namespace records

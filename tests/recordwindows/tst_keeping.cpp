@@ -66,7 +66,7 @@ struct Kept {
     qint64 addChild(const QString& name, int grade = 2) {
         qint64 id = -1;
         const records::Result r = keeping::addChild(wiring.keeper, name, grade, &id);
-        if (!r) qWarning("%s", qPrintable(r.message));
+        if (!r) qWarning("fault %d %s", int(r.fault), qPrintable(r.detail));
         return id;
     }
 };
@@ -743,7 +743,7 @@ void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
     step([&] { w->unitBox->setCurrentIndex(w->unitBox->currentIndex() + 1); });
     step([&] { w->planOnly->toggle(); });
     // A sheet done on paper is handed over too, and the window does not wait for it.
-    step([&] { QVERIFY(w->keepPaper(sheetnumber::encode({3, false, 77}), 90, 0)); });
+    step([&] { QVERIFY(w->keepPaper(sheetnumber::encode({3, false, 77}), 90, 0).isEmpty()); });
     QVERIFY(w->busy());
     step([&] { QTest::mouseClick(w->closeButton, Qt::LeftButton); });
     QTRY_VERIFY(!w);
