@@ -43,6 +43,8 @@ enum class Fault {
     ServerRefused,  // detail: the server's own words
     SettingsWrong,  // detail: the settings reader's own words
 };
+// How many kinds there are, None included: the last one above, plus one.
+inline constexpr int faultKinds = int(Fault::SettingsWrong) + 1;
 
 // What a call that may fail gives back: a kind and its detail, never an exception.
 struct Result {

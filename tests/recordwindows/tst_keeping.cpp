@@ -640,7 +640,14 @@ void Keeping::aReadOnlyFolderIsSaidAndTheNextRunTriesAgain() {
     QCOMPARE(kept.size(), 1);
     QCOMPARE(kept[0][1].toBool(), false);
     QVERIFY(wiring.notice() && wiring.notice()->isVisible());
-    QVERIFY(!wiring.notice()->message().isEmpty());
+    // The folder to mend, and that the run was not kept but the drill goes on.
+    const QStringList said = wiring.notice()->message().split(QLatin1Char('\n'));
+    const QString where =
+        QStringLiteral("「%1」に かきこめません。").arg(QDir::toNativeSeparators(folder));
+    QVERIFY2(said.size() == 2 && said[0] == where && said[1].contains(where) &&
+                 said[1].startsWith(QStringLiteral("きろくを のこせませんでした。")) &&
+                 said[1].contains(QStringLiteral("れんしゅうは いつもどおり できます")),
+             qPrintable(said.join(QLatin1Char('|'))));
     QVERIFY(!wiring.notice()->isModal());
     QVERIFY(wiring.notice()->windowFlags() & Qt::WindowStaysOnTopHint);
     // The drill goes on as always.
