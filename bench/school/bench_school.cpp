@@ -62,8 +62,9 @@ int main(int argc, char** argv) {
     const SchoolConfig machine{"m", kClass, "prefer"};
     const SchoolConfig teacherConfig{"t", kClass, "prefer"};
     PgStore teacher(teacherConfig, "teacher");
-    if (!teacher.open()) {
-        std::fprintf(stderr, "teacher: %s\n", qPrintable(teacher.last().message));
+    if (const Result opened = teacher.open(); !opened) {
+        std::fprintf(stderr, "teacher: fault %d %s\n", int(opened.fault),
+                     qPrintable(opened.detail));
         return 1;
     }
     std::vector<qint64> children;
@@ -127,11 +128,11 @@ int main(int argc, char** argv) {
 
     const QDate day = kFirstDay.addDays(100);
     int dayRows = 0;
-    const double dayMs = medianMs(21, [&] { dayRows = int(teacher.day(day).size()); });
+    const double dayMs = medianMs(21, [&] { dayRows = int(teacher.day(day).value.size()); });
     std::printf("teacher, one day of the class (%d runs): %.1f ms median of 21\n", dayRows, dayMs);
     int yearRows = 0;
     const double yearMs =
-        medianMs(21, [&] { yearRows = int(teacher.childRuns(children[7]).size()); });
+        medianMs(21, [&] { yearRows = int(teacher.childRuns(children[7]).value.size()); });
     std::printf("teacher, one child's year (%d runs): %.1f ms median of 21\n", yearRows, yearMs);
     const double missedMs =
         medianMs(21, [&] { teacher.mostMissed(kFirstDay, kFirstDay.addDays(kDays), 20); });

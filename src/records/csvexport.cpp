@@ -82,9 +82,7 @@ Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& chil
                   wrong.join(QLatin1Char(' ')), endingText(r.ending), sourceText(r.source), r.id})
                 .toUtf8();
     }
-    if (out.write(bytes) != bytes.size())
-        return Result::fail(QStringLiteral("きろくを ファイルに かきだせませんでした（%1）。")
-                                .arg(out.errorString()));
+    if (out.write(bytes) != bytes.size()) return Result::fail(Fault::NotWritten, out.errorString());
     return {};
 }
 

@@ -17,7 +17,7 @@ namespace records {
 // The columns, in order.
 QStringList csvHeader();
 
-// Writes to `out`, which must be open for writing; fails with a message when it cannot write.
+// Writes to `out`, which must be open for writing; fails with NotWritten when it cannot write.
 // A run of a child missing from `children` is written under "ゲスト".
 Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& children);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recordwindows/recordswindow.h"
 
+#include "recordwindows/faulttext.h"
+
 #include "records/csvexport.h"
 #include "records/history.h"
 #include "sheets/numberedset.h"
@@ -996,10 +998,6 @@ struct Changed {
     View view;
 };
 
-QString unreadable() {
-    return QStringLiteral("きろくを ひらけませんでした。");
-}
-
 QString stillChanging() {
     return QStringLiteral("まえの ぶんを まだ しまっています。すこし まってね。");
 }
@@ -1024,7 +1022,7 @@ void RecordsWindow::exportCsv() {
             changing_ = false;
             if (!e.read) {
                 tell(QStringLiteral("ファイル「%1」に かきだせませんでした。%2")
-                         .arg(path, unreadable()));
+                         .arg(path, faultText(Result::fail(Fault::NoStore))));
                 return;
             }
             writeCsvFile(path, e.runs, e.children);
@@ -1041,8 +1039,8 @@ void RecordsWindow::writeCsvFile(const QString& path, const QList<Run>& all,
     const Result written = writeCsv(file, all, children);
     if (!written || !file.commit()) {
         file.cancelWriting();
-        tell(
-            QStringLiteral("ファイル「%1」に かきだせませんでした。%2").arg(path, written.message));
+        tell(QStringLiteral("ファイル「%1」に かきだせませんでした。%2")
+                 .arg(path, faultText(written)));
         return;
     }
     tell(QStringLiteral("%1かいぶんの きろくを かきだしました。").arg(all.size()));
@@ -1104,14 +1102,14 @@ void RecordsWindow::change(std::function<Result(Store&)> write, qint64 child, in
             if (d.result) d.view = read(s, child, false, known, false, unit, problems);
             return d;
         },
-        Done{Result::fail(unreadable()), {}},
+        Done{Result::fail(Fault::NoStore), {}},
         [this, mine, after](const Done& d) {
             changing_ = false;
             if (!d.result)
-                tell(d.result.message);
+                tell(faultText(d.result));
             else if (mine == asked_)
                 apply(d.view);
-            after(d.result.ok);
+            after(d.result.ok());
         });
 }
 
@@ -1145,8 +1143,7 @@ bool RecordsWindow::makePlan(int days, bool halfTime) {
     change(
         [p](Store& s) mutable {
             PlanStore* plans = s.plans();
-            return plans ? plans->keepPlan(p)
-                         : Result::fail(QStringLiteral("ここでは けいかくを つくれません。"));
+            return plans ? plans->keepPlan(p) : Result::fail(Fault::NoPlans);
         },
         p.child, p.unit, p.problems,
         [this](bool done) {
@@ -1174,17 +1171,16 @@ void RecordsWindow::planClick() {
     makePlan(planDays, halfTime);
 }
 
-Result RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) {
+QString RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) {
     QString why;
     const auto n = sheetnumber::decode(number, &why);
-    if (!n) return Result::fail(why);
+    if (!n) return why;
     if (seconds < 1 || seconds > 50 * 60)
-        return Result::fail(QStringLiteral("じかんは 1びょうから 50ぷん までで いれてください。"));
+        return QStringLiteral("じかんは 1びょうから 50ぷん までで いれてください。");
     const int most = history::askedCount(n->unit, 100);
     if (wrong < 0 || wrong > most)
-        return Result::fail(
-            QStringLiteral("まちがえた かずは 0から %1 までで いれてください。").arg(most));
-    if (changing_) return Result::fail(stillChanging());
+        return QStringLiteral("まちがえた かずは 0から %1 までで いれてください。").arg(most);
+    if (changing_) return stillChanging();
     Module1 m;
     sheetnumber::makeset(*n, m);
     Run r;
@@ -1205,7 +1201,7 @@ Result RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) {
            [this, again, number, seconds, wrong](bool done) {
                if (!done && again) paperFrom(number, seconds, wrong);
            });
-    return {};
+    return QString();
 }
 
 void RecordsWindow::paperClick() {
@@ -1227,11 +1223,11 @@ void RecordsWindow::paperFrom(QString number, int seconds, int wrong) {
             return;
         }
         paperAgain_ = true;
-        const Result r = keepPaper(number, seconds, wrong);
+        const QString refused = keepPaper(number, seconds, wrong);
         paperAgain_ = false;
-        if (r) return;
+        if (refused.isEmpty()) return;
         // Asked again with what was typed, so a slip is mended, not typed anew.
-        tell(r.message);
+        tell(refused);
     }
 }
 

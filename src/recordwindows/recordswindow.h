@@ -105,9 +105,9 @@ public:
     // when a change is still under way; a failure is told when the records answer.
     bool makePlan(int days, bool halfTime);
     void planClick();
-    // A printed sheet done on paper, kept for the child shown: a failure of what was typed at
-    // once, one of the records when they answer.
-    Result keepPaper(const QString& number, int seconds, int wrong);
+    // A printed sheet done on paper, kept for the child shown: why what was typed is refused,
+    // at once (empty when it goes to the records); a failure of the records when they answer.
+    QString keepPaper(const QString& number, int seconds, int wrong);
     void paperClick();
 
     const std::optional<Plan>& plan() const { return plan_; }

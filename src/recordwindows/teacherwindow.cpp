@@ -6,6 +6,7 @@
 #include "records/analysis.h"
 #include "records/csvexport.h"
 #include "records/rostercsv.h"
+#include "recordwindows/faulttext.h"
 #include "recordwindows/recordswindow.h"
 #include "shell/fonts.h"
 #include "shell/twips.h"
@@ -94,14 +95,8 @@ QString waitingText() {
 
 // The answer when the keeper has no teacher's store to ask.
 Result noAnswer() {
-    return Result::fail(QStringLiteral("がっこうの サーバーに つながりません。"));
+    return Result::fail(Fault::ServerAway);
 }
-
-template <class T>
-struct Read {
-    T value;
-    Result outcome;
-};
 
 struct Imported {
     QString refused;
@@ -183,7 +178,8 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
     bottom->addWidget(again);
     top->addLayout(bottom);
     connect(again, &QPushButton::clicked, this, &TeacherWindow::reload);
-    connect(&keeper_, &Keeper::problem, this, [this](const QString& text) { say(text, true); });
+    connect(&keeper_, &Keeper::problem, this,
+            [this](const Result& fault) { say(teacherFaultText(fault), true); });
 
     // Names.
     {
@@ -338,32 +334,34 @@ void TeacherWindow::refreshAll() {
 void TeacherWindow::refresh(bool connect) {
     const QDate day = day_->date(), from = from_->date(), to = to_->date();
     ask<Snapshot>(
-        [connect, day, from, to](Store& s, TeacherQueries& t) {
+        [connect, day, from, to](Store&, TeacherQueries& t) {
             Snapshot n;
             if (connect && !t.isOpen()) {
                 n.opened = t.open();
                 if (!n.opened) return n;
             }
-            n.children = s.children();
-            n.names = t.last();
+            const Answer<QList<Child>> names = t.names();
+            n.children = names.value;
+            n.names = names.result;
             for (const Child& c : n.children)
                 if (c.id != guestId) {
-                    n.child = t.childRuns(c.id);
+                    n.child = t.childRuns(c.id).value;
                     break;
                 }
-            n.day = t.day(day);
-            n.dayOutcome = t.last();
-            n.missed = t.mostMissed(from, to, 20);
+            const Answer<QList<NamedRun>> runs = t.day(day);
+            n.day = runs.value;
+            n.dayOutcome = runs.result;
+            n.missed = t.mostMissed(from, to, 20).value;
             return n;
         },
         Snapshot{noAnswer(), {}, {}, {}, {}, {}, {}},
         [this, connect](Snapshot n) {
             if (connect) reloading_ = false;
-            if (!n.opened) return say(n.opened.message, true);
-            if (!n.names) say(n.names.message, true);
+            if (!n.opened) return say(teacherFaultText(n.opened), true);
+            if (!n.names) say(teacherFaultText(n.names), true);
             applyNames(n.children);
             if (child_->count() > 0) applyChild(n.child);
-            if (!n.dayOutcome) say(n.dayOutcome.message, true);
+            if (!n.dayOutcome) say(teacherFaultText(n.dayOutcome), true);
             applyDay(n.day);
             applyPeriod(n.missed);
         });
@@ -396,7 +394,7 @@ void TeacherWindow::addName() {
                     Store& s, TeacherQueries&) { return s.addChild(name, grade); },
                 noAnswer(),
                 [this, name](Result r) {
-                    if (!r) return say(r.message, true);
+                    if (!r) return say(teacherFaultText(r), true);
                     say(QStringLiteral("「%1」を ついか しました。").arg(name));
                     if (nameEdit_->text() == name) nameEdit_->clear();
                     refreshAll();
@@ -411,7 +409,7 @@ void TeacherWindow::renameName() {
                     Store& s, TeacherQueries&) { return s.renameChild(id, name, grade); },
                 noAnswer(),
                 [this, name](Result r) {
-                    if (!r) return say(r.message, true);
+                    if (!r) return say(teacherFaultText(r), true);
                     say(QStringLiteral("なまえを「%1」に かえました。").arg(name));
                     refreshAll();
                 });
@@ -431,7 +429,7 @@ void TeacherWindow::removeName() {
                 return;
             ask<Result>([id](Store& s, TeacherQueries&) { return s.removeChild(id); }, noAnswer(),
                         [this, name](Result r) {
-                            if (!r) return say(r.message, true);
+                            if (!r) return say(teacherFaultText(r), true);
                             say(QStringLiteral("「%1」を けしました。").arg(name));
                             refreshAll();
                         });
@@ -461,11 +459,11 @@ bool TeacherWindow::importRoster(const QString& path) {
                 else
                     out.problems << QStringLiteral("%1 ぎょうめ「%2」: %3")
                                         .arg(row.line)
-                                        .arg(row.name, r.message);
+                                        .arg(row.name, teacherFaultText(r));
             }
             return out;
         },
-        Imported{noAnswer().message, {}, 0},
+        Imported{teacherFaultText(noAnswer()), {}, 0},
         [this](Imported in) {
             if (!in.refused.isEmpty()) return say(in.refused, true);
             const QStringList& problems = in.problems;
@@ -482,18 +480,12 @@ bool TeacherWindow::importRoster(const QString& path) {
 }
 
 void TeacherWindow::showDay(QDate day) {
-    ask<Read<QList<NamedRun>>>(
-        [day](Store&, TeacherQueries& t) {
-            Read<QList<NamedRun>> r;
-            r.value = t.day(day);
-            r.outcome = t.last();
-            return r;
-        },
-        Read<QList<NamedRun>>{{}, noAnswer()},
-        [this](Read<QList<NamedRun>> r) {
-            if (!r.outcome) say(r.outcome.message, true);
-            applyDay(r.value);
-        });
+    ask<Answer<QList<NamedRun>>>([day](Store&, TeacherQueries& t) { return t.day(day); },
+                                 Answer<QList<NamedRun>>{{}, noAnswer()},
+                                 [this](const Answer<QList<NamedRun>>& r) {
+                                     if (!r.result) say(teacherFaultText(r.result), true);
+                                     applyDay(r.value);
+                                 });
 }
 
 void TeacherWindow::applyDay(const QList<NamedRun>& runs) {
@@ -518,7 +510,7 @@ void TeacherWindow::applyDay(const QList<NamedRun>& runs) {
 }
 
 void TeacherWindow::showChild(qint64 child) {
-    ask<QList<Run>>([child](Store&, TeacherQueries& t) { return t.childRuns(child); }, {},
+    ask<QList<Run>>([child](Store&, TeacherQueries& t) { return t.childRuns(child).value; }, {},
                     [this](const QList<Run>& runs) { applyChild(runs); });
 }
 
@@ -531,7 +523,7 @@ void TeacherWindow::applyChild(const QList<Run>& runs) {
 
 void TeacherWindow::showPeriod(QDate from, QDate to) {
     ask<QList<FactCount>>(
-        [from, to](Store&, TeacherQueries& t) { return t.mostMissed(from, to, 20); }, {},
+        [from, to](Store&, TeacherQueries& t) { return t.mostMissed(from, to, 20).value; }, {},
         [this](const QList<FactCount>& missed) { applyPeriod(missed); });
 }
 
@@ -555,17 +547,18 @@ bool TeacherWindow::exportCsv(const QString& path) {
     ask<Exported>(
         [from = from_->date(), to = to_->date()](Store& s, TeacherQueries& t) {
             Exported e;
-            for (const NamedRun& n : t.between(from, to)) e.runs.push_back(n.run);
-            e.outcome = t.last();
+            const Answer<QList<NamedRun>> runs = t.between(from, to);
+            for (const NamedRun& n : runs.value) e.runs.push_back(n.run);
+            e.outcome = runs.result;
             if (e.outcome) e.children = s.children();
             return e;
         },
         Exported{{}, {}, noAnswer()},
         [this, out, path](const Exported& e) {
-            if (!e.outcome) return say(e.outcome.message, true);
+            if (!e.outcome) return say(teacherFaultText(e.outcome), true);
             const Result r = writeCsv(*out, e.runs, e.children);
             if (!r || !out->commit()) {
-                say(r ? QStringLiteral("%1 に かきこめません。").arg(path) : r.message, true);
+                say(r ? QStringLiteral("%1 に かきこめません。").arg(path) : teacherFaultText(r), true);
                 return;
             }
             say(QStringLiteral("%1 かいぶんの きろくを %2 に かきだしました。")

@@ -3,6 +3,7 @@
 
 #include "records/codec.h"
 #include "recordwindows/childdialog.h"
+#include "recordwindows/faulttext.h"
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/repeat.h"
 #include "shell/clock.h"
@@ -40,10 +41,13 @@ RecordNotice::RecordNotice() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTo
 }
 
 void RecordNotice::say(const QString& message) {
-    // The same trouble at every run is said once, not stacked up.
-    if (isVisible() && text->text() == message) return;
-    text->setText(message);
-    text->setAccessibleName(message);
+    // The same trouble at every run is said once, not stacked up; troubles told together
+    // stand one below the other.
+    const QStringList shown = isVisible() ? text->text().split(QLatin1Char('\n')) : QStringList();
+    if (shown.contains(message)) return;
+    const QString all = (shown + QStringList{message}).join(QLatin1Char('\n'));
+    text->setText(all);
+    text->setAccessibleName(all);
     adjustSize();
     show();
     raise();
@@ -54,7 +58,10 @@ QString RecordNotice::message() const {
 }
 
 RecordsWiring::RecordsWiring(records::Keeper::Opener opener) : keeper(std::move(opener)) {
-    connect(&keeper, &records::Keeper::problem, this, &RecordsWiring::say);
+    connect(&keeper, &records::Keeper::problem, this,
+            [this](const records::Result& fault) { say(faultText(fault)); });
+    connect(&keeper, &records::Keeper::notKept, this,
+            [this](const records::Result& why) { say(notKeptText(why)); });
     const auto refreshed = [this] {
         refreshToday();
         emit changed();
@@ -177,7 +184,7 @@ void RecordsWiring::add(QWidget* over) {
             const QString why = records::nameProblem(name, keeper.children());
             if (!why.isEmpty()) return done(why);
             keeper.addChild(name, grade, this, [this, done](const records::Result& r, qint64 id) {
-                if (!r) return done(r.message);
+                if (!r) return done(faultText(r));
                 keeper.setChild(id);
                 done({});
             });
@@ -191,15 +198,14 @@ void RecordsWiring::rename(QWidget* over) {
     int grade = 1;
     for (const records::Child& c : keeper.children())
         if (c.id == id) grade = c.grade;
-    auto* dialog =
-        new ChildDialog(over, QStringLiteral("なまえを なおす"), keeper.childName(), grade,
-                        [this, id](const QString& name, int g, const ChildDialog::Done& done) {
-                            const QString why = records::nameProblem(name, keeper.children(), id);
-                            if (!why.isEmpty()) return done(why);
-                            keeper.renameChild(id, name, g, this, [done](const records::Result& r) {
-                                done(r ? QString() : r.message);
-                            });
-                        });
+    auto* dialog = new ChildDialog(
+        over, QStringLiteral("なまえを なおす"), keeper.childName(), grade,
+        [this, id](const QString& name, int g, const ChildDialog::Done& done) {
+            const QString why = records::nameProblem(name, keeper.children(), id);
+            if (!why.isEmpty()) return done(why);
+            keeper.renameChild(id, name, g, this,
+                               [done](const records::Result& r) { done(faultText(r)); });
+        });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -235,7 +241,7 @@ void RecordsWiring::askRemove(QWidget* over, qint64 id, const QString& name, int
     connect(ask, &QMessageBox::finished, this, [this, ask, yes, id] {
         if (ask->clickedButton() != yes) return;
         keeper.removeChild(id, this, [this](const records::Result& done) {
-            if (!done) say(done.message);
+            if (!done) say(faultText(done));
         });
     });
     ask->open();

@@ -11,18 +11,6 @@
 namespace records {
 
 namespace {
-QString keepFailed() {
-    return QStringLiteral(
-        "きろくを のこせませんでした。れんしゅうは いつもどおり できます。"
-        "つぎの れんしゅうで もういちど ためします。");
-}
-
-QString openFailed() {
-    return QStringLiteral(
-        "きろくを しまう ばしょが つかえません。れんしゅうは いつもどおり "
-        "できます。つぎの れんしゅうで もういちど ためします。");
-}
-
 QSettings settings() {
     return QSettings(QStringLiteral("hyakumasu"), QStringLiteral("hyakumasu"));
 }
@@ -35,20 +23,17 @@ struct Keeper::Side {
     std::unique_ptr<Store> store;
 
     // Tries again on every use, so that a fault mended meanwhile is noticed at the next run.
-    Store* ensure(QString& message) {
+    Store* ensure(QList<Result>& faults) {
         if (!store) {
             Result outcome;
             store = opener(outcome);
-            if (!outcome) message = outcome.message.isEmpty() ? openFailed() : outcome.message;
+            if (!outcome) faults << outcome;
         }
         return store.get();
     }
-    // What the store has to say besides its answers, added to message.
-    void notices(QString& message) const {
-        if (!store) return;
-        const QString notice = store->takeNotice();
-        if (notice.isEmpty()) return;
-        message = message.isEmpty() ? notice : message + QLatin1Char('\n') + notice;
+    // What the store has to say besides its answers, added to faults.
+    void notices(QList<Result>& faults) const {
+        if (store) faults << store->takeNotice();
     }
 };
 
@@ -67,9 +52,9 @@ QString Keeper::guestName() {
     return QStringLiteral("ゲスト");
 }
 
-void Keeper::withStore(Side& side, const std::function<void(Store*)>& work, QString& message) {
-    work(side.ensure(message));
-    side.notices(message);
+void Keeper::withStore(Side& side, const std::function<void(Store*)>& work, QList<Result>& faults) {
+    work(side.ensure(faults));
+    side.notices(faults);
 }
 
 void Keeper::open() {
@@ -141,7 +126,7 @@ void Keeper::changeNames(const QObject* context, std::function<Result(Store&, qi
             c.children = s.children();
             return c;
         },
-        Changed{Result::fail(keepFailed()), {}, 0},
+        Changed{Result::fail(Fault::NoStore), {}, 0},
         [this, done = std::move(done)](const Changed& c) {
             if (c.result) refreshed(c.children);
             done(c.result, c.id);
@@ -194,8 +179,9 @@ void Keeper::planOf(qint64 id, QDate today, const QObject* context,
 namespace {
 // How keeping one run went, for the window's thread.
 struct Keeping {
-    bool ok = false;
-    QString message;
+    Result result;
+    QList<Result> notices;
+    bool said = false;  // the notices already say why it was not kept
     std::optional<int> beaten;
 };
 }  // namespace
@@ -206,8 +192,8 @@ void Keeper::keep(const Run& run) {
         this,
         [side = side_, run] {
             Keeping k;
-            Store* s = side->ensure(k.message);
-            Result r = Result::fail(keepFailed());
+            Store* s = side->ensure(k.notices);
+            Result r = Result::fail(Fault::NoStore);
             if (s) {
                 const QList<Run> earlier = run.ending == Ending::Passed
                                                ? s->runs(run.child, run.unit, run.problems)
@@ -215,17 +201,17 @@ void Keeper::keep(const Run& run) {
                 r = s->keep(run);
                 if (r) k.beaten = records::personalBest(run, earlier);
             }
-            side->notices(k.message);
-            // The opening's own message already says why, when there is one.
-            k.ok = r.ok;
-            if (!k.ok && k.message.isEmpty())
-                k.message = r.message.isEmpty() ? keepFailed() : r.message;
+            side->notices(k.notices);
+            // The opening's own fault already says why, when there is one.
+            k.said = !k.notices.isEmpty();
+            k.result = r;
             return k;
         },
         [this, id = run.id, seconds = run.seconds](const Keeping& k) {
             // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
-            if (!k.message.isEmpty()) emit problem(k.message);
-            emit kept(id, k.ok);
+            for (const Result& r : k.notices) emit problem(r);
+            if (!k.result && !k.said) emit notKept(k.result);
+            emit kept(id, k.result.ok());
             if (k.beaten) emit personalBest(id, seconds, *k.beaten);
         });
 }

@@ -80,8 +80,10 @@ signals:
     void childrenChanged();
     // The chosen child changed (picked, removed, or restored from the last start).
     void childChanged(qint64 id);
-    // Something a person must be told: a record that could not be kept, a file moved aside.
-    void problem(const QString& message);
+    // Something a person must be told: a file moved aside, a store that cannot be opened.
+    void problem(const records::Result& fault);
+    // A run could not be kept, and nothing told through problem says why.
+    void notKept(const records::Result& why);
     // A run was kept (ok) or could not be (!ok).
     void kept(const QString& runId, bool ok);
     // A kept run is faster than every earlier passed run of its child, unit and problem
@@ -93,8 +95,9 @@ private:
     // thread let go at the end never reaches into a keeper that is gone.
     struct Side;
     // Runs work with the store, or without one when it cannot be opened; what the store has to
-    // say besides comes back in message.
-    static void withStore(Side& side, const std::function<void(Store*)>& work, QString& message);
+    // say besides comes back in faults.
+    static void withStore(Side& side, const std::function<void(Store*)>& work,
+                          QList<Result>& faults);
     // A change to the names, answered with the names as they stand after it.
     void changeNames(const QObject* context, std::function<Result(Store&, qint64& id)> change,
                      std::function<void(Result, qint64 id)> done);
@@ -118,7 +121,7 @@ void Keeper::ask(const QObject* context, std::function<T(Store&)> work, T failed
     worker_.ask(
         this,
         [side = side_, work = std::move(work), failed = std::move(failed)]() mutable {
-            std::pair<T, QString> got{std::move(failed), QString()};
+            std::pair<T, QList<Result>> got{std::move(failed), {}};
             withStore(
                 *side,
                 [&](Store* s) {
@@ -127,9 +130,9 @@ void Keeper::ask(const QObject* context, std::function<T(Store&)> work, T failed
                 got.second);
             return got;
         },
-        [this, asker, answer = std::move(answer)](std::pair<T, QString> got) {
+        [this, asker, answer = std::move(answer)](std::pair<T, QList<Result>> got) {
             // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
-            if (!got.second.isEmpty()) emit problem(got.second);
+            for (const Result& r : got.second) emit problem(r);
             if (asker) answer(std::move(got.first));
         });
 }

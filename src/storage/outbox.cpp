@@ -12,14 +12,9 @@
 
 namespace records {
 
-namespace {
-
-Result cannotKeep() {
-    return Result::fail(QStringLiteral(
-        "きろくを この パソコンに のこせませんでした。つぎの れんしゅうで また ためします。"));
+Result Outbox::cannotKeep() const {
+    return Result::fail(Fault::CannotWrite, QFileInfo(path_).absolutePath());
 }
-
-}  // namespace
 
 Outbox::Outbox(QString path, const QString& purpose)
     : path_(std::move(path)), connection_(QStringLiteral("QSQLITE"), purpose) {}

@@ -43,6 +43,7 @@ public:
     int unreadable() const { return int(unreadable_.size()); }
 
 private:
+    Result cannotKeep() const;
     QList<Run> select(const QString& where, const QVariantList& values, int limit = -1);
 
     QString path_;

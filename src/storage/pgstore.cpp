@@ -15,12 +15,9 @@ namespace records {
 namespace {
 
 const QString kGuest = QStringLiteral("ゲスト");
-const QString kNotTheGuest = QStringLiteral("「ゲスト」は かえられません。");
 
 Result unreachable() {
-    return Result::fail(
-        QStringLiteral("がっこうの サーバーに つながりません。きろくは この パソコンに "
-                       "のこして、つながったら おくります。"));
+    return Result::fail(Fault::ServerAway);
 }
 
 // libpq's ping, from the library Qt's PostgreSQL driver loads too; none without it.
@@ -38,17 +35,11 @@ Result whyNoConnection(const SchoolConfig& c) {
         QStringLiteral("service=%1 sslmode=%2 connect_timeout=5").arg(c.service, c.tls).toUtf8();
     switch (ping(info)) {
         case PQPING_NO_ATTEMPT:
-            return Result::fail(QStringLiteral("がっこうの サーバーの せってい「%1」が "
-                                               "pg_service.conf に ありません。かんりしゃに "
-                                               "しらせてください。きろくは のこして あります。")
-                                    .arg(c.service));
+            return Result::fail(Fault::NoService, c.service);
         case PQPING_NO_RESPONSE:
             return unreachable();
         default:
-            return Result::fail(QStringLiteral(
-                "がっこうの サーバーに はいれません（なまえ・パスワード・データベース"
-                "を たしかめてください）。かんりしゃに しらせてください。きろくは "
-                "のこして あります。"));
+            return Result::fail(Fault::LoginRefused);
     }
 }
 
@@ -104,13 +95,13 @@ Result PgStore::open() {
     lastTry_ = std::chrono::steady_clock::now();
     QSqlDatabase db = connection_.db();
     if (!db.isValid())
-        return last_ = Result::fail(QStringLiteral(
-                   "PostgreSQL の ドライバ（libqt6sql6-psql）が ありません。かんりしゃに "
-                   "しらせてください。"));
-    if (!db.open()) return last_ = whyNoConnection(config_);
-    last_ = check(db);
-    if (!last_) close();
-    return last_;
+        closedWhy_ = Result::fail(Fault::NoDriver, QStringLiteral("libqt6sql6-psql"));
+    else if (!db.open())
+        closedWhy_ = whyNoConnection(config_);
+    else
+        closedWhy_ = check(db);
+    if (!closedWhy_) close();
+    return closedWhy_;
 }
 
 // The schema version and the class, on a new connection.
@@ -119,40 +110,29 @@ Result PgStore::check(const QSqlDatabase& db) {
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("SELECT max(version) FROM schema_version")) || !q.exec() ||
         !q.next())
-        return Result::fail(QStringLiteral(
-            "がっこうの サーバーに hyakumasu の データベースが ありません。かんりしゃに "
-            "しらせてください。きろくは のこして あります。"));
+        return Result::fail(Fault::NoSchema);
     const int version = q.value(0).toInt();
     if (version < kSchoolSchemaVersion)
-        return Result::fail(QStringLiteral("がっこうの サーバーの データベースが ふるい かたち "
-                                           "です（%1）。かんりしゃに しらせてください。きろくは "
-                                           "のこして あります。")
-                                .arg(version));
+        return Result::fail(Fault::SchemaOld, QString::number(version));
     if (version > kSchoolSchemaVersion)
-        return Result::fail(QStringLiteral("がっこうの サーバーの データベースが この プログラム "
-                                           "より あたらしい かたち です（%1）。プログラムを "
-                                           "あたらしく してください。きろくは のこして あります。")
-                                .arg(version));
+        return Result::fail(Fault::SchemaNew, QString::number(version));
     if (!q.prepare(QStringLiteral("SELECT id FROM classes WHERE name = ?"))) return unreachable();
     q.addBindValue(config_.className);
-    if (!q.exec() || !q.next())
-        return Result::fail(
-            QStringLiteral("クラス「%1」が がっこうの サーバーに ありません（または "
-                           "みることが できません）。かんりしゃに しらせてください。")
-                .arg(config_.className));
+    if (!q.exec() || !q.next()) return Result::fail(Fault::NoClass, config_.className);
     classId_ = q.value(0).toInt();
     return {};
 }
 
 // A server that is away costs a connection timeout: a window that asks many questions in a row
 // tries it once, not at every question.
-bool PgStore::ensureOpen() {
-    if (isOpen()) return true;
-    if (!reconnect_ && lastTry_ != std::chrono::steady_clock::time_point{}) return false;
-    if (lastTry_ != std::chrono::steady_clock::time_point{} &&
-        std::chrono::steady_clock::now() - lastTry_ < std::chrono::seconds(10))
-        return false;
-    return bool(open());
+Result PgStore::ensureOpen() {
+    if (isOpen()) return {};
+    const bool tried = lastTry_ != std::chrono::steady_clock::time_point{};
+    const Result away = closedWhy_ ? unreachable() : closedWhy_;
+    if (!reconnect_ && tried) return away;
+    if (tried && std::chrono::steady_clock::now() - lastTry_ < std::chrono::seconds(10))
+        return away;
+    return open();
 }
 
 // Closes a connection that broke, so the next call opens a new one; a statement the server
@@ -164,12 +144,11 @@ QSqlQuery PgStore::query() const {
 }
 
 Result PgStore::execute(QSqlQuery& q) {
-    if (q.exec()) return last_ = {};
-    failed(q);
-    return last_;
+    if (q.exec()) return {};
+    return failed(q);
 }
 
-void PgStore::failed(const QSqlQuery& q) {
+Result PgStore::failed(const QSqlQuery& q) {
     const QSqlError e = q.lastError();
     const QString state = e.nativeErrorCode();
     const bool connection = state.isEmpty() || state.startsWith(QLatin1String("08")) ||
@@ -179,61 +158,58 @@ void PgStore::failed(const QSqlQuery& q) {
     refusedRun_ = state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23"));
     if (connection) {
         close();
-        last_ = unreachable();
-    } else if (state == QLatin1String("42501")) {
-        last_ = Result::fail(QStringLiteral(
-            "がっこうの サーバーで この パソコンに けんりが ありません。かんりしゃに "
-            "しらせてください。きろくは のこして あります。"));
-    } else if (state == QLatin1String("23505")) {
-        last_ = Result::fail(QStringLiteral("おなじ なまえが もう あります。"));
-    } else {
-        last_ = Result::fail(QStringLiteral("がっこうの サーバーが うけつけませんでした（%1）。")
-                                 .arg(e.databaseText().left(200)));
+        closedWhy_ = unreachable();
+        return closedWhy_;
     }
+    if (state == QLatin1String("42501")) return Result::fail(Fault::NoRights);
+    if (state == QLatin1String("23505")) return Result::fail(Fault::NameTaken);
+    return Result::fail(Fault::ServerRefused, e.databaseText().left(200));
 }
 
 QList<Child> PgStore::children() {
-    QList<Child> out{{guestId, kGuest, 1}};
-    if (!ensureOpen()) return out;
+    return names().value;
+}
+
+Answer<QList<Child>> PgStore::names() {
+    Answer<QList<Child>> out{{{guestId, kGuest, 1}}, ensureOpen()};
+    if (!out.result) return out;
     QSqlQuery q = query();
     q.prepare(
         QStringLiteral("SELECT id, name, grade FROM children WHERE class_id = ? ORDER BY id"));
     q.addBindValue(classId_);
     if (!q.exec()) {
-        failed(q);
+        out.result = failed(q);
         return out;
     }
     while (q.next())
-        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt()});
-    last_ = {};
+        out.value.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt()});
     return out;
 }
 
 Result PgStore::addChild(const QString& name, int grade, qint64* id) {
-    if (!ensureOpen()) return last_;
-    const QString why = nameProblem(name, children());
-    if (!why.isEmpty()) return last_ = Result::fail(why);
-    if (!isOpen()) return last_;
+    if (Result r = ensureOpen(); !r) return r;
+    const Answer<QList<Child>> known = names();
+    if (!known.result) return known.result;
+    const QString why = nameProblem(name, known.value);
+    if (!why.isEmpty()) return Result::fail(Fault::NameRefused, why);
     QSqlQuery q = query();
     q.prepare(QStringLiteral(
         "INSERT INTO children (class_id, name, grade) VALUES (?, ?, ?) RETURNING id"));
     q.addBindValue(classId_);
     q.addBindValue(name.trimmed());
     q.addBindValue(qBound(1, grade, 6));
-    if (!q.exec() || !q.next()) {
-        failed(q);
-        return last_;
-    }
+    if (!q.exec() || !q.next()) return failed(q);
     if (id) *id = q.value(0).toLongLong();
-    return last_ = {};
+    return {};
 }
 
 Result PgStore::renameChild(qint64 id, const QString& name, int grade) {
-    if (id == guestId) return last_ = Result::fail(kNotTheGuest);
-    if (!ensureOpen()) return last_;
-    const QString why = nameProblem(name, children(), id);
-    if (!why.isEmpty()) return last_ = Result::fail(why);
-    if (!isOpen()) return last_;
+    if (id == guestId) return Result::fail(Fault::GuestFixed);
+    if (Result r = ensureOpen(); !r) return r;
+    const Answer<QList<Child>> known = names();
+    if (!known.result) return known.result;
+    const QString why = nameProblem(name, known.value, id);
+    if (!why.isEmpty()) return Result::fail(Fault::NameRefused, why);
     QSqlQuery q = query();
     q.prepare(
         QStringLiteral("UPDATE children SET name = ?, grade = ? WHERE id = ? AND class_id = ?"));
@@ -245,8 +221,8 @@ Result PgStore::renameChild(qint64 id, const QString& name, int grade) {
 }
 
 Result PgStore::removeChild(qint64 id) {
-    if (id == guestId) return last_ = Result::fail(kNotTheGuest);
-    if (!ensureOpen()) return last_;
+    if (id == guestId) return Result::fail(Fault::GuestFixed);
+    if (Result r = ensureOpen(); !r) return r;
     QSqlQuery q = query();
     q.prepare(QStringLiteral("DELETE FROM children WHERE id = ? AND class_id = ?"));
     q.addBindValue(id);
@@ -265,13 +241,12 @@ int PgStore::runCount(qint64 child) {
         failed(q);
         return 0;
     }
-    last_ = {};
     return q.value(0).toInt();
 }
 
 Result PgStore::keep(const Run& r) {
     refusedRun_ = false;
-    if (!ensureOpen()) return last_;
+    if (Result opened = ensureOpen(); !opened) return opened;
     QSqlQuery q = query();
     q.prepare(QStringLiteral(
         "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
@@ -295,15 +270,14 @@ Result PgStore::keep(const Run& r) {
     return execute(q);
 }
 
-QList<Run> PgStore::fetchRuns(QSqlQuery& q) {
-    QList<Run> out;
+Answer<QList<Run>> PgStore::fetchRuns(QSqlQuery& q) {
+    Answer<QList<Run>> out;
     if (!q.exec()) {
-        failed(q);
+        out.result = failed(q);
         return out;
     }
     while (q.next())
-        if (std::optional<Run> r = read(q)) out.push_back(std::move(*r));
-    last_ = {};
+        if (std::optional<Run> r = read(q)) out.value.push_back(std::move(*r));
     return out;
 }
 
@@ -316,12 +290,9 @@ std::optional<Run> PgStore::read(const QSqlQuery& q) {
     return r;
 }
 
-QString PgStore::takeNotice() {
+QList<Result> PgStore::takeNotice() {
     if (untold_ == 0) return {};
-    return QStringLiteral(
-               "がっこうの サーバーに よめない きろくが %1こ ありました。その きろくは "
-               "みせません。かんりしゃに しらせてください。")
-        .arg(std::exchange(untold_, 0));
+    return {Result::fail(Fault::ServerUnreadable, QString::number(std::exchange(untold_, 0)))};
 }
 
 QList<Run> PgStore::runs(qint64 child, int unit, int problems) {
@@ -334,11 +305,11 @@ QList<Run> PgStore::runs(qint64 child, int unit, int problems) {
     q.addBindValue(child);
     q.addBindValue(unit);
     q.addBindValue(problems);
-    return fetchRuns(q);
+    return fetchRuns(q).value;
 }
 
-QList<Run> PgStore::childRuns(qint64 child) {
-    if (!ensureOpen()) return {};
+Answer<QList<Run>> PgStore::childRuns(qint64 child) {
+    if (Result r = ensureOpen(); !r) return {{}, r};
     QSqlQuery q = query();
     q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
                              "= ? ORDER BY runs.started, runs.seq")
@@ -354,7 +325,7 @@ QList<Run> PgStore::allRuns() {
     q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? ORDER BY seq")
                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
-    return fetchRuns(q);
+    return fetchRuns(q).value;
 }
 
 std::optional<Run> PgStore::latest(qint64 child) {
@@ -365,14 +336,14 @@ std::optional<Run> PgStore::latest(qint64 child) {
                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
     q.addBindValue(child);
-    const QList<Run> r = fetchRuns(q);
+    const QList<Run> r = fetchRuns(q).value;
     if (r.isEmpty()) return std::nullopt;
     return r.front();
 }
 
-QList<NamedRun> PgStore::between(QDate from, QDate to) {
-    QList<NamedRun> out;
-    if (!ensureOpen()) return out;
+Answer<QList<NamedRun>> PgStore::between(QDate from, QDate to) {
+    Answer<QList<NamedRun>> out{{}, ensureOpen()};
+    if (!out.result) return out;
     QSqlQuery q = query();
     q.prepare(
         QStringLiteral("SELECT %1, coalesce(c.name, '') FROM runs LEFT JOIN children c ON c.id = "
@@ -383,7 +354,7 @@ QList<NamedRun> PgStore::between(QDate from, QDate to) {
     q.addBindValue(from.toString(Qt::ISODate));
     q.addBindValue(to.toString(Qt::ISODate));
     if (!q.exec()) {
-        failed(q);
+        out.result = failed(q);
         return out;
     }
     while (q.next()) {
@@ -391,19 +362,18 @@ QList<NamedRun> PgStore::between(QDate from, QDate to) {
         if (!r) continue;
         NamedRun n{std::move(*r), q.value(14).toString()};
         if (n.run.child == 0 || n.name.isEmpty()) n.name = kGuest;
-        out.push_back(std::move(n));
+        out.value.push_back(std::move(n));
     }
-    last_ = {};
     return out;
 }
 
-QList<NamedRun> PgStore::day(QDate date) {
+Answer<QList<NamedRun>> PgStore::day(QDate date) {
     return between(date, date);
 }
 
-QList<FactCount> PgStore::mostMissed(QDate from, QDate to, int limit) {
-    QList<FactCount> out;
-    if (!ensureOpen()) return out;
+Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
+    Answer<QList<FactCount>> out{{}, ensureOpen()};
+    if (!out.result) return out;
     QSqlQuery q = query();
     q.prepare(QStringLiteral(
         "SELECT unit, (f->>0)::int, (f->>1)::int, (f->>2)::int, count(*) FROM runs, "
@@ -414,14 +384,13 @@ QList<FactCount> PgStore::mostMissed(QDate from, QDate to, int limit) {
     q.addBindValue(to.toString(Qt::ISODate));
     q.addBindValue(limit);
     if (!q.exec()) {
-        failed(q);
+        out.result = failed(q);
         return out;
     }
     while (q.next())
-        out.push_back({q.value(0).toInt(),
-                       {q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()},
-                       q.value(4).toInt()});
-    last_ = {};
+        out.value.push_back({q.value(0).toInt(),
+                             {q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()},
+                             q.value(4).toInt()});
     return out;
 }
 

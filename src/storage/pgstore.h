@@ -38,8 +38,6 @@ public:
     // connects only when asked, so that a server that is away never holds it up).
     void setReconnect(bool on) { reconnect_ = on; }
     const SchoolConfig& config() const { return config_; }
-    // The message of the last failure, empty after a success.
-    const Result& last() const override { return last_; }
 
     QList<Child> children() override;
     Result addChild(const QString& name, int grade, qint64* id = nullptr) override;
@@ -54,34 +52,38 @@ public:
     // How many runs were left out of what was read because they could not be read (a row the
     // administrator wrote with an ending, source or start this program never writes), each
     // told once.
-    QString takeNotice() override;
+    QList<Result> takeNotice() override;
 
     // How keep() failed: the run itself was refused (it will never be kept), or the server
     // could not be reached or would not take it now (try again later).
     bool lastRefusedRun() const { return refusedRun_; }
 
     // The teacher's questions, all on the configured class.
-    QList<NamedRun> day(QDate date) override;
-    QList<NamedRun> between(QDate from, QDate to) override;
-    QList<Run> childRuns(qint64 child) override;
-    QList<FactCount> mostMissed(QDate from, QDate to, int limit) override;
+    Answer<QList<Child>> names() override;
+    Answer<QList<NamedRun>> day(QDate date) override;
+    Answer<QList<NamedRun>> between(QDate from, QDate to) override;
+    Answer<QList<Run>> childRuns(qint64 child) override;
+    Answer<QList<FactCount>> mostMissed(QDate from, QDate to, int limit) override;
 
 private:
-    bool ensureOpen();
+    // Open, or why not.
+    Result ensureOpen();
     Result check(const QSqlDatabase& db);
-    void failed(const QSqlQuery& q);
+    // What the statement's failure means; a lost connection is closed.
+    Result failed(const QSqlQuery& q);
     // A query on this store's connection, read forward only.
     QSqlQuery query() const;
-    // Runs the query; the store's last result, which a failure has set.
     Result execute(QSqlQuery& q);
-    QList<Run> fetchRuns(class QSqlQuery& q);
+    Answer<QList<Run>> fetchRuns(class QSqlQuery& q);
     // The run of the row, or nullopt and the row counted for takeNotice().
     std::optional<Run> read(const QSqlQuery& q);
 
     SchoolConfig config_;
     Connection connection_;
     int classId_ = 0;
-    Result last_;
+    // Why the connection is closed (the last opening, or the connection lost since), told
+    // again while it is not tried anew.
+    Result closedWhy_;
     bool refusedRun_ = false;
     QSet<QString> skipped_;
     int untold_ = 0;

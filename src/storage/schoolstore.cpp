@@ -12,7 +12,7 @@ namespace records {
 namespace {
 
 Result teachersNames() {
-    return Result::fail(QStringLiteral("なまえは せんせいが きめます。せんせいに いってね。"));
+    return Result::fail(Fault::NamesFromTeacher);
 }
 
 }  // namespace
@@ -42,25 +42,22 @@ QList<Child> SchoolStore::children() {
     return QList<Child>{{guestId, QStringLiteral("ゲスト"), 1}} + box_.roster(config_.className);
 }
 
-QString SchoolStore::takeNotice() {
+QList<Result> SchoolStore::takeNotice() {
     const SchoolSync::Status s = sync_.status();
-    QStringList news;
-    if (s.message != lastNotice_) {
-        lastNotice_ = s.message;
-        if (!s.message.isEmpty()) news << s.message;
+    QList<Result> news;
+    if (s.fault != lastNotice_) {
+        lastNotice_ = s.fault;
+        if (!s.fault) news << s.fault;
     }
     if (s.refused > refusedSeen_) {
         refusedSeen_ = s.refused;
         news << s.refusedWhy;
     }
     if (const int n = box_.unreadable(); n > unreadableSeen_) {
-        news << QStringLiteral(
-                    "この パソコンの きろくに よめない きろくが %1こ ありました。"
-                    "その きろくは みせません。")
-                    .arg(n - unreadableSeen_);
+        news << Result::fail(Fault::Unreadable, QString::number(n - unreadableSeen_));
         unreadableSeen_ = n;
     }
-    return news.join(QLatin1Char('\n'));
+    return news;
 }
 Result SchoolStore::addChild(const QString&, int, qint64*) {
     return teachersNames();
@@ -108,7 +105,7 @@ std::unique_ptr<Store> openMachineStore(Result& outcome, bool sending) {
     }
     auto family = std::make_unique<SqliteStore>();
     outcome = family->open();
-    if (!problem.isEmpty()) outcome = Result::fail(problem);
+    if (!problem.isEmpty()) outcome = Result::fail(Fault::SettingsWrong, problem);
     return family;
 }
 

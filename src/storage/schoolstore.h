@@ -36,14 +36,14 @@ public:
     std::optional<Run> latest(qint64 child) override;
     // What the sending thread last had to say (a server away, a refused login), and runs of
     // the outbox that could not be read, once.
-    QString takeNotice() override;
+    QList<Result> takeNotice() override;
 
 private:
     SchoolConfig config_;
     Outbox box_;
     SchoolSync sync_;
     bool sending_;
-    QString lastNotice_;
+    Result lastNotice_;
     qint64 refusedSeen_ = 0;
     int unreadableSeen_ = 0;
 };

@@ -103,45 +103,49 @@ void SchoolSync::Sender::round() {
     if (shared_.stopped) return;
     shared_.asked = false;
     Status s;
+    Result opened;
     if (!boxOpen) {
-        s.message = boxOpen.message;
-    } else if (!server.isOpen() && !server.open()) {
-        s.message = server.last().message;
+        s.fault = boxOpen;
+    } else if (!server.isOpen() && !(opened = server.open())) {
+        s.fault = opened;
     } else {
-        const QList<Child> roster = server.children();
-        if (server.last()) box.setRoster(config_.className, roster);
+        const Answer<QList<Child>> roster = server.names();
+        if (roster.result) box.setRoster(config_.className, roster.value);
         bool lost = !server.isOpen();
-        QString boxFault;
+        Result why = roster.result;  // why the round stopped early, when it did
+        Result boxFault;
         qint64 sent = 0;
         for (QList<Run> batch; !lost;) {
             batch = box.waiting(config_.className, kBatch);
             if (batch.isEmpty()) break;
             for (const Run& r : batch) {
                 Result marked;
-                if (server.keep(r)) {
+                const Result sentOne = server.keep(r);
+                if (sentOne) {
                     marked = box.mark(r.id, Outbox::State::Sent);
                     ++sent;
                 } else if (server.lastRefusedRun()) {
                     // Kept here for good; sending it again would be refused again.
                     marked = box.mark(r.id, Outbox::State::Refused);
                     ++s.refused;
-                    s.refusedWhy = server.last().message;
+                    s.refusedWhy = sentOne;
                 } else {
+                    why = sentOne;
                     lost = true;
                     break;
                 }
                 // An outbox that cannot be written would hand the same runs back for
                 // ever: wait for the next round instead.
                 if (!marked) {
-                    boxFault = marked.message;
+                    boxFault = marked;
                     lost = true;
                     break;
                 }
             }
             if (batch.size() < kBatch) break;
         }
-        s.connected = !lost || !boxFault.isEmpty();
-        if (lost) s.message = boxFault.isEmpty() ? server.last().message : boxFault;
+        s.connected = !lost || !boxFault;
+        if (lost) s.fault = boxFault ? why : boxFault;
         s.sent = sent;
     }
     s.waiting = boxOpen ? box.waitingCount(config_.className) : 0;
@@ -150,7 +154,7 @@ void SchoolSync::Sender::round() {
         const Status& was = shared_.status;
         s.sent += was.sent;
         s.refused += was.refused;
-        if (s.refusedWhy.isEmpty()) s.refusedWhy = was.refusedWhy;
+        if (s.refusedWhy) s.refusedWhy = was.refusedWhy;
         s.rounds = was.rounds + 1;
         shared_.status = s;
     }

@@ -21,12 +21,12 @@ class SchoolSync {
 public:
     struct Status {
         bool connected = false;  // the last round reached the server and sent all it could
-        QString message;         // Japanese, for a person; empty when all is well
+        Result fault;            // what went wrong in the last round, if anything
         int waiting = 0;         // runs not yet on the server
         qint64 sent = 0;         // runs the server took since start
         // Runs the server refused for their data since start; they stay on the machine.
         qint64 refused = 0;
-        QString refusedWhy;  // the last refusal's message
+        Result refusedWhy;  // the last refusal
         qint64 rounds = 0;
     };
 

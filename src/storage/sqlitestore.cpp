@@ -56,32 +56,24 @@ bool busy(const QSqlError& e) {
     return c == Busy || c == Locked;
 }
 
-QString reason(const QSqlError& e, const QString& folder) {
+Result failure(const QSqlError& e, const QString& folder) {
     switch (code(e)) {
         case Full:
-            return QStringLiteral("ディスクが いっぱいです");
+            return Result::fail(Fault::DiskFull);
         case ReadOnly:
         case Perm:
         case CantOpen:
         case IoErr:
-            return QStringLiteral("「%1」に かきこめません").arg(QDir::toNativeSeparators(folder));
+            return Result::fail(Fault::CannotWrite, folder);
         case Busy:
         case Locked:
-            return QStringLiteral("ほかの プログラムが つかっています");
+            return Result::fail(Fault::InUse);
         case Constraint:
             // Only a name can clash: another copy of the program just added the same one.
-            return QStringLiteral("おなじ なまえが もう あります");
+            return Result::fail(Fault::NameTaken);
         default:
-            return e.text();
+            return Result::fail(Fault::Driver, e.text());
     }
-}
-
-// `why` is a whole sentence, or empty.
-QString keepFailed(const QString& why) {
-    return QStringLiteral("きろくを のこせませんでした。") + why +
-           QStringLiteral(
-               "れんしゅうは いつもどおり できます。"
-               "つぎに おわった ときに、もういちど のこします。");
 }
 
 // Each step takes the file from version i to i + 1; a later version appends a step.
@@ -188,13 +180,12 @@ void SqliteStore::close() {
     if (d.isOpen()) d.close();
 }
 
-void SqliteStore::notice(const QString& text) {
-    if (!notice_.isEmpty()) notice_ += QLatin1Char('\n');
-    notice_ += text;
+void SqliteStore::notice(const Result& fault) {
+    notices_.append(fault);
 }
 
-QString SqliteStore::takeNotice() {
-    return std::exchange(notice_, QString());
+QList<Result> SqliteStore::takeNotice() {
+    return std::exchange(notices_, {});
 }
 
 Result SqliteStore::open() {
@@ -211,39 +202,27 @@ Result SqliteStore::open() {
         if (again_ == Again::Busy)
             QThread::msleep(10 * attempt + QRandomGenerator::global()->bounded(40));
     }
-    if (!r) {
-        close();
-        if (r.message.isEmpty())
-            r = Result::fail(QStringLiteral("きろくの ファイル「%1」を ひらけませんでした。")
-                                 .arg(QDir::toNativeSeparators(path_)));
-    }
+    if (!r) close();
     return r;
 }
 
 bool SqliteStore::openForReading() {
     const Result r = open();
     // Said once, not at every call that finds the file still away.
-    if (!r && r.message != unreadable_) notice(r.message);
-    unreadable_ = r ? QString() : r.message;
-    return r.ok;
+    if (!r && r != unreadable_) notice(r);
+    unreadable_ = r;
+    return r.ok();
 }
 
-Result SqliteStore::tryAgain(Again why, const QString& message) {
+Result SqliteStore::tryAgain(Again why, Result fault) {
     again_ = why;
-    return Result::fail(message);
+    return fault ? Result::fail(Fault::CannotOpen, path_) : fault;
 }
 
 Result SqliteStore::openOnce() {
     const QFileInfo info(path_);
     const QString folder = info.absolutePath();
-    // Both at once: a path may itself hold "%2".
-    const auto cannot = [this](const QString& why) {
-        return QStringLiteral("きろくの ファイル「%1」を ひらけませんでした（%2）。")
-            .arg(QDir::toNativeSeparators(path_), why);
-    };
-    if (!QDir().mkpath(folder))
-        return Result::fail(
-            cannot(QStringLiteral("「%1」を つくれません").arg(QDir::toNativeSeparators(folder))));
+    if (!QDir().mkpath(folder)) return Result::fail(Fault::CannotWrite, folder);
     // Random bytes are found by their first 16 bytes before SQLite reads any of it.
     if (info.exists() && info.size() > 0) {
         QFile f(path_);
@@ -255,14 +234,14 @@ Result SqliteStore::openOnce() {
         }
     }
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        return Result::fail(cannot(QStringLiteral("libqt6sql6-sqlite が ありません")));
+        return Result::fail(Fault::NoDriver, QStringLiteral("libqt6sql6-sqlite"));
     QSqlDatabase d = db();
-    if (!d.isValid()) return Result::fail(cannot(QStringLiteral("つなぎかたが ちがいます")));
+    if (!d.isValid()) return Result::fail(Fault::CannotOpen, path_);  // not on its own thread
     d.setDatabaseName(path_);
     d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
     if (!d.open()) {
         if (busy(d.lastError())) return tryAgain(Again::Busy);
-        return Result::fail(cannot(reason(d.lastError(), folder)));
+        return failure(d.lastError(), folder);
     }
 
     QSqlQuery q(db());
@@ -277,7 +256,7 @@ Result SqliteStore::openOnce() {
     };
     const auto failed = [&](const QSqlError& e) {
         if (busy(e)) return tryAgain(Again::Busy);
-        return damaged(e) ? asideFor(Aside::Damaged) : Result::fail(cannot(reason(e, folder)));
+        return damaged(e) ? asideFor(Aside::Damaged) : failure(e, folder);
     };
     // One statement, so one snapshot: another program may be making the file right now.
     if (!q.exec(QStringLiteral("SELECT (SELECT user_version FROM pragma_user_version),"
@@ -318,29 +297,12 @@ Result SqliteStore::moveAside(Aside why) {
                 info.suffix();
         if (!QFileInfo::exists(aside)) break;
     }
-    if (!QFile::rename(path_, aside))
-        return Result::fail(
-            QStringLiteral(
-                "きろくの ファイル「%1」が よめず、べつの なまえに うつすことも できませんでした。")
-                .arg(QDir::toNativeSeparators(path_)));
+    if (!QFile::rename(path_, aside)) return Result::fail(Fault::Damaged, path_);
     // The journal beside it belongs to the old file and goes with it.
     QFile::rename(path_ + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
     QFile::remove(path_ + QStringLiteral("-shm"));
-    const QString where = QDir::toNativeSeparators(aside);
-    switch (why) {
-        case Aside::Newer:
-            notice(QStringLiteral(
-                       "記録のファイルが、このプログラムより新しい版で作られていて読めないため、"
-                       "新しいファイルで始めました。前のファイルは「%1」に残してあります。")
-                       .arg(where));
-            break;
-        case Aside::Damaged:
-        case Aside::Foreign:
-            notice(QStringLiteral("記録のファイルがこわれていて読めなかったため、新しいファイルで"
-                                  "始めました。前のファイルは「%1」に残してあります。")
-                       .arg(where));
-            break;
-    }
+    aside_ = Result::fail(why == Aside::Newer ? Fault::Newer : Fault::MovedAside, aside);
+    notice(aside_);
     return {};
 }
 
@@ -365,28 +327,26 @@ Result SqliteStore::migrate() {
         },
     };
     static_assert(std::size(steps) == schemaVersion);
-    return write(
-        [](QSqlDatabase& db) -> std::optional<Failure> {
-            QSqlQuery q(db);
-            // Read again under the write lock: another program may have just made the file.
-            if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-                return Failure{q.lastError()};
-            const int from = q.value(0).toInt();
-            if (from >= schemaVersion) return std::nullopt;
-            for (int v = from; v < schemaVersion; ++v)
-                if (!steps[v](q)) return Failure{q.lastError()};
-            if (!q.exec(QStringLiteral("PRAGMA application_id = %1").arg(applicationId)) ||
-                !q.exec(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion)))
-                return Failure{q.lastError()};
-            return std::nullopt;
-        },
-        QStringLiteral("きろくの ファイルを じゅんび できませんでした（%1）。"));
+    return write([](QSqlDatabase& db) -> std::optional<Failure> {
+        QSqlQuery q(db);
+        // Read again under the write lock: another program may have just made the file.
+        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+            return Failure{q.lastError()};
+        const int from = q.value(0).toInt();
+        if (from >= schemaVersion) return std::nullopt;
+        for (int v = from; v < schemaVersion; ++v)
+            if (!steps[v](q)) return Failure{q.lastError()};
+        if (!q.exec(QStringLiteral("PRAGMA application_id = %1").arg(applicationId)) ||
+            !q.exec(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion)))
+            return Failure{q.lastError()};
+        return std::nullopt;
+    });
 }
 
 // Runs body in one write transaction, waiting for another writer and trying again a few
-// times; `what` gets the reason as %1.
+// times.
 template <class Body>
-Result SqliteStore::write(Body body, const QString& what) {
+Result SqliteStore::write(Body body) {
     const QString folder = QFileInfo(path_).absolutePath();
     QSqlDatabase d = db();
     QSqlError last;
@@ -407,11 +367,9 @@ Result SqliteStore::write(Body body, const QString& what) {
     if (damaged(last)) {
         // Found damaged while writing: start afresh, and the caller tries again.
         const Result moved = moveAside(Aside::Damaged);
-        return moved
-                   ? tryAgain(Again::Aside, what.arg(QStringLiteral("ファイルが こわれていました")))
-                   : moved;
+        return moved ? tryAgain(Again::Aside, aside_) : moved;
     }
-    const Result r = Result::fail(what.arg(reason(last, folder)));
+    const Result r = failure(last, folder);
     if (busy(last)) again_ = Again::Busy;
     return r;
 }
@@ -428,70 +386,61 @@ QList<Child> SqliteStore::children() {
 }
 
 Result SqliteStore::addChild(const QString& name, int grade, qint64* id) {
-    if (grade < 1 || grade > 6)
-        return Result::fail(QStringLiteral("がくねんは 1から 6で えらんでください。"));
+    if (grade < 1 || grade > 6) return Result::fail(Fault::GradeRefused);
     if (Result r = open(); !r) return r;
     const QString problem = nameProblem(name, children());
-    if (!problem.isEmpty()) return Result::fail(problem);
+    if (!problem.isEmpty()) return Result::fail(Fault::NameRefused, problem);
     qint64 made = -1;
-    const Result r = write(
-        [&](QSqlDatabase& db) -> std::optional<Failure> {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("INSERT INTO child (name, name_key, grade) VALUES (?, ?, ?)"));
-            q.addBindValue(name.trimmed());
-            q.addBindValue(nameKey(name));
-            q.addBindValue(grade);
-            if (!q.exec()) return Failure{q.lastError()};
-            made = q.lastInsertId().toLongLong();
-            return std::nullopt;
-        },
-        QStringLiteral("なまえを ふやせませんでした（%1）。"));
+    const Result r = write([&](QSqlDatabase& db) -> std::optional<Failure> {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO child (name, name_key, grade) VALUES (?, ?, ?)"));
+        q.addBindValue(name.trimmed());
+        q.addBindValue(nameKey(name));
+        q.addBindValue(grade);
+        if (!q.exec()) return Failure{q.lastError()};
+        made = q.lastInsertId().toLongLong();
+        return std::nullopt;
+    });
     if (r && id) *id = made;
     return r;
 }
 
 Result SqliteStore::renameChild(qint64 id, const QString& name, int grade) {
-    if (grade < 1 || grade > 6)
-        return Result::fail(QStringLiteral("がくねんは 1から 6で えらんでください。"));
+    if (grade < 1 || grade > 6) return Result::fail(Fault::GradeRefused);
     if (Result r = open(); !r) return r;
     const QList<Child> all = children();
     const auto it =
         std::find_if(all.begin(), all.end(), [id](const Child& c) { return c.id == id; });
-    if (it == all.end()) return Result::fail(QStringLiteral("その なまえは もう ありません。"));
-    if (id == guestId && name != it->name)
-        return Result::fail(QStringLiteral("「ゲスト」の なまえは かえられません。"));
+    if (it == all.end()) return Result::fail(Fault::NoSuchName);
+    if (id == guestId && name != it->name) return Result::fail(Fault::GuestFixed);
     const QString problem = nameProblem(name, all, id);
-    if (!problem.isEmpty()) return Result::fail(problem);
-    return write(
-        [&](QSqlDatabase& db) -> std::optional<Failure> {
-            QSqlQuery q(db);
-            q.prepare(
-                QStringLiteral("UPDATE child SET name = ?, name_key = ?, grade = ? WHERE id = ?"));
-            q.addBindValue(name.trimmed());
-            q.addBindValue(nameKey(name));
-            q.addBindValue(grade);
-            q.addBindValue(id);
-            if (!q.exec()) return Failure{q.lastError()};
-            return std::nullopt;
-        },
-        QStringLiteral("なまえを かえられませんでした（%1）。"));
+    if (!problem.isEmpty()) return Result::fail(Fault::NameRefused, problem);
+    return write([&](QSqlDatabase& db) -> std::optional<Failure> {
+        QSqlQuery q(db);
+        q.prepare(
+            QStringLiteral("UPDATE child SET name = ?, name_key = ?, grade = ? WHERE id = ?"));
+        q.addBindValue(name.trimmed());
+        q.addBindValue(nameKey(name));
+        q.addBindValue(grade);
+        q.addBindValue(id);
+        if (!q.exec()) return Failure{q.lastError()};
+        return std::nullopt;
+    });
 }
 
 Result SqliteStore::removeChild(qint64 id) {
-    if (id == guestId) return Result::fail(QStringLiteral("「ゲスト」は けせません。"));
+    if (id == guestId) return Result::fail(Fault::GuestFixed);
     if (Result r = open(); !r) return r;
-    return write(
-        [id](QSqlDatabase& db) -> std::optional<Failure> {
-            QSqlQuery q(db);
-            for (const char* sql :
-                 {"DELETE FROM run WHERE child = ?", "DELETE FROM child WHERE id = ?"}) {
-                q.prepare(QString::fromLatin1(sql));
-                q.addBindValue(id);
-                if (!q.exec()) return Failure{q.lastError()};
-            }
-            return std::nullopt;
-        },
-        QStringLiteral("なまえを けせませんでした（%1）。"));
+    return write([id](QSqlDatabase& db) -> std::optional<Failure> {
+        QSqlQuery q(db);
+        for (const char* sql :
+             {"DELETE FROM run WHERE child = ?", "DELETE FROM child WHERE id = ?"}) {
+            q.prepare(QString::fromLatin1(sql));
+            q.addBindValue(id);
+            if (!q.exec()) return Failure{q.lastError()};
+        }
+        return std::nullopt;
+    });
 }
 
 int SqliteStore::runCount(qint64 child) {
@@ -505,8 +454,7 @@ int SqliteStore::runCount(qint64 child) {
 }
 
 Result SqliteStore::keep(const Run& run) {
-    if (!plausible(run))
-        return Result::fail(keepFailed(QStringLiteral("きろくの なかみが たりません。")));
+    if (!plausible(run)) return Result::fail(Fault::BadRun);
     const bool held = std::any_of(pending_.begin(), pending_.end(),
                                   [&run](const Run& p) { return p.id == run.id; });
     if (!held) {
@@ -521,36 +469,34 @@ Result SqliteStore::keep(const Run& run) {
 }
 
 Result SqliteStore::flush() {
-    if (Result r = open(); !r) return Result::fail(keepFailed(r.message));
-    Result r = write(
-        [this](QSqlDatabase& db) -> std::optional<Failure> {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral(
-                "INSERT INTO run (id, child, started, unit, problems, large, seconds, "
-                "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, "
-                "COALESCE((SELECT id FROM child WHERE id = ?), 0), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?) "
-                "ON CONFLICT (id) DO NOTHING"));
-            for (const Run& r : pending_) {
-                q.addBindValue(r.id);
-                q.addBindValue(r.child);
-                q.addBindValue(stampText(r.started));
-                q.addBindValue(r.unit);
-                q.addBindValue(r.problems);
-                q.addBindValue(r.large ? 1 : 0);
-                q.addBindValue(r.seconds);
-                q.addBindValue(r.wrongCount);
-                q.addBindValue(encodeFacts(r.wrong));
-                q.addBindValue(static_cast<int>(r.ending));
-                q.addBindValue(static_cast<int>(r.source));
-                q.addBindValue(r.repeatOf.isEmpty() ? QVariant() : QVariant(r.repeatOf));
-                q.addBindValue(encodeSheet(r.sheet));
-                q.addBindValue(r.sheetNo.isEmpty() ? QVariant() : QVariant(r.sheetNo));
-                if (!q.exec()) return Failure{q.lastError()};
-            }
-            return std::nullopt;
-        },
-        QStringLiteral("%1。"));
+    if (Result r = open(); !r) return r;
+    Result r = write([this](QSqlDatabase& db) -> std::optional<Failure> {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral(
+            "INSERT INTO run (id, child, started, unit, problems, large, seconds, "
+            "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, "
+            "COALESCE((SELECT id FROM child WHERE id = ?), 0), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?) "
+            "ON CONFLICT (id) DO NOTHING"));
+        for (const Run& r : pending_) {
+            q.addBindValue(r.id);
+            q.addBindValue(r.child);
+            q.addBindValue(stampText(r.started));
+            q.addBindValue(r.unit);
+            q.addBindValue(r.problems);
+            q.addBindValue(r.large ? 1 : 0);
+            q.addBindValue(r.seconds);
+            q.addBindValue(r.wrongCount);
+            q.addBindValue(encodeFacts(r.wrong));
+            q.addBindValue(static_cast<int>(r.ending));
+            q.addBindValue(static_cast<int>(r.source));
+            q.addBindValue(r.repeatOf.isEmpty() ? QVariant() : QVariant(r.repeatOf));
+            q.addBindValue(encodeSheet(r.sheet));
+            q.addBindValue(r.sheetNo.isEmpty() ? QVariant() : QVariant(r.sheetNo));
+            if (!q.exec()) return Failure{q.lastError()};
+        }
+        return std::nullopt;
+    });
     if (r) {
         pending_.clear();
         return r;
@@ -558,7 +504,7 @@ Result SqliteStore::flush() {
     if (again_ == Again::Aside) return r;
     // The next keep opens the file afresh: a folder made writable again is then seen.
     close();
-    return Result::fail(keepFailed(r.message));
+    return r;
 }
 
 QList<Run> SqliteStore::select(const QString& where, const QVariantList& values,
@@ -580,10 +526,7 @@ QList<Run> SqliteStore::select(const QString& where, const QVariantList& values,
                 }
             }
         // Said once for each such row, not at every read that passes it again.
-        if (unreadable > 0)
-            notice(QStringLiteral("きろくの ファイルに よめない きろくが %1こ ありました。"
-                                  "その きろくは みせません。")
-                       .arg(unreadable));
+        if (unreadable > 0) notice(Result::fail(Fault::Unreadable, QString::number(unreadable)));
     }
     // Runs not written yet are shown too, after the written ones, as the newest.
     for (const Run& p : pending_) {
@@ -646,37 +589,34 @@ std::optional<Plan> SqliteStore::plan(qint64 child) {
 Result SqliteStore::keepPlan(Plan& plan) {
     if (const QString why = planProblem(plan.unit, plan.problems, plan.days, plan.targetSeconds);
         !why.isEmpty())
-        return Result::fail(why);
-    if (!valid(plan.sheet) || plan.sheet.unit != plan.unit)
-        return Result::fail(QStringLiteral("けいかくの プリントが ありません。"));
+        return Result::fail(Fault::PlanRefused, why);
+    if (!valid(plan.sheet) || plan.sheet.unit != plan.unit) return Result::fail(Fault::NoPlanSheet);
     if (Result r = open(); !r) return r;
     qint64 made = -1, after = 0;
-    const Result r = write(
-        [&](QSqlDatabase& db) -> std::optional<Failure> {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM run")) || !q.next())
-                return Failure{q.lastError()};
-            after = q.value(0).toLongLong();
-            q.prepare(QStringLiteral("DELETE FROM plan WHERE child = ?"));
-            q.addBindValue(plan.child);
-            if (!q.exec()) return Failure{q.lastError()};
-            q.prepare(QStringLiteral(
-                "INSERT INTO plan (child, unit, problems, sheet, sheet_run, days, target, start, "
-                "after_seq) VALUES ((SELECT id FROM child WHERE id = ?), ?, ?, ?, ?, ?, ?, ?, ?)"));
-            q.addBindValue(plan.child);
-            q.addBindValue(plan.unit);
-            q.addBindValue(plan.problems);
-            q.addBindValue(encodeSheet(plan.sheet));
-            q.addBindValue(plan.sheetRun.isEmpty() ? QVariant() : QVariant(plan.sheetRun));
-            q.addBindValue(plan.days);
-            q.addBindValue(plan.targetSeconds);
-            q.addBindValue(plan.start.toString(Qt::ISODate));
-            q.addBindValue(after);
-            if (!q.exec()) return Failure{q.lastError()};
-            made = q.lastInsertId().toLongLong();
-            return std::nullopt;
-        },
-        QStringLiteral("けいかくを のこせませんでした（%1）。"));
+    const Result r = write([&](QSqlDatabase& db) -> std::optional<Failure> {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM run")) || !q.next())
+            return Failure{q.lastError()};
+        after = q.value(0).toLongLong();
+        q.prepare(QStringLiteral("DELETE FROM plan WHERE child = ?"));
+        q.addBindValue(plan.child);
+        if (!q.exec()) return Failure{q.lastError()};
+        q.prepare(QStringLiteral(
+            "INSERT INTO plan (child, unit, problems, sheet, sheet_run, days, target, start, "
+            "after_seq) VALUES ((SELECT id FROM child WHERE id = ?), ?, ?, ?, ?, ?, ?, ?, ?)"));
+        q.addBindValue(plan.child);
+        q.addBindValue(plan.unit);
+        q.addBindValue(plan.problems);
+        q.addBindValue(encodeSheet(plan.sheet));
+        q.addBindValue(plan.sheetRun.isEmpty() ? QVariant() : QVariant(plan.sheetRun));
+        q.addBindValue(plan.days);
+        q.addBindValue(plan.targetSeconds);
+        q.addBindValue(plan.start.toString(Qt::ISODate));
+        q.addBindValue(after);
+        if (!q.exec()) return Failure{q.lastError()};
+        made = q.lastInsertId().toLongLong();
+        return std::nullopt;
+    });
     if (r) {
         plan.id = made;
         plan.afterSeq = after;
@@ -686,15 +626,13 @@ Result SqliteStore::keepPlan(Plan& plan) {
 
 Result SqliteStore::endPlan(qint64 child) {
     if (Result r = open(); !r) return r;
-    return write(
-        [child](QSqlDatabase& db) -> std::optional<Failure> {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("DELETE FROM plan WHERE child = ?"));
-            q.addBindValue(child);
-            if (!q.exec()) return Failure{q.lastError()};
-            return std::nullopt;
-        },
-        QStringLiteral("けいかくを おわりに できませんでした（%1）。"));
+    return write([child](QSqlDatabase& db) -> std::optional<Failure> {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("DELETE FROM plan WHERE child = ?"));
+        q.addBindValue(child);
+        if (!q.exec()) return Failure{q.lastError()};
+        return std::nullopt;
+    });
 }
 
 }  // namespace records

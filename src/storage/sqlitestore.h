@@ -51,7 +51,7 @@ public:
     QList<Run> runs(qint64 child, int unit, int problems) override;
     QList<Run> allRuns() override;
     std::optional<Run> latest(qint64 child) override;
-    QString takeNotice() override;
+    QList<Result> takeNotice() override;
     std::optional<Run> run(const QString& id) override;
     PlanStore* plans() override { return this; }
     std::optional<Plan> plan(qint64 child) override;
@@ -66,24 +66,25 @@ private:
 
     Result openOnce();
     bool openForReading();
-    // Fails with `message` (empty while a retry is still to come) and says why again.
-    Result tryAgain(Again why, const QString& message = {});
+    // Fails with `fault` (none while a retry is still to come) and says why again.
+    Result tryAgain(Again why, Result fault = {});
     Result moveAside(Aside why);
     Result migrate();
     template <class Body>
-    Result write(Body body, const QString& what);
+    Result write(Body body);
     Result flush();
     QList<Run> select(const QString& where, const QVariantList& values,
                       const std::function<bool(const Run&)>& pendingToo);
-    void notice(const QString& text);
+    void notice(const Result& fault);
 
     QString path_;
     // On the thread that made the store, the only one it serves.
     Connection connection_;
     QSqlDatabase db() const;
     std::vector<Run> pending_;
-    QString notice_;
-    QString unreadable_;     // the last opening failure told through notice()
+    QList<Result> notices_;
+    Result unreadable_;      // the last opening failure told through notice()
+    Result aside_;           // where the last file moved aside went
     QSet<QString> skipped_;  // runs left out because they could not be read, told once
     Again again_ = Again::No;
 };

@@ -13,7 +13,7 @@
 
 // Where runs and names are kept. The family's machine keeps them in a SQLite file; a school
 // puts its server behind the same interface. Every call may fail (a full disk, a server that
-// is away): failures come back as a Japanese message for a person, never as an exception.
+// is away): failures come back as a kind of fault with its detail, never as an exception.
 namespace records {
 
 // Plans, in a store that keeps them: one a child at the most.
@@ -62,9 +62,9 @@ public:
     // The store's plans, or none when it keeps no plans (a school's machines do not).
     virtual PlanStore* plans() = 0;
 
-    // A message for a person that is not the answer to one call (an old file moved aside, a
-    // store that could not be opened), or empty; each is given once.
-    virtual QString takeNotice() { return {}; }
+    // What a person must be told that is not the answer to one call (an old file moved aside,
+    // a store that could not be opened), in the order it happened; each is given once.
+    virtual QList<Result> takeNotice() { return {}; }
 };
 
 }  // namespace records

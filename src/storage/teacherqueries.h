@@ -25,6 +25,13 @@ struct FactCount {
     int count = 0;
 };
 
+// A teacher's answer and how asking went: value is empty when result is a failure.
+template <class T>
+struct Answer {
+    T value{};
+    Result result;
+};
+
 class TeacherQueries {
 public:
     virtual ~TeacherQueries() = default;
@@ -32,14 +39,14 @@ public:
     // Connects (again), when the teacher asks; safe to call on an open connection.
     virtual Result open() = 0;
     virtual bool isOpen() const = 0;
-    // The message of the last failure, empty after a success.
-    virtual const Result& last() const = 0;
 
-    virtual QList<NamedRun> day(QDate date) = 0;
-    virtual QList<NamedRun> between(QDate from, QDate to) = 0;  // both days included
+    // The class's names, the guest first, as Store::children() gives them.
+    virtual Answer<QList<Child>> names() = 0;
+    virtual Answer<QList<NamedRun>> day(QDate date) = 0;
+    virtual Answer<QList<NamedRun>> between(QDate from, QDate to) = 0;  // both days included
     // Every unit, by the time they started: runs from many machines arrive in any order.
-    virtual QList<Run> childRuns(qint64 child) = 0;
-    virtual QList<FactCount> mostMissed(QDate from, QDate to, int limit) = 0;
+    virtual Answer<QList<Run>> childRuns(qint64 child) = 0;
+    virtual Answer<QList<FactCount>> mostMissed(QDate from, QDate to, int limit) = 0;
 };
 
 }  // namespace records

@@ -668,8 +668,8 @@ void RecordsLogic::csvReadsBackInPython() {
 void RecordsLogic::csvReportsAFailedWrite() {
     QBuffer closed;  // never opened for writing
     const Result r = writeCsv(closed, {makeRun(0, 1, 100, Ending::Passed, 90, day1)}, {});
-    QVERIFY(!r);
-    QVERIFY(r.message.contains(QStringLiteral("かきだせません")));
+    QCOMPARE(r.fault, Fault::NotWritten);
+    QCOMPARE(r.detail, closed.errorString());
 }
 
 QTEST_GUILESS_MAIN(RecordsLogic)

@@ -66,7 +66,7 @@ struct Kept {
     qint64 addChild(const QString& name, int grade = 2) {
         qint64 id = -1;
         const records::Result r = keeping::addChild(wiring.keeper, name, grade, &id);
-        if (!r) qWarning("%s", qPrintable(r.message));
+        if (!r) qWarning("fault %d %s", int(r.fault), qPrintable(r.detail));
         return id;
     }
 };
@@ -640,7 +640,14 @@ void Keeping::aReadOnlyFolderIsSaidAndTheNextRunTriesAgain() {
     QCOMPARE(kept.size(), 1);
     QCOMPARE(kept[0][1].toBool(), false);
     QVERIFY(wiring.notice() && wiring.notice()->isVisible());
-    QVERIFY(!wiring.notice()->message().isEmpty());
+    // The folder to mend, and that the run was not kept but the drill goes on.
+    const QStringList said = wiring.notice()->message().split(QLatin1Char('\n'));
+    const QString where =
+        QStringLiteral("「%1」に かきこめません。").arg(QDir::toNativeSeparators(folder));
+    QVERIFY2(said.size() == 2 && said[0] == where && said[1].contains(where) &&
+                 said[1].startsWith(QStringLiteral("きろくを のこせませんでした。")) &&
+                 said[1].contains(QStringLiteral("れんしゅうは いつもどおり できます")),
+             qPrintable(said.join(QLatin1Char('|'))));
     QVERIFY(!wiring.notice()->isModal());
     QVERIFY(wiring.notice()->windowFlags() & Qt::WindowStaysOnTopHint);
     // The drill goes on as always.
@@ -743,7 +750,7 @@ void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
     step([&] { w->unitBox->setCurrentIndex(w->unitBox->currentIndex() + 1); });
     step([&] { w->planOnly->toggle(); });
     // A sheet done on paper is handed over too, and the window does not wait for it.
-    step([&] { QVERIFY(w->keepPaper(sheetnumber::encode({3, false, 77}), 90, 0)); });
+    step([&] { QVERIFY(w->keepPaper(sheetnumber::encode({3, false, 77}), 90, 0).isEmpty()); });
     QVERIFY(w->busy());
     step([&] { QTest::mouseClick(w->closeButton, Qt::LeftButton); });
     QTRY_VERIFY(!w);

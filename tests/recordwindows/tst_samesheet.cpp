@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(w.runs().size(), 3);
         w.planOnly->setChecked(true);
         QCOMPARE(w.runs().size(), 2);  // the first run of the sheet and today's
-        QVERIFY(w.keepPaper(sheetnumber::printed({3, false, 5}), 150, 3));
+        QVERIFY(w.keepPaper(sheetnumber::printed({3, false, 5}), 150, 3).isEmpty());
         QVERIFY(settled(w));
         w.showUnit(3, 100);
         QVERIFY(settled(w));
@@ -269,9 +269,7 @@ private slots:
         Kept k;
         RecordsWindow w(k.wiring.keeper, guestId);
         QVERIFY(settled(w));
-        const Result r = w.keepPaper(number, seconds, wrong);
-        QCOMPARE(r.ok, kept);
-        QCOMPARE(r.message.isEmpty(), kept);
+        QCOMPARE(w.keepPaper(number, seconds, wrong).isEmpty(), kept);
         QVERIFY(settled(w));
         const QList<Run> all = k.stored();
         QCOMPARE(all.size(), kept ? 1 : 0);

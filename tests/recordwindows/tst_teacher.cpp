@@ -140,7 +140,8 @@ private slots:
         pg.writeLogins(
             {{"m", "m", "pm"}, {"t", "t", "pt"}, {"away", "t", "pt", PgCluster::freePort()}});
         store = std::make_unique<PgStore>(SchoolConfig{"t", "3年2組", "prefer"}, "teacher");
-        QVERIFY2(store->open(), qPrintable(store->last().message));
+        const Result opened = store->open();
+        QVERIFY2(opened, qPrintable(opened.detail));
         QVERIFY(store->addChild(QStringLiteral("たろう"), 3, &taro));
         QVERIFY(store->addChild(QStringLiteral("はなこ"), 3, &hanako));
         PgStore machine(SchoolConfig{"m", "3年2組", "prefer"}, "machine");

@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
                 r.id = QStringLiteral("%1-%2").arg(tag).arg(k);
                 const records::Result kept = store.keep(r);
                 say((kept ? QStringLiteral("ok ") : QStringLiteral("fail ")) + r.id +
-                    (kept ? QString() : QLatin1Char(' ') + kept.message));
+                    (kept ? QString()
+                          : QStringLiteral(" fault %1 %2").arg(int(kept.fault)).arg(kept.detail)));
             }
         } else if (step == QLatin1String("wait") && i + 1 < args.size()) {
             const QString file = args[++i];
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const QString notice = store.takeNotice();
-    if (!notice.isEmpty()) say(QStringLiteral("notice ") + notice.simplified());
+    for (const records::Result& notice : store.takeNotice())
+        say(QStringLiteral("notice %1 %2").arg(int(notice.fault)).arg(notice.detail));
     return 0;
 }

@@ -19,12 +19,31 @@
 #include <thread>
 
 using namespace records;
+
+namespace records {
+// How QCOMPARE shows a fault that differs.
+char* toString(const Result& r) {
+    return QTest::toString(QStringLiteral("fault %1 %2").arg(int(r.fault)).arg(r.detail));
+}
+}  // namespace records
+
+Q_DECLARE_METATYPE(records::Result)
 using namespace std::chrono_literals;
 
 namespace {
 
 const QString kClassA = QStringLiteral("1くみ");
 const QString kClassB = QStringLiteral("2くみ");
+
+QByteArray faultOf(const Result& r) {
+    return QStringLiteral("fault %1 %2").arg(int(r.fault)).arg(r.detail).toUtf8();
+}
+
+#define QVERIFY_OK(expr)                           \
+    do {                                           \
+        const Result got_ = (expr);                \
+        QVERIFY2(got_, faultOf(got_).constData()); \
+    } while (false)
 
 SchoolConfig school(const QString& service, const QString& cls = kClassA) {
     return {service, cls, QStringLiteral("prefer")};
@@ -114,18 +133,18 @@ private slots:
             {"away", "m_a", "pa", PgCluster::freePort()},
         });
         PgStore teacher(school("teacher_a"), "setup-a");
-        QVERIFY2(teacher.open(), qPrintable(teacher.last().message));
+        QVERIFY_OK(teacher.open());
         QVERIFY(teacher.addChild(QStringLiteral("たろう"), 1, &taro));
         QVERIFY(teacher.addChild(QStringLiteral("はなこ"), 2, &hanako));
         PgStore teacherB(school("teacher_b", kClassB), "setup-b");
-        QVERIFY2(teacherB.open(), qPrintable(teacherB.last().message));
+        QVERIFY_OK(teacherB.open());
         QVERIFY(teacherB.addChild(QStringLiteral("じろう"), 3, &jiro));
     }
 
     // What a run is on the machine comes back from the server field by field.
     void roundTrip() {
         PgStore machine(school("machine_a"), "trip");
-        QVERIFY2(machine.open(), qPrintable(machine.last().message));
+        QVERIFY_OK(machine.open());
         Run r = makeRun(hanako, 95, QDateTime(QDate(2026, 11, 30), QTime(23, 59, 58)));
         r.large = true;
         r.source = Source::Repeat;
@@ -199,7 +218,7 @@ private slots:
         QCOMPARE(serverCount(), before + 60);
 
         PgStore teacher(school("teacher_a"), "teacher-view");
-        const QList<NamedRun> day = teacher.day(QDate(2026, 12, 2));
+        const QList<NamedRun> day = teacher.day(QDate(2026, 12, 2)).value;
         int taroRuns = 0, hanakoRuns = 0;
         for (const NamedRun& n : day) {
             taroRuns += n.name == QStringLiteral("たろう");
@@ -208,7 +227,7 @@ private slots:
         QCOMPARE(taroRuns, 45);
         QCOMPARE(hanakoRuns, 15);
         const QList<FactCount> missed =
-            teacher.mostMissed(QDate(2026, 12, 2), QDate(2026, 12, 2), 5);
+            teacher.mostMissed(QDate(2026, 12, 2), QDate(2026, 12, 2), 5).value;
         QVERIFY(missed.size() == 2);
         QCOMPARE(missed.front().count, 60);
     }
@@ -229,7 +248,7 @@ private slots:
         QVERIFY(machine.sync().syncNow(20s));
         SchoolSync::Status s = machine.sync().status();
         QVERIFY(!s.connected);
-        QVERIFY2(s.message.contains(QStringLiteral("つながりません")), qPrintable(s.message));
+        QCOMPARE(s.fault, Result::fail(Fault::ServerAway));
         QCOMPARE(s.waiting, 1);
         QCOMPARE(machine.allRuns().size(), 2);           // kept on the machine all the same
         QCOMPARE(machine.children().size() >= 2, true);  // names still there
@@ -237,7 +256,7 @@ private slots:
         QVERIFY2(pg.startServer(), qPrintable(pg.output()));
         QVERIFY(machine.sync().syncNow(20s));
         s = machine.sync().status();
-        QVERIFY2(s.connected, qPrintable(s.message));
+        QVERIFY2(s.connected, faultOf(s.fault).constData());
         QCOMPARE(s.waiting, 0);
         QVERIFY(machine.sync().syncNow(20s));
         QCOMPARE(serverCount(QStringLiteral("id IN ('%1', '%2')").arg(first.id, during.id)), 2);
@@ -268,11 +287,11 @@ private slots:
         QVERIFY(machine.sync().syncNow(20s));
         const SchoolSync::Status s = machine.sync().status();
         QCOMPARE(s.refused, 1);
-        QVERIFY2(s.refusedWhy.contains(QStringLiteral("うけつけません")), qPrintable(s.refusedWhy));
+        QCOMPARE(s.refusedWhy.fault, Fault::ServerRefused);
+        QVERIFY(!s.refusedWhy.detail.isEmpty());  // the server's own words
         QCOMPARE(s.waiting, 0);
         QCOMPARE(machine.allRuns().size(), 1);
-        const QString notice = machine.takeNotice();
-        QVERIFY2(notice.contains(QStringLiteral("うけつけません")), qPrintable(notice));
+        QCOMPARE(machine.takeNotice(), QList<Result>{s.refusedWhy});
         QVERIFY(machine.takeNotice().isEmpty());  // said once
         QVERIFY(machine.sync().syncNow(20s));
         QCOMPARE(machine.sync().status().refused, 1);
@@ -355,50 +374,40 @@ private slots:
         QTest::addColumn<QString>("cls");
         QTest::addColumn<QString>("breakSql");
         QTest::addColumn<QString>("mendSql");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<Result>("fault");
         QTest::newRow("wrong service") << "nosuch" << kClassA << ""
-                                       << ""
-                                       << "pg_service.conf";
+                                       << "" << Result::fail(Fault::NoService, "nosuch");
         QTest::newRow("no password") << "nopass" << kClassA << ""
-                                     << ""
-                                     << "はいれません";
+                                     << "" << Result::fail(Fault::LoginRefused);
         QTest::newRow("wrong password") << "wrongpass" << kClassA << ""
-                                        << ""
-                                        << "はいれません";
+                                        << "" << Result::fail(Fault::LoginRefused);
         QTest::newRow("server away") << "away" << kClassA << ""
-                                     << ""
-                                     << "つながりません";
+                                     << "" << Result::fail(Fault::ServerAway);
         QTest::newRow("another class") << "machine_a" << kClassB << ""
-                                       << ""
-                                       << "クラス「2くみ」";
+                                       << "" << Result::fail(Fault::NoClass, kClassB);
         QTest::newRow("unknown class") << "machine_a"
                                        << "9くみ"
                                        << ""
-                                       << ""
-                                       << "クラス「9くみ」";
+                                       << "" << Result::fail(Fault::NoClass, "9くみ");
         QTest::newRow("older schema")
             << "machine_a" << kClassA << "UPDATE schema_version SET version = 0"
-            << "UPDATE schema_version SET version = 1"
-            << "ふるい";
+            << "UPDATE schema_version SET version = 1" << Result::fail(Fault::SchemaOld, "0");
         QTest::newRow("newer schema")
             << "machine_a" << kClassA << "UPDATE schema_version SET version = 2"
-            << "UPDATE schema_version SET version = 1"
-            << "あたらしく";
+            << "UPDATE schema_version SET version = 1" << Result::fail(Fault::SchemaNew, "2");
         QTest::newRow("rights taken away")
             << "machine_a" << kClassA << "REVOKE INSERT ON runs FROM hyakumasu_machine"
-            << "GRANT INSERT ON runs TO hyakumasu_machine"
-            << "けんりが ありません";
+            << "GRANT INSERT ON runs TO hyakumasu_machine" << Result::fail(Fault::NoRights);
         QTest::newRow("no schema")
             << "machine_a" << kClassA << "ALTER TABLE schema_version RENAME TO old_version"
-            << "ALTER TABLE old_version RENAME TO schema_version"
-            << "データベースが ありません";
+            << "ALTER TABLE old_version RENAME TO schema_version" << Result::fail(Fault::NoSchema);
     }
     void faults() {
         QFETCH(QString, service);
         QFETCH(QString, cls);
         QFETCH(QString, breakSql);
         QFETCH(QString, mendSql);
-        QFETCH(QString, message);
+        QFETCH(Result, fault);
         if (!breakSql.isEmpty()) QVERIFY(pg.admin(breakSql));
         const QString file = outbox(QStringLiteral("fault-") + QTest::currentDataTag());
         Run r = makeRun(0, 77);
@@ -409,7 +418,7 @@ private slots:
             QVERIFY(machine.sync().syncNow(30s));
             const SchoolSync::Status s = machine.sync().status();
             QVERIFY(!s.connected);
-            QVERIFY2(s.message.contains(message), qPrintable(s.message));
+            QCOMPARE(s.fault, fault);
             QCOMPARE(s.waiting, 1);
             QCOMPARE(machine.allRuns().size(), 1);
         }
@@ -567,15 +576,14 @@ private slots:
         QVERIFY(std::any_of(got.begin(), got.end(), [&](const Run& r) {
             return r.id == good.id && r.started == day && r.started.time() == day.time();
         }));
-        QVERIFY2(machine.takeNotice().contains(QStringLiteral("よめない きろくが 1こ")),
-                 "the machine says so");
+        QCOMPARE(machine.takeNotice(), QList<Result>{Result::fail(Fault::ServerUnreadable, "1")});
         QCOMPARE(machine.allRuns().size(), serverCount(QStringLiteral("class_id = 1")) - 1);
         QVERIFY(machine.takeNotice().isEmpty());  // said once
-        const QList<NamedRun> today = teacher.day(day.date());
-        QCOMPARE(today.size(), 1);
-        QCOMPARE(today.front().run.id, good.id);
-        QVERIFY(teacher.last());
-        const QList<Run> child = teacher.childRuns(hanako);
+        const Answer<QList<NamedRun>> today = teacher.day(day.date());
+        QVERIFY_OK(today.result);
+        QCOMPARE(today.value.size(), 1);
+        QCOMPARE(today.value.front().run.id, good.id);
+        const QList<Run> child = teacher.childRuns(hanako).value;
         QVERIFY(std::none_of(child.begin(), child.end(),
                              [](const Run& r) { return r.id == QLatin1String("by-hand"); }));
         QVERIFY(!teacher.takeNotice().isEmpty());
@@ -611,8 +619,7 @@ private slots:
         QCOMPARE(got.size(), 1);
         QCOMPARE(got.front().id, good.id);
         QCOMPARE(machine.runs(taro, 1, 100).size(), 1);
-        const QString notice = machine.takeNotice();
-        QVERIFY2(notice.contains(QStringLiteral("よめない きろくが 1こ")), qPrintable(notice));
+        QCOMPARE(machine.takeNotice(), QList<Result>{Result::fail(Fault::Unreadable, "1")});
         QVERIFY(machine.takeNotice().isEmpty());
     }
 

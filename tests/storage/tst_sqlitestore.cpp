@@ -18,7 +18,15 @@
 
 using namespace records;
 
+namespace records {
+// How QCOMPARE shows a fault that differs.
+char* toString(const Result& r) {
+    return QTest::toString(QStringLiteral("fault %1 %2").arg(int(r.fault)).arg(r.detail));
+}
+}  // namespace records
+
 Q_DECLARE_METATYPE(records::Run)
+Q_DECLARE_METATYPE(records::Fault)
 
 namespace {
 
@@ -322,22 +330,17 @@ void SqliteStoreTest::aFileOfTheFirstVersionOpens() {
 
 void SqliteStoreTest::aDamagedFileIsMovedAside_data() {
     QTest::addColumn<QString>("damage");
-    QTest::addColumn<QString>("says");
-    QTest::newRow("random bytes") << "random"
-                                  << "こわれて";
-    QTest::newRow("cut short") << "truncate"
-                               << "こわれて";
-    QTest::newRow("pages overwritten") << "scribble"
-                                       << "こわれて";
-    QTest::newRow("a newer schema") << "newer"
-                                    << "新しい版";
-    QTest::newRow("another program's database") << "foreign"
-                                                << "こわれて";
+    QTest::addColumn<Fault>("says");
+    QTest::newRow("random bytes") << "random" << Fault::MovedAside;
+    QTest::newRow("cut short") << "truncate" << Fault::MovedAside;
+    QTest::newRow("pages overwritten") << "scribble" << Fault::MovedAside;
+    QTest::newRow("a newer schema") << "newer" << Fault::Newer;
+    QTest::newRow("another program's database") << "foreign" << Fault::MovedAside;
 }
 
 void SqliteStoreTest::aDamagedFileIsMovedAside() {
     QFETCH(QString, damage);
-    QFETCH(QString, says);
+    QFETCH(Fault, says);
     if (damage == QLatin1String("random")) {
         QFile f(path_);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -371,13 +374,14 @@ void SqliteStoreTest::aDamagedFileIsMovedAside() {
 
     SqliteStore store(path_);
     QVERIFY(store.keep(makeRun(0, 1, 100, Ending::Passed, 80, monday)));
-    const QString notice = store.takeNotice();
-    QVERIFY2(notice.contains(says), qPrintable(notice));
+    const QList<Result> notice = store.takeNotice();
+    QCOMPARE(notice.size(), 1);
+    QCOMPARE(notice[0].fault, says);
     const QStringList aside =
         QDir(dir_->path()).entryList({QStringLiteral("records-old-*.sqlite")}, QDir::Files);
     QCOMPARE(aside.size(), 1);
     const QString old = dir_->filePath(aside[0]);
-    QVERIFY2(notice.contains(QDir::toNativeSeparators(old)), qPrintable(notice));
+    QCOMPARE(notice[0].detail, old);
     QCOMPARE(hashOf(old), before);
     QCOMPARE(store.allRuns().size(), 1);
     QVERIFY(store.takeNotice().isEmpty());  // said once
@@ -405,15 +409,17 @@ void SqliteStoreTest::aFolderThatCannotBeWrittenKeepsTheRunForLater() {
     SqliteStore store(path);
     const Run first = makeRun(0, 1, 100, Ending::Passed, 95, monday);
     const Result r = store.keep(first);
-    QVERIFY(!r);
-    QVERIFY2(r.message.contains(QStringLiteral("のこせませんでした")), qPrintable(r.message));
+    QCOMPARE(r.fault, Fault::CannotWrite);
+    QCOMPARE(r.detail, folder);
     QCOMPARE(store.pending(), 1);
     // Reading still answers, with the run held in memory, and says why once.
     QCOMPARE(store.runs(0, 1, 100).size(), 1);
     QCOMPARE(store.latest(0)->id, first.id);
     QCOMPARE(store.runCount(0), 1);
     QVERIFY(store.runs(0, 1, 50).isEmpty());
-    QVERIFY(!store.takeNotice().isEmpty());
+    const QList<Result> told = store.takeNotice();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0], r);
     QCOMPARE(store.allRuns().size(), 1);
     QVERIFY(store.takeNotice().isEmpty());
 
@@ -444,8 +450,9 @@ void SqliteStoreTest::aFolderMadeReadOnlyWhileOpen() {
          QStringLiteral("1"), QStringLiteral("c"), QStringLiteral("count")});
     QVERIFY2(out.contains(QStringLiteral("ok a-3")), qPrintable(out.join('\n')));
     QVERIFY2(out.filter(QStringLiteral("fail b-")).size() == 2, qPrintable(out.join('\n')));
-    QVERIFY(
-        out.filter(QStringLiteral("fail b-1")).first().contains(QStringLiteral("かきこめません")));
+    QVERIFY(out.filter(QStringLiteral("fail b-1"))
+                .first()
+                .endsWith(QStringLiteral(" fault %1 %2").arg(int(Fault::CannotWrite)).arg(d)));
     QVERIFY(out.contains(QStringLiteral("ok c-1")));
     QCOMPARE(countOf(out), 6);  // the two that failed were kept with the next
 }
@@ -467,7 +474,8 @@ void SqliteStoreTest::aFullDisk() {
     QVERIFY2(out.contains(QStringLiteral("ok a-5")), qPrintable(all));
     const QStringList failed = out.filter(QStringLiteral("fail b-"));
     QVERIFY2(!failed.isEmpty(), qPrintable(all));
-    QVERIFY2(failed.first().contains(QStringLiteral("いっぱい")), qPrintable(failed.first()));
+    QVERIFY2(failed.first().endsWith(QStringLiteral(" fault %1 ").arg(int(Fault::DiskFull))),
+             qPrintable(failed.first()));
     QVERIFY2(out.contains(QStringLiteral("ok c-1")), qPrintable(all));
     QCOMPARE(countOf(out), 46);
 }
@@ -490,7 +498,7 @@ protected:
             const Result kept = store.keep(r);
             if (!kept) {
                 ++failures;
-                lastMessage = kept.message;
+                lastMessage = QStringLiteral("fault %1 %2").arg(int(kept.fault)).arg(kept.detail);
             }
         }
     }
@@ -605,8 +613,7 @@ void SqliteStoreTest::aRowThatCannotBeReadIsLeftOutAndTold() {
     QCOMPARE(got[0].id, good.id);
     QVERIFY(!store.run(bad.id));
     QCOMPARE(store.allRuns().size(), 1);
-    const QString notice = store.takeNotice();
-    QVERIFY2(notice.contains(QStringLiteral("よめない きろくが 1こ")), qPrintable(notice));
+    QCOMPARE(store.takeNotice(), QList<Result>{Result::fail(Fault::Unreadable, "1")});
     QVERIFY(store.takeNotice().isEmpty());  // said once, though read again above
     // Still kept in the file as it was, and more runs are kept beside it.
     QVERIFY(store.keep(makeRun(0, 3, 100, Ending::Passed, 60, monday.addDays(1), 3)));
@@ -636,23 +643,26 @@ void SqliteStoreTest::names() {
         qint64 id;  // -1: adding
         QString name;
         int grade;
+        Fault fault;
     };
-    const Bad bad[] = {{-1, QString(), 1},
-                       {-1, QStringLiteral("たろう"), 1},
-                       {-1, QStringLiteral("ＨＡＮＡ\n"), 1},
-                       {-1, QString(21, QChar(u'あ')), 1},
-                       {-1, QStringLiteral("じろう"), 7},
-                       {taro, QStringLiteral("はなこ"), 3},
-                       {taro, QStringLiteral("\u3000"), 3},
-                       {taro, QStringLiteral("たろう"), 0},
-                       {guestId, QStringLiteral("おきゃくさん"), 1},
-                       {999, QStringLiteral("だれか"), 1}};
+    const Bad bad[] = {{-1, QString(), 1, Fault::NameRefused},
+                       {-1, QStringLiteral("たろう"), 1, Fault::NameRefused},
+                       {-1, QStringLiteral("ＨＡＮＡ\n"), 1, Fault::NameRefused},
+                       {-1, QString(21, QChar(u'あ')), 1, Fault::NameRefused},
+                       {-1, QStringLiteral("じろう"), 7, Fault::GradeRefused},
+                       {taro, QStringLiteral("はなこ"), 3, Fault::NameRefused},
+                       {taro, QStringLiteral("\u3000"), 3, Fault::NameRefused},
+                       {taro, QStringLiteral("たろう"), 0, Fault::GradeRefused},
+                       {guestId, QStringLiteral("おきゃくさん"), 1, Fault::GuestFixed},
+                       {999, QStringLiteral("だれか"), 1, Fault::NoSuchName}};
     for (const Bad& b : bad) {
         const Result r =
             b.id < 0 ? store.addChild(b.name, b.grade) : store.renameChild(b.id, b.name, b.grade);
-        QVERIFY2(!r && !r.message.isEmpty(), qPrintable(b.name));
+        QCOMPARE(r.fault, b.fault);
+        // A name refused by the name rules carries the rules' own words.
+        QCOMPARE(r.detail.isEmpty(), b.fault != Fault::NameRefused);
     }
-    QVERIFY(!store.removeChild(guestId));
+    QCOMPARE(store.removeChild(guestId).fault, Fault::GuestFixed);
     QCOMPARE(names(), start);
 
     QVERIFY(store.renameChild(taro, QStringLiteral("たろう"), 4));  // the grade only
@@ -725,15 +735,18 @@ void SqliteStoreTest::aPlanIsKeptAndCountsOnlyLaterRuns() {
     QVERIFY(!store.run(QStringLiteral("no such run")));
 
     // Refused, and the plan in place stays.
-    for (auto change : std::initializer_list<void (*)(Plan&)>{
-             [](Plan& x) { x.unit = 21; }, [](Plan& x) { x.days = 0; },
-             [](Plan& x) { x.targetSeconds = 0; }, [](Plan& x) { x.sheet = Sheet{}; },
-             [](Plan& x) { x.problems = 64; }}) {
+    const std::pair<void (*)(Plan&), Fault> refusals[] = {
+        {[](Plan& x) { x.unit = 21; }, Fault::PlanRefused},
+        {[](Plan& x) { x.days = 0; }, Fault::PlanRefused},
+        {[](Plan& x) { x.targetSeconds = 0; }, Fault::PlanRefused},
+        {[](Plan& x) { x.sheet = Sheet{}; }, Fault::NoPlanSheet},
+        {[](Plan& x) { x.problems = 64; }, Fault::PlanRefused}};
+    for (const auto& [change, fault] : refusals) {
         Plan bad = plan;
         change(bad);
         const Result r = store.keepPlan(bad);
-        QVERIFY(!r);
-        QVERIFY(!r.message.isEmpty());
+        QCOMPARE(r.fault, fault);
+        QCOMPARE(r.detail.isEmpty(), fault != Fault::PlanRefused);
         QCOMPARE(store.plan(a)->id, plan.id);
     }
 

@@ -20,7 +20,7 @@ inline records::Result addChild(records::Keeper& keeper, const QString& name, in
         if (id) *id = added;
     });
     if (!QTest::qWaitFor([&] { return got.has_value(); }, 20000))
-        return records::Result::fail(QStringLiteral("no answer"));
+        return records::Result::fail(records::Fault::NoStore, QStringLiteral("no answer"));
     return *got;
 }
 
@@ -29,7 +29,7 @@ inline records::Result removeChild(records::Keeper& keeper, qint64 id) {
     std::optional<records::Result> got;
     keeper.removeChild(id, &asker, [&](const records::Result& r) { got = r; });
     if (!QTest::qWaitFor([&] { return got.has_value(); }, 20000))
-        return records::Result::fail(QStringLiteral("no answer"));
+        return records::Result::fail(records::Fault::NoStore, QStringLiteral("no answer"));
     return *got;
 }
 

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recordwindows/faulttext.h"
+
+#include <QDir>
+
+using records::Fault;
+
+QString faultText(const records::Result& result) {
+    const QString& detail = result.detail;
+    const QString place = QDir::toNativeSeparators(detail);
+    switch (result.fault) {
+        case Fault::None:
+            return {};
+        case Fault::DiskFull:
+            return QStringLiteral("ディスクが いっぱいです。");
+        case Fault::CannotWrite:
+            return QStringLiteral("「%1」に かきこめません。").arg(place);
+        case Fault::InUse:
+            return QStringLiteral("ほかの プログラムが つかっています。");
+        case Fault::NameTaken:
+            return QStringLiteral("おなじ なまえが もう あります。");
+        case Fault::NameRefused:
+        case Fault::PlanRefused:
+        case Fault::SettingsWrong:
+            return detail;  // the rule's own words
+        case Fault::GradeRefused:
+            return QStringLiteral("がくねんは 1から 6で えらんでください。");
+        case Fault::NoSuchName:
+            return QStringLiteral("その なまえは もう ありません。");
+        case Fault::GuestFixed:
+            return QStringLiteral("「ゲスト」は かえられません。");
+        case Fault::NamesFromTeacher:
+            return QStringLiteral("なまえは せんせいが きめます。せんせいに いってね。");
+        case Fault::BadRun:
+            return QStringLiteral("きろくの なかみが たりません。");
+        case Fault::NoPlanSheet:
+            return QStringLiteral("けいかくの プリントが ありません。");
+        case Fault::NoPlans:
+            return QStringLiteral("ここでは けいかくを つくれません。");
+        case Fault::NoStore:
+            return QStringLiteral("きろくを しまう ばしょが つかえません。");
+        case Fault::CannotOpen:
+            return QStringLiteral("きろくの ファイル「%1」を ひらけませんでした。").arg(place);
+        case Fault::NoDriver:
+            return QStringLiteral(
+                       "データベースの ドライバ（%1）が ありません。かんりしゃに "
+                       "しらせてください。")
+                .arg(detail);
+        case Fault::Damaged:
+            return QStringLiteral(
+                       "きろくの ファイル「%1」が よめず、べつの なまえに うつすことも "
+                       "できませんでした。")
+                .arg(place);
+        case Fault::MovedAside:
+            return QStringLiteral(
+                       "記録のファイルがこわれていて読めなかったため、新しいファイルで"
+                       "始めました。前のファイルは「%1」に残してあります。")
+                .arg(place);
+        case Fault::Newer:
+            return QStringLiteral(
+                       "記録のファイルが、このプログラムより新しい版で作られていて読めないため、"
+                       "新しいファイルで始めました。前のファイルは「%1」に残してあります。")
+                .arg(place);
+        case Fault::Unreadable:
+            return QStringLiteral(
+                       "この パソコンの きろくに よめない きろくが %1こ ありました。"
+                       "その きろくは みせません。")
+                .arg(detail);
+        case Fault::ServerUnreadable:
+            return QStringLiteral(
+                       "がっこうの サーバーに よめない きろくが %1こ ありました。その きろくは "
+                       "みせません。かんりしゃに しらせてください。")
+                .arg(detail);
+        case Fault::NotWritten:
+            return QStringLiteral("きろくを ファイルに かきだせませんでした（%1）。").arg(detail);
+        case Fault::Driver:
+            return QStringLiteral("きろくの ファイルが つかえませんでした（%1）。").arg(detail);
+        case Fault::ServerAway:
+            return QStringLiteral(
+                "がっこうの サーバーに つながりません。きろくは この パソコンに "
+                "のこして、つながったら おくります。");
+        case Fault::LoginRefused:
+            return QStringLiteral(
+                "がっこうの サーバーに はいれません（なまえ・パスワード・データベース"
+                "を たしかめてください）。かんりしゃに しらせてください。きろくは "
+                "のこして あります。");
+        case Fault::NoService:
+            return QStringLiteral(
+                       "がっこうの サーバーの せってい「%1」が pg_service.conf に ありません。"
+                       "かんりしゃに しらせてください。きろくは のこして あります。")
+                .arg(detail);
+        case Fault::NoSchema:
+            return QStringLiteral(
+                "がっこうの サーバーに hyakumasu の データベースが ありません。かんりしゃに "
+                "しらせてください。きろくは のこして あります。");
+        case Fault::SchemaOld:
+            return QStringLiteral(
+                       "がっこうの サーバーの データベースが ふるい かたち です（%1）。"
+                       "かんりしゃに しらせてください。きろくは のこして あります。")
+                .arg(detail);
+        case Fault::SchemaNew:
+            return QStringLiteral(
+                       "がっこうの サーバーの データベースが この プログラム より あたらしい "
+                       "かたち です（%1）。プログラムを あたらしく してください。きろくは "
+                       "のこして あります。")
+                .arg(detail);
+        case Fault::NoClass:
+            return QStringLiteral(
+                       "クラス「%1」が がっこうの サーバーに ありません（または みることが "
+                       "できません）。かんりしゃに しらせてください。")
+                .arg(detail);
+        case Fault::NoRights:
+            return QStringLiteral(
+                "がっこうの サーバーで この パソコンに けんりが ありません。かんりしゃに "
+                "しらせてください。きろくは のこして あります。");
+        case Fault::ServerRefused:
+            return QStringLiteral("がっこうの サーバーが うけつけませんでした（%1）。").arg(detail);
+    }
+    return {};
+}
+
+QString teacherFaultText(const records::Result& result) {
+    if (result.fault == records::Fault::ServerAway)
+        return QStringLiteral("がっこうの サーバーに つながりません。");
+    return faultText(result);
+}
+
+QString notKeptText(const records::Result& why) {
+    return QStringLiteral("きろくを のこせませんでした。") + faultText(why) +
+           QStringLiteral(
+               "れんしゅうは いつもどおり できます。"
+               "つぎに おわった ときに、もういちど のこします。");
+}

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "records/result.h"
+
+#include <QString>
+
+// The one place where a fault of the records becomes words for a person: every window that
+// tells of one says it in these words.
+QString faultText(const records::Result& result);  // empty when nothing went wrong
+// The same for the teacher's window, which keeps nothing on its machine to send later.
+QString teacherFaultText(const records::Result& result);
+// A drill's run that could not be kept, and why: the drill goes on all the same.
+QString notKeptText(const records::Result& why);

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recordwindows/faulttext.h"
+
+#include <QSet>
+#include <QTest>
+
+using records::Fault;
+using records::Result;
+
+Q_DECLARE_METATYPE(records::Result)
+
+// The words every fault of the records is told in.
+class FaultTextTest : public QObject {
+    Q_OBJECT
+private slots:
+    // What the windows show, word for word.
+    void shown_data() {
+        QTest::addColumn<Result>("fault");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("disk full")
+            << Result::fail(Fault::DiskFull) << QStringLiteral("ディスクが いっぱいです。");
+        QTest::newRow("folder") << Result::fail(Fault::CannotWrite, QStringLiteral("/home/a"))
+                                << QStringLiteral("「/home/a」に かきこめません。");
+        QTest::newRow("name taken")
+            << Result::fail(Fault::NameTaken) << QStringLiteral("おなじ なまえが もう あります。");
+        QTest::newRow("name rule")
+            << Result::fail(Fault::NameRefused, QStringLiteral("なまえを いれてね。"))
+            << QStringLiteral("なまえを いれてね。");
+        QTest::newRow("teacher's names")
+            << Result::fail(Fault::NamesFromTeacher)
+            << QStringLiteral("なまえは せんせいが きめます。せんせいに いってね。");
+        QTest::newRow("moved aside")
+            << Result::fail(Fault::MovedAside, QStringLiteral("/d/records-old-1.sqlite"))
+            << QStringLiteral(
+                   "記録のファイルがこわれていて読めなかったため、新しいファイルで始めました。"
+                   "前のファイルは「/d/records-old-1.sqlite」に残してあります。");
+        QTest::newRow("unreadable runs")
+            << Result::fail(Fault::Unreadable, QStringLiteral("3"))
+            << QStringLiteral(
+                   "この パソコンの きろくに よめない きろくが 3こ ありました。その きろくは "
+                   "みせません。");
+        QTest::newRow("server away")
+            << Result::fail(Fault::ServerAway)
+            << QStringLiteral(
+                   "がっこうの サーバーに つながりません。きろくは この パソコンに のこして、"
+                   "つながったら おくります。");
+        QTest::newRow("class") << Result::fail(Fault::NoClass, QStringLiteral("2くみ"))
+                               << QStringLiteral(
+                                      "クラス「2くみ」が がっこうの サーバーに ありません（または "
+                                      "みることが できません）。かんりしゃに しらせてください。");
+        QTest::newRow("server's words")
+            << Result::fail(Fault::ServerRefused, QStringLiteral("violates check"))
+            << QStringLiteral("がっこうの サーバーが うけつけませんでした（violates check）。");
+        QTest::newRow("csv") << Result::fail(Fault::NotWritten, QStringLiteral("No space"))
+                             << QStringLiteral(
+                                    "きろくを ファイルに かきだせませんでした（No space）。");
+        QTest::newRow("nothing wrong") << Result{} << QString();
+    }
+    void shown() {
+        QFETCH(Result, fault);
+        QFETCH(QString, text);
+        QCOMPARE(faultText(fault), text);
+    }
+
+    // Every kind has words of its own: two kinds told alike could not be told apart. The rules'
+    // own words are the detail itself, so those three are alike only by their detail.
+    void everyKindHasItsOwnText() {
+        const QSet<Fault> rulesWords{Fault::NameRefused, Fault::PlanRefused, Fault::SettingsWrong};
+        QHash<QString, int> seen;
+        for (int k = 1; k < records::faultKinds; ++k) {
+            const Fault f = Fault(k);
+            const QString detail = QStringLiteral("detail-%1").arg(k);
+            const QString text = faultText(Result::fail(f, detail));
+            QVERIFY2(!text.isEmpty(), qPrintable(QString::number(k)));
+            if (rulesWords.contains(f)) {
+                QCOMPARE(text, detail);
+                continue;
+            }
+            const QString alone = faultText(Result::fail(f, QStringLiteral("x")));
+            QVERIFY2(!seen.contains(alone),
+                     qPrintable(QStringLiteral("%1 and %2").arg(seen.value(alone)).arg(k)));
+            seen.insert(alone, k);
+        }
+    }
+
+    // The teacher's window keeps nothing to send later, so it is not told that it will; the
+    // rest it says as the pupils' windows do.
+    void theTeacherIsToldOnlyWhatIsTrueForIt() {
+        QCOMPARE(teacherFaultText(Result::fail(Fault::ServerAway)),
+                 QStringLiteral("がっこうの サーバーに つながりません。"));
+        const Result rights = Result::fail(Fault::NoRights);
+        QCOMPARE(teacherFaultText(rights), faultText(rights));
+    }
+
+    // A drill's run that was not kept says so, why, and that the drill goes on.
+    void notKept() {
+        QCOMPARE(
+            notKeptText(Result::fail(Fault::DiskFull)),
+            QStringLiteral("きろくを のこせませんでした。ディスクが いっぱいです。れんしゅうは "
+                           "いつもどおり できます。つぎに おわった ときに、もういちど "
+                           "のこします。"));
+    }
+};
+
+QTEST_MAIN(FaultTextTest)
+#include "tst_faulttext.moc"
