@@ -558,7 +558,8 @@ bool TeacherWindow::exportCsv(const QString& path) {
             if (!e.outcome) return say(teacherFaultText(e.outcome), true);
             const Result r = writeCsv(*out, e.runs, e.children);
             if (!r || !out->commit()) {
-                say(r ? QStringLiteral("%1 に かきこめません。").arg(path) : teacherFaultText(r), true);
+                say(r ? QStringLiteral("%1 に かきこめません。").arg(path) : teacherFaultText(r),
+                    true);
                 return;
             }
             say(QStringLiteral("%1 かいぶんの きろくを %2 に かきだしました。")
