@@ -41,6 +41,7 @@ enum class Fault {
     NoClass,    // detail: the class
     NoRights,
     ServerRefused,  // detail: the server's own words
+    DataRefused,    // detail: the server's own words; what was sent is refused for good
     SettingsWrong,  // detail: the settings reader's own words
 };
 // How many kinds there are, None included: the last one above, plus one.

@@ -115,6 +115,10 @@ QString faultText(const records::Result& result) {
                 "しらせてください。きろくは のこして あります。");
         case Fault::ServerRefused:
             return QStringLiteral("がっこうの サーバーが うけつけませんでした（%1）。").arg(detail);
+        case Fault::DataRefused:
+            return QStringLiteral(
+                       "がっこうの サーバーが その なかみを うけつけませんでした（%1）。")
+                .arg(detail);
     }
     return {};
 }

@@ -153,9 +153,6 @@ Result PgStore::failed(const QSqlQuery& q) {
     const QString state = e.nativeErrorCode();
     const bool connection = state.isEmpty() || state.startsWith(QLatin1String("08")) ||
                             state.startsWith(QLatin1String("57"));
-    // Only what is wrong with the data itself refuses it for good; rights and tables an
-    // administrator can mend, and the run is sent again then.
-    refusedRun_ = state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23"));
     if (connection) {
         close();
         closedWhy_ = unreachable();
@@ -163,7 +160,12 @@ Result PgStore::failed(const QSqlQuery& q) {
     }
     if (state == QLatin1String("42501")) return Result::fail(Fault::NoRights);
     if (state == QLatin1String("23505")) return Result::fail(Fault::NameTaken);
-    return Result::fail(Fault::ServerRefused, e.databaseText().left(200));
+    // Only what is wrong with the data itself refuses it for good; rights and tables an
+    // administrator can mend, and the run is sent again then.
+    const bool data =
+        state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23"));
+    return Result::fail(data ? Fault::DataRefused : Fault::ServerRefused,
+                        e.databaseText().left(200));
 }
 
 QList<Child> PgStore::children() {
@@ -245,7 +247,6 @@ int PgStore::runCount(qint64 child) {
 }
 
 Result PgStore::keep(const Run& r) {
-    refusedRun_ = false;
     if (Result opened = ensureOpen(); !opened) return opened;
     QSqlQuery q = query();
     q.prepare(QStringLiteral(

@@ -44,6 +44,8 @@ public:
     Result renameChild(qint64 id, const QString& name, int grade) override;
     Result removeChild(qint64 id) override;
     int runCount(qint64 child) override;
+    // DataRefused when the run itself is refused (it will never be kept); any other fault may
+    // pass, and the run is sent again later.
     Result keep(const Run& run) override;
     PlanStore* plans() override { return nullptr; }  // plans stay with a family's file
     QList<Run> runs(qint64 child, int unit, int problems) override;
@@ -53,10 +55,6 @@ public:
     // administrator wrote with an ending, source or start this program never writes), each
     // told once.
     QList<Result> takeNotice() override;
-
-    // How keep() failed: the run itself was refused (it will never be kept), or the server
-    // could not be reached or would not take it now (try again later).
-    bool lastRefusedRun() const { return refusedRun_; }
 
     // The teacher's questions, all on the configured class.
     Answer<QList<Child>> names() override;
@@ -84,7 +82,6 @@ private:
     // Why the connection is closed (the last opening, or the connection lost since), told
     // again while it is not tried anew.
     Result closedWhy_;
-    bool refusedRun_ = false;
     QSet<QString> skipped_;
     int untold_ = 0;
     bool reconnect_ = true;

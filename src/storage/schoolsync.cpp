@@ -124,7 +124,7 @@ void SchoolSync::Sender::round() {
                 if (sentOne) {
                     marked = box.mark(r.id, Outbox::State::Sent);
                     ++sent;
-                } else if (server.lastRefusedRun()) {
+                } else if (sentOne.fault == Fault::DataRefused) {
                     // Kept here for good; sending it again would be refused again.
                     marked = box.mark(r.id, Outbox::State::Refused);
                     ++s.refused;

@@ -287,7 +287,7 @@ private slots:
         QVERIFY(machine.sync().syncNow(20s));
         const SchoolSync::Status s = machine.sync().status();
         QCOMPARE(s.refused, 1);
-        QCOMPARE(s.refusedWhy.fault, Fault::ServerRefused);
+        QCOMPARE(s.refusedWhy.fault, Fault::DataRefused);
         QVERIFY(!s.refusedWhy.detail.isEmpty());  // the server's own words
         QCOMPARE(s.waiting, 0);
         QCOMPARE(machine.allRuns().size(), 1);
