@@ -110,6 +110,14 @@ class SchoolTest : public QObject {
     int serverCount(const QString& where = QStringLiteral("true")) {
         return pg.value("SELECT count(*) FROM runs WHERE " + where).toInt();
     }
+    // The logins, with "hung" at a port that takes a connection and never answers.
+    void loginsWithHung(int port) {
+        pg.writeLogins({{"hung", "m_a", "pa", port},
+                        {"machine_a", "m_a", "pa"},
+                        {"teacher_a", "t_a", "ta"},
+                        {"teacher_b", "t_b", "tb"},
+                        {"nopass", "m_c", ""}});
+    }
 
 private slots:
     void initTestCase() {
@@ -435,11 +443,7 @@ private slots:
     void hungServerHoldsNoDrill() {
         QTcpServer hung;
         QVERIFY(hung.listen(QHostAddress::LocalHost, 0));
-        pg.writeLogins({{"hung", "m_a", "pa", hung.serverPort()},
-                        {"machine_a", "m_a", "pa"},
-                        {"teacher_a", "t_a", "ta"},
-                        {"teacher_b", "t_b", "tb"},
-                        {"nopass", "m_c", ""}});
+        loginsWithHung(hung.serverPort());
         SchoolStore machine(school("hung"), outbox("hung"), 1h);
         QVERIFY(machine.open());
         const qint64 rounds = machine.sync().status().rounds;
@@ -455,11 +459,7 @@ private slots:
     void hungServerHoldsTheEndTwoSecondsAtMost() {
         QTcpServer hung;
         QVERIFY(hung.listen(QHostAddress::LocalHost, 0));
-        pg.writeLogins({{"hung", "m_a", "pa", hung.serverPort()},
-                        {"machine_a", "m_a", "pa"},
-                        {"teacher_a", "t_a", "ta"},
-                        {"teacher_b", "t_b", "tb"},
-                        {"nopass", "m_c", ""}});
+        loginsWithHung(hung.serverPort());
         const QString file = outbox(QStringLiteral("hung-end"));
         {
             // Names already there: the start waits for none.
