@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -207,13 +208,32 @@ void Keeper::keep(const Run& run) {
             k.result = r;
             return k;
         },
-        [this, id = run.id, seconds = run.seconds](const Keeping& k) {
+        [this, run](const Keeping& k) {
             // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
             for (const Result& r : k.notices) emit problem(r);
             if (!k.result && !k.said) emit notKept(k.result);
-            emit kept(id, k.result.ok());
-            if (k.beaten) emit personalBest(id, seconds, *k.beaten);
+            emit kept(run.id, k.result.ok());
+            if (k.beaten) emit personalBest(run.id, run.seconds, *k.beaten);
+            if (!k.result) keepLater(run);
         });
+}
+
+void Keeper::keepLater(const Run& run) {
+    // Quietly: why it could not be kept has been said once already.
+    QTimer::singleShot(retryAfter, this, [this, run] {
+        worker_.ask(
+            this,
+            [side = side_, run] {
+                QList<Result> ignored;
+                Store* s = side->ensure(ignored);
+                return s && s->keep(run).ok();
+            },
+            [this, run](bool done) {
+                if (!done) return keepLater(run);
+                // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
+                emit kept(run.id, true);
+            });
+    });
 }
 
 }  // namespace records

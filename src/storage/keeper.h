@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,8 +65,11 @@ public:
     void removeChild(qint64 id, const QObject* context, std::function<void(Result)> done);
     void runCount(qint64 id, const QObject* context, std::function<void(int)> done);
 
-    // Hands a finished or left drill over to be kept; run.id must be set.
+    // Hands a finished or left drill over to be kept; run.id must be set. A run that cannot be
+    // kept now (a file another program holds, a full disk) is tried again every retryAfter
+    // while the program runs.
     void keep(const Run& run);
+    static constexpr std::chrono::seconds retryAfter{15};
     // The child's plan and where it stands on the day; none when the child has none.
     struct PlanToday {
         Plan plan;
@@ -102,6 +106,7 @@ private:
     void changeNames(const QObject* context, std::function<Result(Store&, qint64& id)> change,
                      std::function<void(Result, qint64 id)> done);
     void refreshed(const QList<Child>& list);
+    void keepLater(const Run& run);
     void choose(qint64 id);
 
     std::shared_ptr<Side> side_;

@@ -134,6 +134,7 @@ private slots:
     void aReadOnlyFolderIsSaidAndTheNextRunTriesAgain();
     void aCorruptFileIsMovedAsideAndSaid();
     void aFileHeldByAnotherProgramHoldsUpNoWindow();
+    void aRunGivenUpOnIsKeptOnceTheFileIsFree();
 };
 
 void Keeping::everyEndingLeavesItsRow_data() {
@@ -692,23 +693,44 @@ void Keeping::aCorruptFileIsMovedAsideAndSaid() {
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).size() >= 2);
 }
 
-void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
-    Kept k;
-    // Another program holds the file in a transaction of its own. The store waits some 20
-    // seconds for a writer before it leaves a run for the next keep, so the file is held for
-    // less than that: the runs must land when it is let go, with nothing more done.
-    QProcess holder;
+// Another program holding the file in an exclusive transaction for some seconds.
+bool hold(QProcess& holder, const QString& path, int seconds) {
     holder.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"),
                   QStringLiteral("import sqlite3, sys, time\n"
                                  "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
                                  "db.execute('BEGIN EXCLUSIVE')\n"
                                  "print('held', flush=True)\n"
-                                 "time.sleep(12)\n"
+                                 "time.sleep(float(sys.argv[2]))\n"
                                  "db.execute('COMMIT')\n"),
-                  k.path});
-    QVERIFY(holder.waitForReadyRead(10000));
-    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+                  path, QString::number(seconds)});
+    return holder.waitForReadyRead(10000) && holder.readLine().trimmed() == "held";
+}
+
+// A run the store gave up on, with nothing kept after it, is kept once the file is free.
+void Keeping::aRunGivenUpOnIsKeptOnceTheFileIsFree() {
+    Kept k;
+    k.wiring.keeper.open();
+    k.wiring.keeper.flush();
+    QProcess holder;
+    QVERIFY(hold(holder, k.path, 25));  // longer than the store waits for a writer
+    QSignalSpy kept(&k.wiring.keeper, &records::Keeper::kept);
+    k.wiring.keeper.keep(passedRun(records::guestId, 1, 100, 80));
+    QTRY_VERIFY_WITH_TIMEOUT(!kept.isEmpty(), 40000);
+    QCOMPARE(kept.takeFirst().at(1).toBool(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(holder.state() == QProcess::NotRunning, 40000);
+    QTRY_COMPARE_WITH_TIMEOUT(k.stored().size(), 1, 40000);
+    QTRY_VERIFY(!kept.isEmpty());
+    QCOMPARE(kept.takeFirst().at(1).toBool(), true);
+}
+
+void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
+    Kept k;
+    // Another program holds the file in a transaction of its own for 40 seconds, longer than the
+    // store waits for a writer: the runs it gave up on are tried again, and land once the file
+    // is let go, with nothing more done.
+    QProcess holder;
+    QVERIFY(hold(holder, k.path, 40));
 
     // The longest the windows went without handling an event, and the longest one step took.
     QElapsedTimer sinceTick;
@@ -777,8 +799,9 @@ void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
     QVERIFY2(holder.state() == QProcess::Running, "the file was let go too early to tell");
 
     // Once the file is let go, the three runs are in it and a records window shows them.
-    QTRY_VERIFY_WITH_TIMEOUT(holder.state() == QProcess::NotRunning, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(holder.state() == QProcess::NotRunning, 60000);
     QCOMPARE(holder.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(k.stored().size(), 3, 60000);
     // The new name lands too, and is the one chosen; the guest's runs are looked at below.
     const auto named = [&k] {
         const QList<records::Child> names = k.wiring.keeper.children();
@@ -786,7 +809,7 @@ void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
             return c.name == QStringLiteral("けい");
         });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(named(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(named(), 60000);
     QTRY_VERIFY(k.wiring.keeper.child() != records::guestId);
     k.wiring.keeper.setChild(records::guestId);
     k.p.forms.unload(FormId::Form8);
@@ -794,7 +817,7 @@ void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
     step([&] { QTest::mouseClick(menu->RecordsButton, Qt::LeftButton); });
     w = qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
     QVERIFY(w);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 60000);
     QVERIFY(!w->loading->isVisible());
     QVERIFY(w->planButton->isEnabled());
     tick.stop();
