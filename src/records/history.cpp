@@ -20,7 +20,22 @@ QString unitName(int unit) {
         return QString::fromUtf8(
             unitselect::labels[static_cast<std::size_t>(labelOf[static_cast<std::size_t>(unit)])]
                 .caption);
-    return QStringLiteral("けいさん百もん　%1").arg(unit);
+    // The mixed units, from 15, named after the rows their problems come from.
+    static constexpr std::array<const char*, 6> mixed = {
+        "たし算・ひき算　きほん", "たし算・ひき算　くりあがり",
+        "たし算・ひき算　１ケタ", "たし算・ひき算　２ケタ",
+        "かけ算・わり算",         "たし算・ひき算・かけ算・わり算"};
+    if (unit >= 15 && unit <= 20)
+        return QString::fromUtf8(mixed[static_cast<std::size_t>(unit - 15)]);
+    return QStringLiteral("ユニット %1").arg(unit);
+}
+
+QString countText(int unit, int problems) {
+    return QStringLiteral("%1もん").arg(askedCount(unit, problems));
+}
+
+QString unitCaption(int unit, int problems) {
+    return unitName(unit) + QStringLiteral("　") + countText(unit, problems);
 }
 
 int askedCount(int unit, int problems) {

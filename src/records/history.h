@@ -11,8 +11,15 @@ namespace records::history {
 // "1:05": minutes and seconds, short enough for a graph's axis and a table.
 QString shortTime(int seconds);
 
-// The unit's name as the unit selection shows it; the mixed units by their number.
+// The unit's name as the unit selection shows it; a mixed unit, which has no label there, by the
+// kinds of problems it mixes.
 QString unitName(int unit);
+
+// "64もん": how many problems a drill of that unit and count asks, as a child counts them.
+QString countText(int unit, int problems);
+
+// The unit and the count together, "わり算　30もん", for lists and tables.
+QString unitCaption(int unit, int problems);
 
 // How many problems a drill of that unit and count asks.
 int askedCount(int unit, int problems);

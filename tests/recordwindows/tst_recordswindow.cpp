@@ -226,7 +226,7 @@ void TestRecordsWindow::tableRowsReadAsTheChildSawThem_data() {
                                               "50:00",          "1",      "じかん ぎれ"};
     QTest::newRow("left part-way")
         << 17 << 50 << 9 << int(Ending::Abandoned)
-        << QStringList{"2026/11/3 7:05",   "けいさん百もん　17", "50", "0:09", "1",
+        << QStringList{"2026/11/3 7:05",   "たし算・ひき算　１ケタ", "50", "0:09", "1",
                        "とちゅうで やめた"};
 }
 
