@@ -3,6 +3,7 @@
 
 #include "records/names.h"
 
+#include <QHash>
 #include <QStringDecoder>
 
 namespace records {
@@ -70,7 +71,8 @@ QString shown(const QString& name) {
 
 }  // namespace
 
-RosterImport readRoster(const QByteArray& bytes, int defaultGrade, const QList<Child>& existing) {
+RosterImport readRoster(const QByteArray& bytes, int defaultGrade, const QList<Child>& existing,
+                        const RosterProgress& progress) {
     RosterImport r;
     if (bytes.size() > kRosterMaxBytes) {
         r.refused = QStringLiteral(
@@ -81,9 +83,14 @@ RosterImport readRoster(const QByteArray& bytes, int defaultGrade, const QList<C
     const std::optional<QString> text = decode(bytes, &r.refused);
     if (!text) return r;
 
-    QList<Child> known = existing;
+    // Each name is looked up by its key once, so a long file costs its length, not its square.
+    QHash<QString, QString> inClass;
+    for (const Child& c : existing) inClass.insert(nameKey(c.name), c.name);
+    QHash<QString, int> inFile;  // key to the line that brought it
+    int named = 0;               // rows with a name, new or not
     const QStringList lines = text->split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (progress && i % 1024 == 0) progress(i, lines.size());
         const int no = int(i + 1);
         QString line = lines[i];
         if (line.endsWith(u'\r')) line.chop(1);
@@ -101,17 +108,40 @@ RosterImport readRoster(const QByteArray& bytes, int defaultGrade, const QList<C
             r.problems << QStringLiteral("%1 ぎょうめ: なまえが ありません。").arg(no);
             continue;
         }
-        const QString why = nameProblem(name, known);
+        const QString why = nameProblem(name, {});
         if (!why.isEmpty()) {
             r.problems << QStringLiteral("%1 ぎょうめ「%2」: %3").arg(no).arg(shown(name), why);
             continue;
         }
+        ++named;
+        const QString key = nameKey(name);
+        if (const auto known = inClass.constFind(key); known != inClass.constEnd()) {
+            r.already << *known;
+            continue;
+        }
+        if (const auto twice = inFile.constFind(key); twice != inFile.constEnd()) {
+            r.problems << QStringLiteral("%1 ぎょうめ「%2」: %3 ぎょうめと おなじ なまえです。")
+                              .arg(no)
+                              .arg(shown(name))
+                              .arg(*twice);
+            continue;
+        }
+        inFile.insert(key, no);
         int grade = defaultGrade;
         bool ok = false;
         const int g = cells.value(1).trimmed().toInt(&ok);
         if (ok && g >= 1 && g <= 6) grade = g;
         r.rows.push_back({no, name, grade});
-        known.push_back({-1 - i, name, grade});
+    }
+    if (progress) progress(lines.size(), lines.size());
+    if (named > kRosterMaxNames) {
+        const qsizetype lineCount = lines.size() - (lines.last().trimmed().isEmpty() ? 1 : 0);
+        r = RosterImport{};
+        r.refused = QStringLiteral(
+                        "なまえが おおすぎます（%1にん まで）。この ファイルには %2ぎょう "
+                        "あります。ひとつの クラスの なまえの リストを えらんで ください。")
+                        .arg(kRosterMaxNames)
+                        .arg(lineCount);
     }
     return r;
 }

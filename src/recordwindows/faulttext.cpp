@@ -123,10 +123,48 @@ QString faultText(const records::Result& result) {
     return {};
 }
 
+// The teacher's machine keeps nothing to send later, and its login is the teacher's own: its
+// words say what is true for it and what the teacher can do.
 QString teacherFaultText(const records::Result& result) {
-    if (result.fault == records::Fault::ServerAway)
-        return QStringLiteral("がっこうの サーバーに つながりません。");
-    return faultText(result);
+    const QString admin = QStringLiteral("かんりしゃに しらせてください。");
+    switch (result.fault) {
+        case Fault::ServerAway:
+            return QStringLiteral(
+                "がっこうの サーバーに つながりません。つながったら「よみなおす」を "
+                "おしてください。");
+        case Fault::LoginRefused:
+            return QStringLiteral(
+                       "がっこうの サーバーに せんせいの なまえで はいれません（なまえ・"
+                       "パスワード・データベースを たしかめてください）。") +
+                   admin;
+        case Fault::NoService:
+            return QStringLiteral(
+                       "がっこうの サーバーの せってい「%1」が pg_service.conf に ありません。")
+                       .arg(result.detail) +
+                   admin;
+        case Fault::NoSchema:
+            return QStringLiteral(
+                       "がっこうの サーバーに hyakumasu の データベースが ありません。") +
+                   admin;
+        case Fault::SchemaOld:
+            return QStringLiteral("がっこうの サーバーの データベースが ふるい かたち です（%1）。")
+                       .arg(result.detail) +
+                   admin;
+        case Fault::SchemaNew:
+            return QStringLiteral(
+                       "がっこうの サーバーの データベースが この プログラム より あたらしい "
+                       "かたち です（%1）。プログラムを あたらしく してください。")
+                .arg(result.detail);
+        case Fault::NoRights:
+            return QStringLiteral(
+                       "がっこうの サーバーで せんせいの なまえに けんりが ありません。") +
+                   admin;
+        case Fault::Unreadable:
+            return QStringLiteral("よめない きろくが %1こ ありました。その きろくは みせません。")
+                .arg(result.detail);
+        default:
+            return faultText(result);
+    }
 }
 
 QString notKeptText(const records::Result& why) {

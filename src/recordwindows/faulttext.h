@@ -8,7 +8,8 @@
 // The one place where a fault of the records becomes words for a person: every window that
 // tells of one says it in these words.
 QString faultText(const records::Result& result);  // empty when nothing went wrong
-// The same for the teacher's window, which keeps nothing on its machine to send later.
+// The same for the teacher's window, which keeps nothing on its machine to send later and
+// logs in as the teacher.
 QString teacherFaultText(const records::Result& result);
 // A drill's run that could not be kept, and why: the drill goes on all the same.
 QString notKeptText(const records::Result& why);

@@ -23,14 +23,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <memory>
 
 using namespace records;
@@ -41,12 +44,18 @@ namespace {
 constexpr double kWidth = 11880;
 constexpr double kHeight = 8400;
 
-// The problems a run got wrong, as few as a table cell holds.
-QString factsText(const std::vector<Fact>& wrong) {
+// The problems a run got wrong: the cell shows what its width holds, the tooltip all of them.
+QTableWidgetItem* factsItem(const std::vector<Fact>& wrong) {
     QStringList parts;
-    for (std::size_t i = 0; i < wrong.size() && i < 6; ++i) parts << history::factText(wrong[i]);
-    if (wrong.size() > 6) parts << QStringLiteral("ほか %1").arg(wrong.size() - 6);
-    return parts.join(QStringLiteral("、"));
+    for (const Fact& f : wrong) parts << history::factText(f);
+    auto* item = new QTableWidgetItem(parts.join(QStringLiteral("、")));
+    if (!wrong.empty()) {
+        QStringList lines;
+        for (qsizetype i = 0; i < parts.size(); i += 8)
+            lines << parts.mid(i, 8).join(QStringLiteral("、"));
+        item->setToolTip(lines.join(u'\n'));
+    }
+    return item;
 }
 
 QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList& header) {
@@ -57,12 +66,26 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->verticalHeader()->setVisible(false);
+    // Every column as wide as its texts, the last one the rest of the width: nothing runs off
+    // to the right, and what the last cell cannot hold ends in "…", whole in its tooltip.
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     t->horizontalHeader()->setStretchLastSection(true);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setWordWrap(false);
+    t->setTextElideMode(Qt::ElideRight);
     return t;
 }
 
 void setRow(QTableWidget* t, int row, const QStringList& cells) {
     for (int c = 0; c < cells.size(); ++c) t->setItem(row, c, new QTableWidgetItem(cells[c]));
+}
+
+// Whose name ends a cell for want of width can still be read.
+void tipWholeTexts(QTableWidget* t) {
+    for (int r = 0; r < t->rowCount(); ++r)
+        for (int c = 0; c < t->columnCount(); ++c)
+            if (QTableWidgetItem* i = t->item(r, c); i && i->toolTip().isEmpty())
+                i->setToolTip(i->text());
 }
 
 QPushButton* button(QWidget* parent, const QString& caption) {
@@ -82,12 +105,28 @@ QDateEdit* dateEdit(QWidget* parent, const QString& name, QDate date) {
 
 QStringList runCells(const Run& r) {
     return {r.started.toString(QStringLiteral("yyyy/MM/dd HH:mm")),
-            QString::number(r.unit),
-            QString::number(r.problems),
-            clockText(r.seconds),
+            history::unitName(r.unit),
+            history::countText(r.unit, r.problems),
+            history::shortTime(r.seconds),
             QString::number(r.wrongCount),
             endingText(r.ending)};
 }
+
+// A connection the server dropped (it restarted, or was away a while) shows only when it is
+// used: it is made again at once and the question asked once more, so that the teacher's
+// press of a button is answered, not told of a fault that is mended already.
+template <class T>
+Answer<T> askedAgain(TeacherQueries& t, const std::function<Answer<T>()>& question) {
+    const bool wasOpen = t.isOpen();
+    Answer<T> got = question();
+    if (wasOpen && got.result.fault == Fault::ServerAway && t.open()) got = question();
+    return got;
+}
+
+// Read as far as a roster has come, in thousandths: a tenth for the file, the rest for the names.
+struct RosterSoFar {
+    std::atomic<int> permille{0};
+};
 
 QString waitingText() {
     return QStringLiteral("よみこみちゅう…");
@@ -102,6 +141,9 @@ struct Imported {
     QString refused;
     QStringList problems;
     int added = 0;
+    int already = 0;
+    int notTried = 0;  // names left when the server went away
+    Result stopped;    // why they were left
 };
 
 struct Exported {
@@ -115,12 +157,11 @@ struct Exported {
 // Everything the window shows, read in one question.
 struct TeacherWindow::Snapshot {
     Result opened;  // the connection made again, when asked
-    QList<Child> children;
-    Result names;
-    QList<Run> child;  // the first child's, as the child's page shows it after a refresh
-    QList<NamedRun> day;
-    Result dayOutcome;
-    QList<FactCount> missed;
+    Answer<QList<Child>> names;
+    qint64 childId = -1;  // the first child, whose runs the child's page shows after it
+    Answer<QList<Run>> child;
+    Answer<QList<NamedRun>> day;
+    Answer<QList<FactCount>> missed;
 };
 
 template <class T>
@@ -180,6 +221,15 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
     connect(again, &QPushButton::clicked, this, &TeacherWindow::reload);
     connect(&keeper_, &Keeper::problem, this,
             [this](const Result& fault) { say(teacherFaultText(fault), true); });
+    progress_ = new QProgressBar(this);
+    progress_->setAccessibleName(QStringLiteral("よみこみの すすみぐあい"));
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(false);
+    progress_->setFixedWidth(160);
+    progress_->hide();
+    bottom->insertWidget(1, progress_);
+    progressTick_ = new QTimer(this);
+    progressTick_->setInterval(100);
 
     // Names.
     {
@@ -233,10 +283,23 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         daySummary_->setWordWrap(true);
         row->addWidget(daySummary_, 1);
         col->addLayout(row);
+        // A name an entry, the entries wrapping as words do: a name never breaks in two.
+        notYet_ = new QListWidget(page);
+        notYet_->setObjectName(QStringLiteral("まだの こ"));
+        notYet_->setAccessibleName(QStringLiteral("まだ れんしゅうして いない こ"));
+        notYet_->setFlow(QListView::LeftToRight);
+        notYet_->setWrapping(true);
+        notYet_->setResizeMode(QListView::Adjust);
+        notYet_->setSpacing(2);
+        notYet_->setSelectionMode(QAbstractItemView::NoSelection);
+        notYet_->setFocusPolicy(Qt::NoFocus);
+        notYet_->setFixedHeight(QFontMetrics(font()).lineSpacing() * 3 + 16);
+        notYet_->hide();
+        col->addWidget(notYet_);
         dayTable_ = makeTable(
             page, QStringLiteral("ひの れんしゅう"),
-            {QStringLiteral("なまえ"), QStringLiteral("じこく"), QStringLiteral("ユニット"),
-             QStringLiteral("もんだい"), QStringLiteral("じかん"), QStringLiteral("まちがい"),
+            {QStringLiteral("なまえ"), QStringLiteral("じこく"), QStringLiteral("もんだい"),
+             QStringLiteral("かず"), QStringLiteral("じかん"), QStringLiteral("まちがい"),
              QStringLiteral("おわりかた"), QStringLiteral("まちがえた もんだい")});
         col->addWidget(dayTable_, 1);
         connect(day_, &QDateEdit::dateChanged, this, &TeacherWindow::showDay);
@@ -257,7 +320,7 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         col->addLayout(row);
         childTable_ = makeTable(
             page, QStringLiteral("こどもの きろく"),
-            {QStringLiteral("ひづけ"), QStringLiteral("ユニット"), QStringLiteral("もんだい"),
+            {QStringLiteral("ひづけ"), QStringLiteral("もんだい"), QStringLiteral("かず"),
              QStringLiteral("じかん"), QStringLiteral("まちがい"), QStringLiteral("おわりかた")});
         col->addWidget(childTable_, 1);
         connect(child_, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -282,9 +345,9 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         row->addWidget(exportButton);
         col->addLayout(row);
         col->addWidget(new QLabel(QStringLiteral("クラスで よく まちがえた もんだい"), page));
-        missed_ = makeTable(
-            page, QStringLiteral("よく まちがえた もんだい"),
-            {QStringLiteral("ユニット"), QStringLiteral("もんだい"), QStringLiteral("かいすう")});
+        missed_ = makeTable(page, QStringLiteral("よく まちがえた もんだい"),
+                            {QStringLiteral("もんだい"), QStringLiteral("まちがえた もんだい"),
+                             QStringLiteral("かいすう")});
         col->addWidget(missed_, 1);
         auto period = [this] { showPeriod(from_->date(), to_->date()); };
         connect(from_, &QDateEdit::dateChanged, this, period);
@@ -340,31 +403,42 @@ void TeacherWindow::refresh(bool connect) {
                 n.opened = t.open();
                 if (!n.opened) return n;
             }
-            const Answer<QList<Child>> names = t.names();
-            n.children = names.value;
-            n.names = names.result;
-            for (const Child& c : n.children)
+            n.names = askedAgain<QList<Child>>(t, [&t] { return t.names(); });
+            if (!n.names.result) return n;  // the rest would fail the same way
+            for (const Child& c : n.names.value)
                 if (c.id != guestId) {
-                    n.child = t.childRuns(c.id).value;
+                    n.childId = c.id;
+                    n.child = t.childRuns(c.id);
                     break;
                 }
-            const Answer<QList<NamedRun>> runs = t.day(day);
-            n.day = runs.value;
-            n.dayOutcome = runs.result;
-            n.missed = t.mostMissed(from, to, 20).value;
+            n.day = t.day(day);
+            n.missed = t.mostMissed(from, to, 20);
             return n;
         },
-        Snapshot{noAnswer(), {}, {}, {}, {}, {}, {}},
-        [this, connect](Snapshot n) {
+        Snapshot{noAnswer(), {}, -1, {}, {}, {}},
+        [this, connect, day, from, to](const Snapshot& n) {
             if (connect) reloading_ = false;
-            if (!n.opened) return say(teacherFaultText(n.opened), true);
-            if (!n.names) say(teacherFaultText(n.names), true);
-            applyNames(n.children);
-            if (child_->count() > 0) applyChild(n.child);
-            if (!n.dayOutcome) say(teacherFaultText(n.dayOutcome), true);
-            applyDay(n.day);
-            applyPeriod(n.missed);
+            const Result why = !n.opened ? n.opened : n.names.result;
+            if (!why) {
+                // Nothing was read: what the window shows stays, marked as read before.
+                dayOld_ = shownDay_.isValid();
+                showSummary();
+                return sayFault(why);
+            }
+            applyNames(n.names.value);
+            if (n.childId >= 0) applyChild(n.childId, n.child);
+            applyDay(day, n.day);
+            applyPeriod(from, to, n.missed);
+            for (const Result& r : {n.child.result, n.day.result, n.missed.result})
+                if (!r) return sayFault(r);
         });
+}
+
+void TeacherWindow::sayFault(const Result& why) {
+    const bool old = namesRead_ || shownDay_.isValid() || shownChild_ >= 0 || shownFrom_.isValid();
+    say(teacherFaultText(why) +
+            (old ? QStringLiteral(" いま みえて いるのは まえに よんだ きろくです。") : QString()),
+        true);
 }
 
 void TeacherWindow::applyNames(const QList<Child>& children) {
@@ -372,6 +446,7 @@ void TeacherWindow::applyNames(const QList<Child>& children) {
     children_.clear();
     for (const Child& c : children)
         if (c.id != guestId) children_.push_back(c);
+    namesRead_ = true;
     names_->clear();
     const QSignalBlocker block(child_);
     child_->clear();
@@ -381,6 +456,7 @@ void TeacherWindow::applyNames(const QList<Child>& children) {
     }
     for (int i = 0; i < children_.size(); ++i)
         if (children_[i].id == keep) names_->setCurrentRow(i);
+    showSummary();
 }
 
 qint64 TeacherWindow::selectedChild() const {
@@ -436,104 +512,208 @@ void TeacherWindow::removeName() {
         });
 }
 
-bool TeacherWindow::importRoster(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        say(QStringLiteral("ファイル %1 が ひらけません。").arg(path), true);
-        return false;
-    }
-    const QByteArray bytes = f.read(kRosterMaxBytes + 1);
+void TeacherWindow::importRoster(const QString& path) {
+    auto far = std::make_shared<RosterSoFar>();
+    progress_->setValue(0);
+    progress_->show();
+    progressTick_->disconnect();
+    connect(progressTick_, &QTimer::timeout, this,
+            [this, far] { progress_->setValue(far->permille.load()); });
+    progressTick_->start();
     ask<Imported>(
-        [bytes, grade = grade_->value()](Store& s, TeacherQueries&) {
+        [path, far, grade = grade_->value()](Store& s, TeacherQueries& t) {
             Imported out;
-            const RosterImport in = readRoster(bytes, grade, s.children());
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) {
+                out.refused = QStringLiteral("ファイル %1 が ひらけません。").arg(path);
+                return out;
+            }
+            const QByteArray bytes = f.read(kRosterMaxBytes + 1);
+            const Answer<QList<Child>> known =
+                askedAgain<QList<Child>>(t, [&t] { return t.names(); });
+            if (!known.result) {
+                out.refused = teacherFaultText(known.result);
+                return out;
+            }
+            const RosterImport in =
+                readRoster(bytes, grade, known.value, [&far](qsizetype done, qsizetype total) {
+                    far->permille = int(100 * done / std::max<qsizetype>(total, 1));
+                });
             if (!in.refused.isEmpty()) {
                 out.refused = in.refused;
                 return out;
             }
             out.problems = in.problems;
-            for (const RosterRow& row : in.rows) {
+            out.already = int(in.already.size());
+            for (qsizetype i = 0; i < in.rows.size(); ++i) {
+                const RosterRow& row = in.rows[i];
+                far->permille = int(100 + 900 * i / in.rows.size());
                 const Result r = s.addChild(row.name, row.grade);
-                if (r)
+                if (r) {
                     ++out.added;
-                else
+                } else if (r.fault == Fault::ServerAway) {
+                    out.stopped = r;
+                    out.notTried = int(in.rows.size() - i);
+                    break;
+                } else {
                     out.problems << QStringLiteral("%1 ぎょうめ「%2」: %3")
                                         .arg(row.line)
                                         .arg(row.name, teacherFaultText(r));
+                }
             }
+            far->permille = 1000;
             return out;
         },
-        Imported{teacherFaultText(noAnswer()), {}, 0},
-        [this](Imported in) {
+        Imported{teacherFaultText(noAnswer()), {}, 0, 0, 0, {}},
+        [this](const Imported& in) {
+            progressTick_->stop();
+            progress_->hide();
             if (!in.refused.isEmpty()) return say(in.refused, true);
             const QStringList& problems = in.problems;
-            QString text = QStringLiteral("%1 にんの なまえを よみこみました。").arg(in.added);
+            QString text =
+                QStringLiteral("なまえを よみこみました。あたらしく %1にん、もう ある %2にん。")
+                    .arg(in.added)
+                    .arg(in.already);
+            if (!in.stopped.ok())
+                text += QStringLiteral(" ") + teacherFaultText(in.stopped) +
+                        QStringLiteral(" のこりの %1にんは まだ よみこんで いません。")
+                            .arg(in.notTried);
             if (!problems.isEmpty())
                 text += QStringLiteral(" よみこまなかった ぎょう: ") +
                         problems.mid(0, 5).join(QStringLiteral(" ／ ")) +
                         (problems.size() > 5 ? QStringLiteral(" ほか %1").arg(problems.size() - 5)
                                              : QString());
-            say(text, !problems.isEmpty());
+            say(text, !problems.isEmpty() || !in.stopped.ok());
             refreshAll();
         });
-    return true;
 }
 
 void TeacherWindow::showDay(QDate day) {
-    ask<Answer<QList<NamedRun>>>([day](Store&, TeacherQueries& t) { return t.day(day); },
-                                 Answer<QList<NamedRun>>{{}, noAnswer()},
-                                 [this](const Answer<QList<NamedRun>>& r) {
-                                     if (!r.result) say(teacherFaultText(r.result), true);
-                                     applyDay(r.value);
-                                 });
+    ask<Answer<QList<NamedRun>>>(
+        [day](Store&, TeacherQueries& t) {
+            return askedAgain<QList<NamedRun>>(t, [&t, day] { return t.day(day); });
+        },
+        Answer<QList<NamedRun>>{{}, noAnswer()},
+        [this, day](const Answer<QList<NamedRun>>& r) {
+            applyDay(day, r);
+            if (!r.result) sayFault(r.result);
+        });
 }
 
-void TeacherWindow::applyDay(const QList<NamedRun>& runs) {
+// A failed answer for the day shown keeps its runs, marked as read before; for another day it
+// leaves the table empty, said as not read, never as a day nobody practised.
+void TeacherWindow::applyDay(QDate day, const Answer<QList<NamedRun>>& got) {
+    if (!got.result) {
+        if (day != shownDay_) {
+            shownDay_ = QDate();
+            dayTable_->setRowCount(0);
+        }
+        dayOld_ = shownDay_.isValid();
+        return showSummary();
+    }
+    const QList<NamedRun>& runs = got.value;
+    shownDay_ = day;
+    dayOld_ = false;
+    practised_.clear();
     dayTable_->setRowCount(int(runs.size()));
-    QSet<QString> who;
     for (int i = 0; i < runs.size(); ++i) {
         const Run& r = runs[i].run;
-        if (r.child != guestId) who.insert(runs[i].name);
-        setRow(dayTable_, i,
-               {runs[i].name, r.started.toString(QStringLiteral("HH:mm")), QString::number(r.unit),
-                QString::number(r.problems), clockText(r.seconds), QString::number(r.wrongCount),
-                endingText(r.ending), factsText(r.wrong)});
+        if (r.child != guestId && !practised_.contains(r.child)) practised_ << r.child;
+        setRow(
+            dayTable_, i,
+            {runs[i].name, r.started.toString(QStringLiteral("HH:mm")), history::unitName(r.unit),
+             history::countText(r.unit, r.problems), history::shortTime(r.seconds),
+             QString::number(r.wrongCount), endingText(r.ending)});
+        dayTable_->setItem(i, 7, factsItem(r.wrong));
+    }
+    tipWholeTexts(dayTable_);
+    showSummary();
+}
+
+void TeacherWindow::showSummary() {
+    notYet_->clear();
+    if (!shownDay_.isValid()) {
+        notYet_->hide();
+        daySummary_->setText(namesRead_ || dayOld_
+                                 ? QStringLiteral("この ひの きろくは まだ よめて いません。")
+                                 : QString());
+        return;
     }
     QStringList missing;
     for (const Child& c : children_)
-        if (!who.contains(c.name)) missing << c.name;
-    daySummary_->setText(QStringLiteral("%1 にんが れんしゅうしました。").arg(who.size()) +
-                         (missing.isEmpty()
-                              ? QString()
-                              : QStringLiteral(" まだ: ") + missing.join(QStringLiteral("、"))));
-    dayTable_->resizeColumnsToContents();
+        if (!practised_.contains(c.id)) missing << c.name;
+    QString text = QStringLiteral("%1 にんが れんしゅうしました。").arg(practised_.size());
+    // Who is missing is known only from the class's names.
+    if (namesRead_)
+        text += missing.isEmpty() ? QStringLiteral(" みんな れんしゅうしました。")
+                                  : QStringLiteral(" まだの こ %1にん:").arg(missing.size());
+    if (dayOld_) text += QStringLiteral("（まえに よんだ きろく）");
+    daySummary_->setText(text);
+    for (const QString& name : missing) {
+        auto* item = new QListWidgetItem(name, notYet_);
+        item->setToolTip(name);
+    }
+    notYet_->setVisible(namesRead_ && !missing.isEmpty());
 }
 
 void TeacherWindow::showChild(qint64 child) {
-    ask<QList<Run>>([child](Store&, TeacherQueries& t) { return t.childRuns(child).value; }, {},
-                    [this](const QList<Run>& runs) { applyChild(runs); });
+    ask<Answer<QList<Run>>>(
+        [child](Store&, TeacherQueries& t) {
+            return askedAgain<QList<Run>>(t, [&t, child] { return t.childRuns(child); });
+        },
+        Answer<QList<Run>>{{}, noAnswer()},
+        [this, child](const Answer<QList<Run>>& runs) {
+            applyChild(child, runs);
+            if (!runs.result) sayFault(runs.result);
+        });
 }
 
-void TeacherWindow::applyChild(const QList<Run>& runs) {
+void TeacherWindow::applyChild(qint64 child, const Answer<QList<Run>>& got) {
+    if (!got.result) {
+        if (child != shownChild_) {
+            shownChild_ = -1;
+            childTable_->setRowCount(0);
+        }
+        return;
+    }
+    const QList<Run>& runs = got.value;
+    shownChild_ = child;
     childTable_->setRowCount(int(runs.size()));
     for (int i = 0; i < runs.size(); ++i) setRow(childTable_, i, runCells(runs[i]));
-    childTable_->resizeColumnsToContents();
+    tipWholeTexts(childTable_);
     if (!runs.isEmpty()) childTable_->scrollToBottom();
 }
 
 void TeacherWindow::showPeriod(QDate from, QDate to) {
-    ask<QList<FactCount>>(
-        [from, to](Store&, TeacherQueries& t) { return t.mostMissed(from, to, 20).value; }, {},
-        [this](const QList<FactCount>& missed) { applyPeriod(missed); });
+    ask<Answer<QList<FactCount>>>(
+        [from, to](Store&, TeacherQueries& t) {
+            return askedAgain<QList<FactCount>>(
+                t, [&t, from, to] { return t.mostMissed(from, to, 20); });
+        },
+        Answer<QList<FactCount>>{{}, noAnswer()},
+        [this, from, to](const Answer<QList<FactCount>>& missed) {
+            applyPeriod(from, to, missed);
+            if (!missed.result) sayFault(missed.result);
+        });
 }
 
-void TeacherWindow::applyPeriod(const QList<FactCount>& missed) {
+void TeacherWindow::applyPeriod(QDate from, QDate to, const Answer<QList<FactCount>>& got) {
+    if (!got.result) {
+        if (from != shownFrom_ || to != shownTo_) {
+            shownFrom_ = shownTo_ = QDate();
+            missed_->setRowCount(0);
+        }
+        return;
+    }
+    const QList<FactCount>& missed = got.value;
+    shownFrom_ = from;
+    shownTo_ = to;
     missed_->setRowCount(int(missed.size()));
     for (int i = 0; i < missed.size(); ++i)
         setRow(missed_, i,
-               {QString::number(missed[i].unit), history::factText(missed[i].fact),
+               {history::unitName(missed[i].unit), history::factText(missed[i].fact),
                 QString::number(missed[i].count)});
-    missed_->resizeColumnsToContents();
+    tipWholeTexts(missed_);
 }
 
 // The file is made at once, so that a folder that cannot be written is said before the server

@@ -17,9 +17,11 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
+class QTimer;
 
 // The teacher's window "せんせい": the class's names, who practised what on a day, each
 // child's runs, the facts the class missed most, and a CSV of a period. Reads and writes the
@@ -46,8 +48,10 @@ public:
     void showDay(QDate day);
     void showChild(qint64 child);
     void showPeriod(QDate from, QDate to);
-    // False when the file cannot be read or written; what came of it is said once answered.
-    bool importRoster(const QString& path);
+    // The file is read and checked off the window's thread, a bar showing how far; what came
+    // of it is said once answered.
+    void importRoster(const QString& path);
+    // False when the file cannot be written; what came of it is said once answered.
     bool exportCsv(const QString& path);
     // "よみなおす": connects again if the connection was lost, then reads everything afresh;
     // a second one while the first waits is not asked again.
@@ -71,9 +75,12 @@ private:
              std::function<void(T)> apply);
     void refresh(bool connect);
     void applyNames(const QList<records::Child>& children);
-    void applyDay(const QList<records::NamedRun>& runs);
-    void applyChild(const QList<records::Run>& runs);
-    void applyPeriod(const QList<records::FactCount>& missed);
+    void applyDay(QDate day, const records::Answer<QList<records::NamedRun>>& runs);
+    void applyChild(qint64 child, const records::Answer<QList<records::Run>>& runs);
+    void applyPeriod(QDate from, QDate to, const records::Answer<QList<records::FactCount>>& got);
+    void showSummary();
+    // Says why an answer failed, and whether what the window still shows is an earlier one.
+    void sayFault(const records::Result& why);
     void say(const QString& text, bool trouble = false);
     qint64 selectedChild() const;
     void addName();
@@ -101,14 +108,24 @@ private:
     QDateEdit* day_ = nullptr;
     QTableWidget* dayTable_ = nullptr;
     QLabel* daySummary_ = nullptr;
+    QListWidget* notYet_ = nullptr;  // who has not practised on the day, a name an entry
+    QDate shownDay_;                 // whose runs the table holds; none when it holds none
+    QList<qint64> practised_;        // who practised on shownDay_
+    bool namesRead_ = false;
+    bool dayOld_ = false;  // the table is an earlier answer: the last question failed
     // child
     QComboBox* child_ = nullptr;
     QTableWidget* childTable_ = nullptr;
     QPointer<QWidget> records_;
+    qint64 shownChild_ = -1;
     // period
     QDateEdit* from_ = nullptr;
     QDateEdit* to_ = nullptr;
     QTableWidget* missed_ = nullptr;
+    QDate shownFrom_, shownTo_;
+    // a roster being read
+    QProgressBar* progress_ = nullptr;
+    QTimer* progressTick_ = nullptr;
 };
 
 // Makes the teacher's store on the keeper's thread and connects it; a connection that is lost

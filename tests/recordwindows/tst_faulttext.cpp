@@ -83,13 +83,22 @@ private slots:
         }
     }
 
-    // The teacher's window keeps nothing to send later, so it is not told that it will; the
-    // rest it says as the pupils' windows do.
+    // The teacher's window keeps nothing to send later and logs in as the teacher, so no text
+    // of it speaks of runs kept on this machine or of this machine's rights; the rest it says
+    // as the pupils' windows do.
     void theTeacherIsToldOnlyWhatIsTrueForIt() {
-        QCOMPARE(teacherFaultText(Result::fail(Fault::ServerAway)),
-                 QStringLiteral("がっこうの サーバーに つながりません。"));
-        const Result rights = Result::fail(Fault::NoRights);
-        QCOMPARE(teacherFaultText(rights), faultText(rights));
+        const QString away = teacherFaultText(Result::fail(Fault::ServerAway));
+        QVERIFY2(away.contains(QStringLiteral("つながりません")), qPrintable(away));
+        QVERIFY2(away.contains(QStringLiteral("よみなおす")), qPrintable(away));
+        for (int k = 1; k < records::faultKinds; ++k) {
+            const QString text = teacherFaultText(Result::fail(Fault(k), QStringLiteral("x")));
+            QVERIFY2(!text.isEmpty(), qPrintable(QString::number(k)));
+            for (const char* pupils : {"のこして", "おくります", "この パソコン"})
+                QVERIFY2(!text.contains(QString::fromUtf8(pupils)),
+                         qPrintable(QStringLiteral("%1: %2").arg(k).arg(text)));
+        }
+        const Result taken = Result::fail(Fault::NameTaken);
+        QCOMPARE(teacherFaultText(taken), faultText(taken));
     }
 
     // A drill's run that was not kept says so, why, and that the drill goes on.

@@ -1,21 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The teacher's window on a server of the test's own: the day's table, a child's runs, the
-// class's most missed facts, names kept, a roster read from bad files, a CSV of a period, a
-// server that hangs.
+// class's most missed facts, names kept, a roster read from bad files and read again, a CSV of
+// a period, a server that restarts or hangs, and every text whole.
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/teacherwindow.h"
 #include "storage/keeper.h"
 #include "storage/pgstore.h"
+#include "support/fits.h"
 #include "support/pgcluster.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -171,7 +174,10 @@ private slots:
         QVERIFY(day);
         QCOMPARE(column(day, 0), (QStringList{"たろう", "はなこ", "たろう", "ゲスト"}));
         QCOMPARE(column(day, 1), (QStringList{"09:10", "09:12", "13:40", "14:00"}));
-        QCOMPARE(column(day, 4).front(), QStringLiteral("0:02:10"));
+        // The unit by its caption and the count as a child counts it, not the stored numbers.
+        QCOMPARE(column(day, 2).front(), QStringLiteral("かけ算　１ケタ×１ケタ"));
+        QCOMPARE(column(day, 3).front(), QStringLiteral("100もん"));
+        QCOMPARE(column(day, 4).front(), QStringLiteral("2:10"));
         QCOMPARE(column(day, 5), (QStringList{"2", "1", "0", "1"}));
         // The guest is nobody the teacher is looking for.
         QVERIFY(window->findChild<QLabel*>(QStringLiteral("ひの まとめ"))
@@ -187,7 +193,10 @@ private slots:
         auto* table = window->findChild<QTableWidget*>(QStringLiteral("こどもの きろく"));
         QCOMPARE(table->rowCount(), 3);  // the day before as well
         QVERIFY(table->item(0, 0)->text().startsWith("2026/06/14"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("かけ算　１ケタ×１ケタ"));
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("100もん"));
         auto* missed = window->findChild<QTableWidget*>(QStringLiteral("よく まちがえた もんだい"));
+        QCOMPARE(missed->item(0, 0)->text(), QStringLiteral("かけ算　１ケタ×１ケタ"));
         QCOMPARE(missed->item(0, 1)->text(), QStringLiteral("7 × 8"));
         QCOMPARE(missed->item(0, 2)->text(), QStringLiteral("3"));
         QCOMPARE(missed->rowCount(), 3);
@@ -237,38 +246,69 @@ private slots:
         QCOMPARE(names(), (QStringList{"たろう", "はなこ"}));
     }
 
+    // Names read from files, one after another into the class: new names added, names the
+    // class has already counted (not faults), faults of a row said in red.
     void importRoster_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("added");
         QTest::addColumn<QString>("message");
-        QTest::newRow("utf-8 with bom and header")
-            << QByteArray("\xef\xbb\xbfなまえ,ねん\r\nあきら,2\r\n\"いち,ろう\",4\r\n")
-            << QStringList{"あきら", "いち,ろう"} << "2 にん";
+        QTest::addColumn<bool>("trouble");
+        const QByteArray first("\xef\xbb\xbfなまえ,ねん\r\nあきら,2\r\n\"いち,ろう\",4\r\n");
+        QTest::newRow("utf-8 with bom and header") << first << QStringList{"あきら", "いち,ろう"}
+                                                   << "あたらしく 2にん、もう ある 0にん" << false;
         QTest::newRow("shift_jis") << QByteArray(
                                           "\x96\xbc\x91\x4f\x2c\x8a\x77\x94\x4e\x0a\x8e\x52"
                                           "\x93\x63\x20\x91\xbe\x98\x59\x2c\x32\x0a\x97\xe9"
                                           "\x96\xd8\x20\x89\xd4\x8e\x71\x2c\x33\x0a")
-                                   << QStringList{"山田 太郎", "鈴木 花子"} << "2 にん";
-        QTest::newRow("empty name, duplicate, long line")
+                                   << QStringList{"山田 太郎", "鈴木 花子"}
+                                   << "あたらしく 2にん、もう ある 0にん" << false;
+        QTest::newRow("the first file again")
+            << first << QStringList{} << "あたらしく 0にん、もう ある 2にん" << false;
+        QTest::newRow("empty name, twice, long line")
             << (QByteArray("さくら\n,3\nたろう\nさくら\n") + QByteArray(10000, 'a') + "\nもも\n")
-            << QStringList{"さくら", "もも"} << "2 ぎょうめ";
+            << QStringList{"さくら", "もも"} << "あたらしく 2にん、もう ある 1にん" << true;
         QTest::newRow("not text") << QByteArray("\xff\xfe\x00\x41\x80\x80\xff", 7) << QStringList{}
-                                  << "よめません";
+                                  << "よめません" << true;
     }
     void importRoster() {
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, added);
         QFETCH(QString, message);
+        QFETCH(bool, trouble);
         const QStringList before = names();
         window->importRoster(file(QString::fromLatin1(QTest::currentDataTag()) + ".csv", bytes));
         QVERIFY(settled(*window));
         QCOMPARE(names(), before + added);
         QVERIFY2(window->message().contains(message), qPrintable(window->message()));
+        QCOMPARE(!find<QLabel>(QStringLiteral("おしらせ"))->styleSheet().isEmpty(), trouble);
         if (QByteArray(QTest::currentDataTag()).startsWith("empty")) {
-            QVERIFY(window->message().contains("3 ぎょうめ"));  // たろう already there
-            QVERIFY(window->message().contains("5 ぎょうめ"));  // 10,000 characters
+            QVERIFY(window->message().contains("2 ぎょうめ"));   // no name
+            QVERIFY(!window->message().contains("3 ぎょうめ"));  // たろう is there: no fault
+            QVERIFY(window->message().contains("4 ぎょうめ"));   // さくら twice
+            QVERIFY(window->message().contains("5 ぎょうめ"));   // 10,000 characters
             QVERIFY(window->message().size() < 400);
         }
+    }
+
+    // A file of far too many names is read off the window's thread with a bar that shows how
+    // far, and refused in words that say the limit; the class is left as it was.
+    void rosterTooLong() {
+        QByteArray bytes;
+        for (int i = 0; i < 100000; ++i) bytes += QStringLiteral("こ%1\n").arg(i).toUtf8();
+        const QStringList before = names();
+        auto* bar = find<QProgressBar>(QStringLiteral("よみこみの すすみぐあい"));
+        QVERIFY(bar && !bar->isVisible());
+        window->importRoster(file(QStringLiteral("long.csv"), bytes));
+        QVERIFY(bar->isVisible());
+        QVERIFY(settled(*window));
+        QVERIFY(!bar->isVisible());
+        QVERIFY2(window->message().contains(QStringLiteral("1000にん まで")),
+                 qPrintable(window->message()));
+        QCOMPARE(names(), before);
+        window->importRoster(files.filePath(QStringLiteral("missing.csv")));
+        QVERIFY(settled(*window));
+        QVERIFY2(window->message().contains(QStringLiteral("ひらけません")),
+                 qPrintable(window->message()));
     }
 
     void exportPeriod() {
@@ -295,6 +335,105 @@ private slots:
                 window->grab().save(QString::fromLocal8Bit(dir) +
                                     QStringLiteral("/teacher%1.png").arg(i));
             }
+    }
+
+    // Every label and button whole on every page, with a long list of who has not practised
+    // (a name never broken in two) and a run with many wrong problems (the cell ends within the
+    // table, the whole list in its tooltip). Run again at twice the scale.
+    void textsWhole() {
+        const QDate busy = kDay.addDays(5);
+        PgStore machine(SchoolConfig{"m", "3年2組", "prefer"}, "machine");
+        for (int i = 0; i < 30; ++i)
+            store->addChild(QStringLiteral("かとう%1").arg(QChar(u'あ' + i)), 2);
+        store->addChild(QStringLiteral("ながい なまえの こども はなこ"), 2);
+        std::vector<Fact> many;
+        for (int i = 1; i <= 40; ++i) many.push_back({i % 9 + 1, i % 7 + 2, 3});
+        Run r = makeRun(taro, QTime(9, 0), 300, many);
+        r.started.setDate(busy);
+        QVERIFY(machine.keep(r));
+        window->refreshAll();
+        window->findChild<QDateEdit*>(QStringLiteral("ひづけ"))->setDate(busy);
+        QVERIFY(settled(*window));
+
+        auto* tabs = window->findChild<QTabWidget*>();
+        const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QTest::qWait(50);
+            QVERIFY2(fits::cutTexts(window.get()).isEmpty(),
+                     qPrintable(fits::cutTexts(window.get()).join(", ")));
+            if (!dir.isEmpty())
+                window->grab().save(QString::fromLocal8Bit(dir) +
+                                    QStringLiteral("/teacher-whole%1-x%2.png")
+                                        .arg(i)
+                                        .arg(window->devicePixelRatio()));
+        }
+        tabs->setCurrentIndex(1);
+        auto* notYet = find<QListWidget>(QStringLiteral("まだ れんしゅうして いない こ"));
+        QVERIFY(notYet && notYet->isVisible());
+        QStringList missing;
+        for (int i = 0; i < notYet->count(); ++i) {
+            QListWidgetItem* item = notYet->item(i);
+            missing << item->text();
+            const QRect room = notYet->visualItemRect(item);
+            QVERIFY2(notYet->fontMetrics().horizontalAdvance(item->text()) <= room.width(),
+                     qPrintable(item->text()));
+        }
+        QVERIFY(missing.contains(QStringLiteral("かとうあ")));
+        QVERIFY(missing.contains(QStringLiteral("ながい なまえの こども はなこ")));
+        QVERIFY(!missing.contains(QStringLiteral("たろう")));
+        auto* day = window->findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"));
+        QCOMPARE(day->rowCount(), 1);
+        QVERIFY2(day->horizontalHeader()->length() <= day->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(day->horizontalHeader()->length())
+                                .arg(day->viewport()->width())));
+        const QString tip = day->item(0, 7)->toolTip();
+        QCOMPARE(tip.count(QStringLiteral("×")), 40);
+        window->findChild<QDateEdit*>(QStringLiteral("ひづけ"))->setDate(kDay);
+        QVERIFY(settled(*window));
+    }
+
+    // The server restarted while the window sat idle: its connection is gone without a word,
+    // and the first "よみなおす" reads everything afresh, not a fault nor an empty class.
+    void serverRestartedWhileIdle() {
+        auto* day = window->findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"));
+        auto* summary = window->findChild<QLabel*>(QStringLiteral("ひの まとめ"));
+        auto* list = find<QListWidget>(QStringLiteral("なまえの リスト"));
+        auto* reload = find<QPushButton>(QStringLiteral("よみなおす"));
+        reload->click();
+        QVERIFY(settled(*window));
+        QCOMPARE(day->rowCount(), 4);
+        const int children = list->count();
+        const QString before = summary->text();
+        QVERIFY(before.startsWith(QStringLiteral("2 にんが")));
+
+        QVERIFY(pg.stop());
+        QVERIFY(pg.startServer());
+        reload->click();
+        QVERIFY(settled(*window));
+        QVERIFY2(window->message().isEmpty(), qPrintable(window->message()));
+        QCOMPARE(day->rowCount(), 4);
+        QCOMPARE(list->count(), children);
+        QCOMPARE(summary->text(), before);
+
+        // Away: what was read stays, said to be read before; never "0 にん" from a failure.
+        QVERIFY(pg.stop());
+        reload->click();
+        QVERIFY(settled(*window));
+        QVERIFY2(window->message().contains(QStringLiteral("つながりません")) &&
+                     window->message().contains(QStringLiteral("まえに よんだ")),
+                 qPrintable(window->message()));
+        QCOMPARE(day->rowCount(), 4);
+        QCOMPARE(list->count(), children);
+        QVERIFY2(summary->text().startsWith(QStringLiteral("2 にんが")) &&
+                     summary->text().contains(QStringLiteral("まえに よんだ")),
+                 qPrintable(summary->text()));
+        QVERIFY(pg.startServer());
+        reload->click();
+        QVERIFY(settled(*window));
+        QVERIFY2(window->message().isEmpty(), qPrintable(window->message()));
+        QCOMPARE(summary->text(), before);
     }
 
     // The server restarted while the window is open: said at once, read again when asked.
