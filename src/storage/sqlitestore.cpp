@@ -458,11 +458,11 @@ Result SqliteStore::removeChild(qint64 id) {
 }
 
 int SqliteStore::runCount(qint64 child) {
-    const bool open = openForReading();
-    const std::vector<Run> waiting = unwritten();
-    const auto held = std::count_if(waiting.begin(), waiting.end(),
+    const bool readable = openForReading();
+    const std::vector<Run> notYet = unwritten();
+    const auto held = std::count_if(notYet.begin(), notYet.end(),
                                     [child](const Run& r) { return r.child == child; });
-    if (!open) return static_cast<int>(held);
+    if (!readable) return static_cast<int>(held);
     QSqlQuery q(db());
     q.prepare(QStringLiteral("SELECT count(*) FROM run WHERE child = ?"));
     q.addBindValue(child);
@@ -545,21 +545,21 @@ Result SqliteStore::merge(int tries) {
 }
 
 std::vector<Run> SqliteStore::unwritten() {
-    std::vector<Run> waiting;
+    std::vector<Run> notYet;
     const QList<Run> journaled = journal_.runs();
-    waiting.insert(waiting.end(), journaled.begin(), journaled.end());
-    waiting.insert(waiting.end(), pending_.begin(), pending_.end());
-    if (waiting.empty() || !db().isOpen()) return waiting;
+    notYet.insert(notYet.end(), journaled.begin(), journaled.end());
+    notYet.insert(notYet.end(), pending_.begin(), pending_.end());
+    if (notYet.empty() || !db().isOpen()) return notYet;
     // A run another program wrote meanwhile, or one the journal could not let go of.
     QSqlQuery q(db());
     q.prepare(QStringLiteral("SELECT 1 FROM run WHERE id = ?"));
-    std::erase_if(waiting, [&q](const Run& r) {
+    std::erase_if(notYet, [&q](const Run& r) {
         q.addBindValue(r.id);
         const bool there = q.exec() && q.next();
         q.finish();
         return there;
     });
-    return waiting;
+    return notYet;
 }
 
 Waiting SqliteStore::waiting() {
