@@ -167,9 +167,35 @@ QString teacherFaultText(const records::Result& result) {
     }
 }
 
-QString notKeptText(const records::Result& why) {
+QString notKeptText(const records::Result& why, const QString& journal) {
+    if (!journal.isEmpty())
+        return QStringLiteral("きろくを まだ ファイルに いれられません。") + faultText(why) +
+               QStringLiteral(
+                   "きろくは「%1」に とって あるので、あとで ファイルに いれます。"
+                   "れんしゅうは いつもどおり できます。")
+                   .arg(QDir::toNativeSeparators(journal));
     return QStringLiteral("きろくを のこせませんでした。") + faultText(why) +
            QStringLiteral(
                "れんしゅうは いつもどおり できます。"
                "つぎに おわった ときに、もういちど のこします。");
+}
+
+QString waitingText(const records::Waiting& waiting) {
+    QStringList said;
+    if (waiting.journaled > 0 && !waiting.journal.isEmpty())
+        said << QStringLiteral(
+                    "まだ ファイルに はいって いない きろくが %1こ あります。「%2」に とって "
+                    "あるので、つぎに はじめた ときに いれます。")
+                    .arg(waiting.journaled)
+                    .arg(QDir::toNativeSeparators(waiting.journal));
+    else if (waiting.journaled > 0)
+        said << QStringLiteral(
+                    "まだ ファイルに はいって いない きろくが %1こ あります。つぎに はじめた "
+                    "ときに いれます。")
+                    .arg(waiting.journaled);
+    if (waiting.inMemory > 0)
+        said << QStringLiteral(
+                    "どこにも かきこめなかった きろくが %1こ あります。おわると きえます。")
+                    .arg(waiting.inMemory);
+    return said.join(QLatin1Char('\n'));
 }

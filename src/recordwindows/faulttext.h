@@ -2,6 +2,7 @@
 #pragma once
 
 #include "records/result.h"
+#include "storage/store.h"
 
 #include <QString>
 
@@ -11,5 +12,8 @@ QString faultText(const records::Result& result);  // empty when nothing went wr
 // The same for the teacher's window, which keeps nothing on its machine to send later and
 // logs in as the teacher.
 QString teacherFaultText(const records::Result& result);
-// A drill's run that could not be kept, and why: the drill goes on all the same.
-QString notKeptText(const records::Result& why);
+// A drill's run that could not be kept, and why: the drill goes on all the same. journal is
+// the file it waits in meanwhile, or empty when it could be written nowhere.
+QString notKeptText(const records::Result& why, const QString& journal = {});
+// At the end of the program: the runs not in the records yet, and where they wait.
+QString waitingText(const records::Waiting& waiting);

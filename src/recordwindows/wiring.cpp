@@ -61,7 +61,9 @@ RecordsWiring::RecordsWiring(records::Keeper::Opener opener) : keeper(std::move(
     connect(&keeper, &records::Keeper::problem, this,
             [this](const records::Result& fault) { say(faultText(fault)); });
     connect(&keeper, &records::Keeper::notKept, this,
-            [this](const records::Result& why) { say(notKeptText(why)); });
+            [this](const records::Result& why, const QString& journal) {
+                say(notKeptText(why, journal));
+            });
     const auto refreshed = [this] {
         refreshToday();
         emit changed();
@@ -255,6 +257,21 @@ void RecordsWiring::say(const QString& message) {
 RecordsWiring::~RecordsWiring() {
     delete window_.data();
     delete notice_.data();
+    sayWhatWaits();
+}
+
+void RecordsWiring::sayWhatWaits() {
+    // The drills open at the end have been handed over by now: the windows went first.
+    const records::Waiting waiting = keeper.waitingAtEnd(std::chrono::seconds(3));
+    if (waiting.count() == 0) return;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("ロッカム百ます"),
+                    waitingText(waiting), QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("WaitingAtEnd"));
+    box.setWindowIcon(QIcon(QStringLiteral(":/hyakumasu-64.png")));
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("とじる"));
+    // Nobody may be there to read it: the program ends all the same.
+    QTimer::singleShot(std::chrono::minutes(2), &box, &QMessageBox::accept);
+    box.exec();
 }
 
 void RecordsWiring::openRecords() {

@@ -76,6 +76,8 @@ public slots:
 
 private:
     void say(const QString& message);
+    // At the end, when runs are not in the records yet: how many, and where they wait.
+    void sayWhatWaits();
     void refreshToday();
     void keepDrill(DrillForm* drill, const DrillForm::Ended& end);
     void askRemove(QWidget* over, qint64 id, const QString& name, int runs);

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <mutex>
 
 namespace records {
 
@@ -184,11 +185,13 @@ struct Keeping {
     QList<Result> notices;
     bool said = false;  // the notices already say why it was not kept
     std::optional<int> beaten;
+    QString journal;  // where it waits, when not kept
 };
 }  // namespace
 
 void Keeper::keep(const Run& run) {
     open();
+    unkept_.insert(run.id);
     worker_.ask(
         this,
         [side = side_, run] {
@@ -201,6 +204,7 @@ void Keeper::keep(const Run& run) {
                                                : QList<Run>{};
                 r = s->keep(run);
                 if (r) k.beaten = records::personalBest(run, earlier);
+                if (!r) k.journal = s->waiting().journal;
             }
             side->notices(k.notices);
             // The opening's own fault already says why, when there is one.
@@ -211,7 +215,8 @@ void Keeper::keep(const Run& run) {
         [this, run](const Keeping& k) {
             // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
             for (const Result& r : k.notices) emit problem(r);
-            if (!k.result && !k.said) emit notKept(k.result);
+            if (!k.result && !k.said) emit notKept(k.result, k.journal);
+            if (k.result) unkept_.remove(run.id);
             emit kept(run.id, k.result.ok());
             if (k.beaten) emit personalBest(run.id, run.seconds, *k.beaten);
             if (!k.result) keepLater(run);
@@ -230,10 +235,29 @@ void Keeper::keepLater(const Run& run) {
             },
             [this, run](bool done) {
                 if (!done) return keepLater(run);
+                unkept_.remove(run.id);
                 // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
                 emit kept(run.id, true);
             });
     });
+}
+
+Waiting Keeper::waitingAtEnd(std::chrono::milliseconds bound) {
+    if (!opened_) return {};
+    struct Answer {
+        std::mutex lock;
+        std::optional<Waiting> waiting;
+    };
+    const auto answer = std::make_shared<Answer>();
+    worker_.post([side = side_, answer] {
+        const Waiting w = side->store ? side->store->waiting() : Waiting{};
+        const std::lock_guard<std::mutex> held(answer->lock);
+        answer->waiting = w;
+    });
+    worker_.finish(bound);
+    const std::lock_guard<std::mutex> held(answer->lock);
+    if (answer->waiting) return *answer->waiting;
+    return Waiting{int(unkept_.size()), {}, 0};
 }
 
 }  // namespace records

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -66,10 +67,14 @@ public:
     void runCount(qint64 id, const QObject* context, std::function<void(int)> done);
 
     // Hands a finished or left drill over to be kept; run.id must be set. A run that cannot be
-    // kept now (a file another program holds, a full disk) is tried again every retryAfter
-    // while the program runs.
+    // kept now (a file another program holds, a full disk) waits where the store keeps such
+    // runs and is tried again every retryAfter while the program runs.
     void keep(const Run& run);
     static constexpr std::chrono::seconds retryAfter{15};
+    // At the end: what was handed over and is not in the store yet, asked of the store for at
+    // most `bound`. A store that does not answer in time leaves what the keeper knows: the
+    // runs handed over that were not kept, waiting nobody can say where.
+    Waiting waitingAtEnd(std::chrono::milliseconds bound);
     // The child's plan and where it stands on the day; none when the child has none.
     struct PlanToday {
         Plan plan;
@@ -86,8 +91,9 @@ signals:
     void childChanged(qint64 id);
     // Something a person must be told: a file moved aside, a store that cannot be opened.
     void problem(const records::Result& fault);
-    // A run could not be kept, and nothing told through problem says why.
-    void notKept(const records::Result& why);
+    // A run could not be kept, and nothing told through problem says why; journal is the
+    // file it waits in, or empty when it waits only in memory.
+    void notKept(const records::Result& why, const QString& journal);
     // A run was kept (ok) or could not be (!ok).
     void kept(const QString& runId, bool ok);
     // A kept run is faster than every earlier passed run of its child, unit and problem
@@ -115,6 +121,7 @@ private:
     QList<Child> children_;
     qint64 child_ = 0;
     bool restored_ = false;
+    QSet<QString> unkept_;  // runs handed over and not kept yet
 };
 
 template <class T>

@@ -36,7 +36,6 @@ enum Code {
 };
 
 constexpr int busyMs = 5000;
-constexpr int attempts = 4;
 constexpr qint64 applicationId = 0x68796b6d;  // marks the file as ours
 constexpr std::size_t maxPending = 1000;
 
@@ -165,7 +164,9 @@ QString SqliteStore::defaultPath() {
 }
 
 SqliteStore::SqliteStore(QString path)
-    : path_(std::move(path)), connection_(QStringLiteral("QSQLITE"), QStringLiteral("records")) {}
+    : path_(std::move(path)),
+      connection_(QStringLiteral("QSQLITE"), QStringLiteral("records")),
+      journal_(path_) {}
 
 QSqlDatabase SqliteStore::db() const {
     return connection_.db();
@@ -202,8 +203,15 @@ Result SqliteStore::open() {
         if (again_ == Again::Busy)
             QThread::msleep(10 * attempt + QRandomGenerator::global()->bounded(40));
     }
-    if (!r) close();
-    return r;
+    if (!r) {
+        close();
+        return r;
+    }
+    // What waits from an earlier run of the program goes in now; a file still held only
+    // delays it to the next keep.
+    merge(1);
+    // Found damaged while writing and moved aside: the fresh file is opened.
+    return db().isOpen() ? Result{} : open();
 }
 
 bool SqliteStore::openForReading() {
@@ -223,6 +231,11 @@ Result SqliteStore::openOnce() {
     const QFileInfo info(path_);
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder)) return Result::fail(Fault::CannotWrite, folder);
+    // A folder where the file should be is as unreadable as a damaged file.
+    if (info.isDir()) {
+        const Result moved = moveAside(Aside::Damaged);
+        return moved ? tryAgain(Again::Aside) : moved;
+    }
     // Random bytes are found by their first 16 bytes before SQLite reads any of it.
     if (info.exists() && info.size() > 0) {
         QFile f(path_);
@@ -297,7 +310,8 @@ Result SqliteStore::moveAside(Aside why) {
                 info.suffix();
         if (!QFileInfo::exists(aside)) break;
     }
-    if (!QFile::rename(path_, aside)) return Result::fail(Fault::Damaged, path_);
+    const bool moved = info.isDir() ? QDir().rename(path_, aside) : QFile::rename(path_, aside);
+    if (!moved) return Result::fail(Fault::Damaged, path_);
     // The journal beside it belongs to the old file and goes with it.
     QFile::rename(path_ + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
     QFile::remove(path_ + QStringLiteral("-shm"));
@@ -346,11 +360,11 @@ Result SqliteStore::migrate() {
 // Runs body in one write transaction, waiting for another writer and trying again a few
 // times.
 template <class Body>
-Result SqliteStore::write(Body body) {
+Result SqliteStore::write(Body body, int tries) {
     const QString folder = QFileInfo(path_).absolutePath();
     QSqlDatabase d = db();
     QSqlError last;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+    for (int attempt = 0; attempt < tries; ++attempt) {
         if (attempt > 0) QThread::msleep(10 * attempt + QRandomGenerator::global()->bounded(40));
         QSqlQuery q(db());
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
@@ -444,9 +458,11 @@ Result SqliteStore::removeChild(qint64 id) {
 }
 
 int SqliteStore::runCount(qint64 child) {
-    const auto held = std::count_if(pending_.begin(), pending_.end(),
+    const bool readable = openForReading();
+    const std::vector<Run> notYet = unwritten();
+    const auto held = std::count_if(notYet.begin(), notYet.end(),
                                     [child](const Run& r) { return r.child == child; });
-    if (!openForReading()) return static_cast<int>(held);
+    if (!readable) return static_cast<int>(held);
     QSqlQuery q(db());
     q.prepare(QStringLiteral("SELECT count(*) FROM run WHERE child = ?"));
     q.addBindValue(child);
@@ -455,12 +471,17 @@ int SqliteStore::runCount(qint64 child) {
 
 Result SqliteStore::keep(const Run& run) {
     if (!plausible(run)) return Result::fail(Fault::BadRun);
-    const bool held = std::any_of(pending_.begin(), pending_.end(),
-                                  [&run](const Run& p) { return p.id == run.id; });
-    if (!held) {
-        // Bounded, so a store that never comes back cannot eat the memory.
-        if (pending_.size() >= maxPending) pending_.erase(pending_.begin());
-        pending_.push_back(run);
+    // On the disk before the file is tried: a file held longer than the program runs, or a
+    // program ended while it waits, loses nothing.
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    if (!journal_.add(run)) {
+        const bool held = std::any_of(pending_.begin(), pending_.end(),
+                                      [&run](const Run& p) { return p.id == run.id; });
+        if (!held) {
+            // Bounded, so a store that never comes back cannot eat the memory.
+            if (pending_.size() >= maxPending) pending_.erase(pending_.begin());
+            pending_.push_back(run);
+        }
     }
     again_ = Again::No;
     Result r = flush();
@@ -470,41 +491,86 @@ Result SqliteStore::keep(const Run& run) {
 
 Result SqliteStore::flush() {
     if (Result r = open(); !r) return r;
-    Result r = write([this](QSqlDatabase& db) -> std::optional<Failure> {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral(
-            "INSERT INTO run (id, child, started, unit, problems, large, seconds, "
-            "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, "
-            "COALESCE((SELECT id FROM child WHERE id = ?), 0), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?) "
-            "ON CONFLICT (id) DO NOTHING"));
-        for (const Run& r : pending_) {
-            q.addBindValue(r.id);
-            q.addBindValue(r.child);
-            q.addBindValue(stampText(r.started));
-            q.addBindValue(r.unit);
-            q.addBindValue(r.problems);
-            q.addBindValue(r.large ? 1 : 0);
-            q.addBindValue(r.seconds);
-            q.addBindValue(r.wrongCount);
-            q.addBindValue(encodeFacts(r.wrong));
-            q.addBindValue(static_cast<int>(r.ending));
-            q.addBindValue(static_cast<int>(r.source));
-            q.addBindValue(r.repeatOf.isEmpty() ? QVariant() : QVariant(r.repeatOf));
-            q.addBindValue(encodeSheet(r.sheet));
-            q.addBindValue(r.sheetNo.isEmpty() ? QVariant() : QVariant(r.sheetNo));
-            if (!q.exec()) return Failure{q.lastError()};
-        }
-        return std::nullopt;
-    });
-    if (r) {
-        pending_.clear();
-        return r;
-    }
-    if (again_ == Again::Aside) return r;
+    const Result r = merge(writeTries);
+    if (r || again_ == Again::Aside) return r;
     // The next keep opens the file afresh: a folder made writable again is then seen.
     close();
     return r;
+}
+
+Result SqliteStore::merge(int tries) {
+    const QList<Run> journaled = journal_.runs();
+    std::vector<Run> all(journaled.begin(), journaled.end());
+    for (const Run& p : pending_)
+        if (std::none_of(all.begin(), all.end(), [&p](const Run& r) { return r.id == p.id; }))
+            all.push_back(p);
+    if (all.empty()) return {};
+    const Result r = write(
+        [&all](QSqlDatabase& db) -> std::optional<Failure> {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral(
+                "INSERT INTO run (id, child, started, unit, problems, large, seconds, "
+                "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, "
+                "COALESCE((SELECT id FROM child WHERE id = ?), 0), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?) "
+                "ON CONFLICT (id) DO NOTHING"));
+            for (const Run& r : all) {
+                q.addBindValue(r.id);
+                q.addBindValue(r.child);
+                q.addBindValue(stampText(r.started));
+                q.addBindValue(r.unit);
+                q.addBindValue(r.problems);
+                q.addBindValue(r.large ? 1 : 0);
+                q.addBindValue(r.seconds);
+                q.addBindValue(r.wrongCount);
+                q.addBindValue(encodeFacts(r.wrong));
+                q.addBindValue(static_cast<int>(r.ending));
+                q.addBindValue(static_cast<int>(r.source));
+                q.addBindValue(r.repeatOf.isEmpty() ? QVariant() : QVariant(r.repeatOf));
+                q.addBindValue(encodeSheet(r.sheet));
+                q.addBindValue(r.sheetNo.isEmpty() ? QVariant() : QVariant(r.sheetNo));
+                if (!q.exec()) return Failure{q.lastError()};
+            }
+            return std::nullopt;
+        },
+        tries);
+    if (!r) return r;
+    // Once in the file, and only then, out of the journal: each run is in the file once
+    // (by its id) whoever wrote it.
+    QSet<QString> ids;
+    for (const Run& j : journaled) ids.insert(j.id);
+    journal_.remove(ids);
+    pending_.clear();
+    return r;
+}
+
+std::vector<Run> SqliteStore::unwritten() {
+    std::vector<Run> notYet;
+    const QList<Run> journaled = journal_.runs();
+    notYet.insert(notYet.end(), journaled.begin(), journaled.end());
+    notYet.insert(notYet.end(), pending_.begin(), pending_.end());
+    if (notYet.empty() || !db().isOpen()) return notYet;
+    // A run another program wrote meanwhile, or one the journal could not let go of.
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("SELECT 1 FROM run WHERE id = ?"));
+    std::erase_if(notYet, [&q](const Run& r) {
+        q.addBindValue(r.id);
+        const bool there = q.exec() && q.next();
+        q.finish();
+        return there;
+    });
+    return notYet;
+}
+
+Waiting SqliteStore::waiting() {
+    Waiting w;
+    for (const Run& r : unwritten()) {
+        const bool inMemory = std::any_of(pending_.begin(), pending_.end(),
+                                          [&r](const Run& p) { return p.id == r.id; });
+        ++(inMemory ? w.inMemory : w.journaled);
+    }
+    if (w.journaled > 0) w.journal = journal_.where();
+    return w;
 }
 
 QList<Run> SqliteStore::select(const QString& where, const QVariantList& values,
@@ -529,7 +595,7 @@ QList<Run> SqliteStore::select(const QString& where, const QVariantList& values,
         if (unreadable > 0) notice(Result::fail(Fault::Unreadable, QString::number(unreadable)));
     }
     // Runs not written yet are shown too, after the written ones, as the newest.
-    for (const Run& p : pending_) {
+    for (const Run& p : unwritten()) {
         if (!pendingToo(p)) continue;
         const bool shown =
             std::any_of(list.begin(), list.end(), [&p](const Run& r) { return r.id == p.id; });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "storage/connection.h"
+#include "storage/journal.h"
 #include "storage/store.h"
 
 #include <QSet>
@@ -18,10 +19,14 @@
 //
 // Faults lose nothing: a file that is not a store of ours (random bytes, cut short, made by a
 // newer version) is moved aside under a dated name beside it and a new one is started, and
-// takeNotice() says where the old one is; a run that cannot be written (a read-only folder, a
-// full disk) stays in memory, is written with the next keep(), and is among the runs read
-// meanwhile, after the written ones. A run whose row cannot be read (a date-time, ending or
-// source this program never writes) is left out of what is read, and takeNotice() says so.
+// takeNotice() says where the old one is; so is a folder where the file should be. Every run
+// goes into the journal beside the file (storage/journal.h) before the file is tried, and out
+// of it once in the file: a run that cannot be written now (a read-only folder, a full disk, a
+// file another program holds) waits there, is written with the next keep() or the next
+// opening, by this program or another, and is among the runs read meanwhile. Only when the
+// journal cannot be written either does a run wait in memory. A run whose row cannot be read
+// (a date-time, ending or source this program never writes) is left out of what is read, and
+// takeNotice() says so.
 namespace records {
 
 class SqliteStore final : public Store, public PlanStore {
@@ -40,7 +45,7 @@ public:
     // Closes the file; the next call opens it again.
     void close();
     // Runs that keep() could not write yet.
-    int pending() const { return static_cast<int>(pending_.size()); }
+    int pending() { return waiting().count(); }
 
     QList<Child> children() override;
     Result addChild(const QString& name, int grade, qint64* id = nullptr) override;
@@ -53,6 +58,7 @@ public:
     std::optional<Run> latest(qint64 child) override;
     QList<Result> takeNotice() override;
     std::optional<Run> run(const QString& id) override;
+    Waiting waiting() override;
     PlanStore* plans() override { return this; }
     std::optional<Plan> plan(qint64 child) override;
     Result keepPlan(Plan& plan) override;
@@ -70,9 +76,14 @@ private:
     Result tryAgain(Again why, Result fault = {});
     Result moveAside(Aside why);
     Result migrate();
+    static constexpr int writeTries = 4;
     template <class Body>
-    Result write(Body body);
+    Result write(Body body, int tries = writeTries);
     Result flush();
+    // Writes what waits in the journal and in memory.
+    Result merge(int tries);
+    // The runs waiting that the file does not have.
+    std::vector<Run> unwritten();
     QList<Run> select(const QString& where, const QVariantList& values,
                       const std::function<bool(const Run&)>& pendingToo);
     void notice(const Result& fault);
@@ -81,7 +92,8 @@ private:
     // On the thread that made the store, the only one it serves.
     Connection connection_;
     QSqlDatabase db() const;
-    std::vector<Run> pending_;
+    Journal journal_;
+    std::vector<Run> pending_;  // not even in the journal
     QList<Result> notices_;
     Result unreadable_;      // the last opening failure told through notice()
     Result aside_;           // where the last file moved aside went

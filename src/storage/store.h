@@ -27,6 +27,15 @@ public:
     virtual Result endPlan(qint64 child) = 0;
 };
 
+// Runs handed to a store that are not in it yet: in a journal on the disk, put in at the next
+// start, or only in memory, lost when the program ends.
+struct Waiting {
+    int journaled = 0;
+    QString journal;  // the file they wait in
+    int inMemory = 0;
+    int count() const { return journaled + inMemory; }
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -65,6 +74,9 @@ public:
     // What a person must be told that is not the answer to one call (an old file moved aside,
     // a store that could not be opened), in the order it happened; each is given once.
     virtual QList<Result> takeNotice() { return {}; }
+
+    // What keep() took and the store does not hold yet.
+    virtual Waiting waiting() { return {}; }
 };
 
 }  // namespace records

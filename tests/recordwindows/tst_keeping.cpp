@@ -3,6 +3,7 @@
 // each ending leaves, the names, the personal best and the faults a family's machine meets.
 #include "problems/form10.h"
 #include "recordwindows/childdialog.h"
+#include "recordwindows/faulttext.h"
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/wiring.h"
 #include "shell/form11.h"
@@ -12,6 +13,7 @@
 #include "storage/sqlitestore.h"
 #include "support/drill.h"
 #include "support/keeping.h"
+#include "support/mounts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +34,8 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <sys/mount.h>
 
 namespace {
 
@@ -135,6 +139,9 @@ private slots:
     void aCorruptFileIsMovedAsideAndSaid();
     void aFileHeldByAnotherProgramHoldsUpNoWindow();
     void aRunGivenUpOnIsKeptOnceTheFileIsFree();
+    void runsNotWrittenAtTheEndAreSaidAndKeptForTheNextStart_data();
+    void runsNotWrittenAtTheEndAreSaidAndKeptForTheNextStart();
+    void aFolderWhereTheFileShouldBeIsMovedAsideAndSaidOnce();
 };
 
 void Keeping::everyEndingLeavesItsRow_data() {
@@ -642,16 +649,18 @@ void Keeping::aReadOnlyFolderIsSaidAndTheNextRunTriesAgain() {
     QCOMPARE(kept[0][1].toBool(), false);
     QVERIFY(wiring.notice() && wiring.notice()->isVisible());
     // The folder to mend, and that the run was not kept but the drill goes on.
+    // The folder to mend, where the run waits meanwhile, and that the drill goes on.
     const QStringList said = wiring.notice()->message().split(QLatin1Char('\n'));
     const QString where =
         QStringLiteral("「%1」に かきこめません。").arg(QDir::toNativeSeparators(folder));
+    const QString spare = QDir::homePath() + QStringLiteral("/.local/state/hyakumasu/");
     QVERIFY2(said.size() == 2 && said[0] == where && said[1].contains(where) &&
-                 said[1].startsWith(QStringLiteral("きろくを のこせませんでした。")) &&
+                 said[1].startsWith(QStringLiteral("きろくを まだ ファイルに いれられません。")) &&
+                 said[1].contains(QStringLiteral("きろくは「") + spare) &&
                  said[1].contains(QStringLiteral("れんしゅうは いつもどおり できます")),
              qPrintable(said.join(QLatin1Char('|'))));
     QVERIFY(!wiring.notice()->isModal());
     QVERIFY(wiring.notice()->windowFlags() & Qt::WindowStaysOnTopHint);
-    // The drill goes on as always.
     QVERIFY(f->Image3->isVisible());
     QTRY_VERIFY(f->Command1->isVisible());
 
@@ -666,7 +675,7 @@ void Keeping::aReadOnlyFolderIsSaidAndTheNextRunTriesAgain() {
     QCOMPARE(kept.size(), 2);
     QCOMPARE(kept[1][1].toBool(), true);
     records::SqliteStore reader(path);
-    QVERIFY(!reader.runs(records::guestId, 1, 30).isEmpty());
+    QCOMPARE(reader.runs(records::guestId, 1, 30).size(), 2);
 }
 
 void Keeping::aCorruptFileIsMovedAsideAndSaid() {
@@ -719,9 +728,11 @@ void Keeping::aRunGivenUpOnIsKeptOnceTheFileIsFree() {
     QTRY_VERIFY_WITH_TIMEOUT(!kept.isEmpty(), 40000);
     QCOMPARE(kept.takeFirst().at(1).toBool(), false);
     QTRY_VERIFY_WITH_TIMEOUT(holder.state() == QProcess::NotRunning, 40000);
+    // Whoever opens the file first puts the waiting run in; the keeper says so at its next try.
     QTRY_COMPARE_WITH_TIMEOUT(k.stored().size(), 1, 40000);
-    QTRY_VERIFY(!kept.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!kept.isEmpty(), 20000);
     QCOMPARE(kept.takeFirst().at(1).toBool(), true);
+    QCOMPARE(k.stored().size(), 1);
 }
 
 void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
@@ -826,6 +837,140 @@ void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
     QCOMPARE(k.stored().size(), 3);
     QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
     QVERIFY2(longestStep < 500, qPrintable(QString::number(longestStep)));
+}
+
+namespace {
+// What the program says at its end, the box closed as a person would; empty when it says
+// nothing.
+QString saidAtTheEnd(const std::function<void()>& end) {
+    QString said;
+    QTimer look;
+    look.setInterval(50);
+    QObject::connect(&look, &QTimer::timeout, &look, [&said] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w);
+                box && box->objectName() == QLatin1String("WaitingAtEnd") && box->isVisible()) {
+                said = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+    });
+    look.start();
+    end();
+    return said;
+}
+}  // namespace
+
+void Keeping::runsNotWrittenAtTheEndAreSaidAndKeptForTheNextStart_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("folder made read-only") << "read-only" << 3;
+    QTest::newRow("file held by another program") << "held" << 1;
+}
+
+// Drills whose runs cannot go into the file, and the program ends before it can: it says how
+// many wait and where, ends without waiting for the file, and the next start has them all.
+void Keeping::runsNotWrittenAtTheEndAreSaidAndKeptForTheNextStart() {
+    QFETCH(QString, how);
+    QFETCH(int, runs);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/records.sqlite");
+    const bool readOnly = how == QLatin1String("read-only");
+    // Mounted before the keeper's thread starts, which then sees it.
+    if (readOnly && !mounts::tmpfs(folder, "size=1m"))
+        QSKIP("no mount namespace here (needs root)");
+    auto wiring = std::make_unique<RecordsWiring>(openerAt(path));
+    auto p = std::make_unique<Program>();
+    wiring->attach(p->forms);
+    wiring->keeper.open();
+    wiring->keeper.flush();
+    QProcess holder;
+    if (readOnly) {
+        // A mount with a file open for writing cannot turn read-only: the store lets go first.
+        wiring->keeper.ask<bool>(
+            this,
+            [](records::Store& s) {
+                static_cast<records::SqliteStore&>(s).close();
+                return true;
+            },
+            false, [](bool) {});
+        wiring->keeper.flush();
+        QCOMPARE(mount(nullptr, QFile::encodeName(folder).constData(), nullptr,
+                       MS_REMOUNT | MS_RDONLY, "size=1m"),
+                 0);
+    } else {
+        // Longer than the store waits for a writer, which then gives up on the run.
+        QVERIFY(hold(holder, path, 30));
+    }
+    QSignalSpy kept(&wiring->keeper, &records::Keeper::kept);
+    auto* f = openDrill<Form8>(*p, FormId::Form8, 1, 30);
+    for (int i = 0; i < runs; ++i) {
+        p->clock.now = QTime(10, 10 * i, 0);
+        f->Command1_Click();
+        finish(*p, f, QTime(10, 10 * i + 1, 0));
+        QTRY_VERIFY(f->Command1->isVisible());
+    }
+    if (readOnly) QTRY_COMPARE(kept.size(), runs);
+
+    QElapsedTimer ending;
+    ending.start();
+    const QString said = saidAtTheEnd([&] {
+        p.reset();
+        wiring.reset();
+    });
+    QVERIFY2(ending.elapsed() < 16000, qPrintable(QString::number(ending.elapsed())));
+    QVERIFY2(
+        said.startsWith(
+            QStringLiteral("まだ ファイルに はいって いない きろくが %1こ あります。").arg(runs)),
+        qPrintable(said));
+    if (readOnly)
+        QVERIFY2(said.contains(QStringLiteral("「%1/.local/state/hyakumasu/records.sqlite-")
+                                   .arg(QDir::homePath())),
+                 qPrintable(said));
+
+    if (readOnly) {
+        QCOMPARE(
+            mount(nullptr, QFile::encodeName(folder).constData(), nullptr, MS_REMOUNT, "size=1m"),
+            0);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(holder.state() == QProcess::NotRunning, 40000);
+    }
+    // The next start.
+    {
+        RecordsWiring again(openerAt(path));
+        again.keeper.open();
+        again.keeper.flush();
+    }
+    records::SqliteStore reader(path);
+    QCOMPARE(reader.runs(records::guestId, 1, 30).size(), runs);
+    QCOMPARE(reader.waiting().count(), 0);
+    if (readOnly) mounts::unmount(folder);
+}
+
+void Keeping::aFolderWhereTheFileShouldBeIsMovedAsideAndSaidOnce() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("records.sqlite"));
+    QVERIFY(QDir().mkpath(path));
+    RecordsWiring wiring(openerAt(path));
+    Program p;
+    wiring.attach(p.forms);
+    wiring.keeper.open();
+    wiring.keeper.flush();
+    const QStringList aside =
+        QDir(dir.path())
+            .entryList({QStringLiteral("records-old-*.sqlite")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(wiring.notice() && wiring.notice()->isVisible());
+    QCOMPARE(wiring.notice()->message(),
+             faultText(records::Result::fail(records::Fault::MovedAside, dir.filePath(aside[0]))));
+    auto* f = openDrill<Form8>(p, FormId::Form8, 1, 30);
+    f->Command1_Click();
+    finish(p, f, QTime(10, 1, 0));
+    wiring.keeper.flush();
+    QCOMPARE(wiring.notice()->message().count(QLatin1Char('\n')), 0);
+    records::SqliteStore reader(path);
+    QCOMPARE(reader.allRuns().size(), 1);
 }
 
 int main(int argc, char** argv) {

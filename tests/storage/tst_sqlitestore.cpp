@@ -119,6 +119,9 @@ private slots:
     void aFolderThatCannotBeWrittenKeepsTheRunForLater_data();
     void aFolderThatCannotBeWrittenKeepsTheRunForLater();
     void aFolderMadeReadOnlyWhileOpen();
+    void aRunThatCannotBeWrittenWaitsOnTheDiskForTheNextOpening_data();
+    void aRunThatCannotBeWrittenWaitsOnTheDiskForTheNextOpening();
+    void aJournalLeftBehindIsMergedOnce();
     void aFullDisk();
     void twoConnectionsWriteAtOnce();
     void twoProgramsWriteAtOnce();
@@ -140,6 +143,8 @@ void SqliteStoreTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     path_ = dir_->filePath(QStringLiteral("records.sqlite"));
+    // Runs that wait where the file's folder cannot be written go here, not to the home's.
+    qputenv("XDG_STATE_HOME", dir_->filePath(QStringLiteral("state")).toUtf8());
 }
 
 void SqliteStoreTest::cleanup() {
@@ -336,6 +341,7 @@ void SqliteStoreTest::aDamagedFileIsMovedAside_data() {
     QTest::newRow("pages overwritten") << "scribble" << Fault::MovedAside;
     QTest::newRow("a newer schema") << "newer" << Fault::Newer;
     QTest::newRow("another program's database") << "foreign" << Fault::MovedAside;
+    QTest::newRow("a folder where the file should be") << "folder" << Fault::MovedAside;
 }
 
 void SqliteStoreTest::aDamagedFileIsMovedAside() {
@@ -347,6 +353,10 @@ void SqliteStoreTest::aDamagedFileIsMovedAside() {
         QByteArray bytes(64 * 1024, '\0');
         QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
         f.write(bytes);
+    } else if (damage == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path_));
+        QFile inside(path_ + QStringLiteral("/photo.png"));
+        QVERIFY(inside.open(QIODevice::WriteOnly));
     } else if (damage == QLatin1String("foreign")) {
         Peek p(path_);
         QVERIFY(p.exec(QStringLiteral("CREATE TABLE photos (x)")));
@@ -377,12 +387,15 @@ void SqliteStoreTest::aDamagedFileIsMovedAside() {
     const QList<Result> notice = store.takeNotice();
     QCOMPARE(notice.size(), 1);
     QCOMPARE(notice[0].fault, says);
-    const QStringList aside =
-        QDir(dir_->path()).entryList({QStringLiteral("records-old-*.sqlite")}, QDir::Files);
+    const QStringList aside = QDir(dir_->path())
+                                  .entryList({QStringLiteral("records-old-*.sqlite")},
+                                             QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(aside.size(), 1);
     const QString old = dir_->filePath(aside[0]);
     QCOMPARE(notice[0].detail, old);
     QCOMPARE(hashOf(old), before);
+    if (damage == QLatin1String("folder"))
+        QVERIFY(QFileInfo::exists(old + QStringLiteral("/photo.png")));
     QCOMPARE(store.allRuns().size(), 1);
     QVERIFY(store.takeNotice().isEmpty());  // said once
 }
@@ -455,6 +468,83 @@ void SqliteStoreTest::aFolderMadeReadOnlyWhileOpen() {
                 .endsWith(QStringLiteral(" fault %1 %2").arg(int(Fault::CannotWrite)).arg(d)));
     QVERIFY(out.contains(QStringLiteral("ok c-1")));
     QCOMPARE(countOf(out), 6);  // the two that failed were kept with the next
+}
+
+void SqliteStoreTest::aRunThatCannotBeWrittenWaitsOnTheDiskForTheNextOpening_data() {
+    QTest::addColumn<QString>("immutable");  // made so, which refuses even root
+    QTest::addColumn<bool>("beside");        // whether the run waits beside the file
+    QTest::newRow("the file") << "records.sqlite" << true;
+    QTest::newRow("its folder") << "." << false;
+}
+
+// The program ends while the file cannot be written: the run is on the disk all the same, and
+// in the file at the next opening that can write it, once.
+void SqliteStoreTest::aRunThatCannotBeWrittenWaitsOnTheDiskForTheNextOpening() {
+    QFETCH(QString, immutable);
+    QFETCH(bool, beside);
+    const QString folder = dir_->filePath(QStringLiteral("data"));
+    const QString path = folder + QStringLiteral("/records.sqlite");
+    const QString target = QDir(folder).filePath(immutable);
+    const Run early = makeRun(0, 1, 100, Ending::Passed, 95, monday);
+    const Run late = makeRun(0, 1, 100, Ending::Passed, 90, monday.addDays(1));
+    {
+        SqliteStore store(path);
+        QVERIFY(store.keep(early));
+        store.close();
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), target}) != 0)
+            QSKIP("the file system here does not support chattr +i");
+        QVERIFY(!store.keep(late));
+        const Waiting w = store.waiting();
+        QCOMPARE(w.journaled, 1);
+        QCOMPARE(w.inMemory, 0);
+        QVERIFY2(w.journal.startsWith(beside ? folder : dir_->filePath(QStringLiteral("state"))),
+                 qPrintable(w.journal));
+        QVERIFY(QFileInfo::exists(w.journal));
+        QCOMPARE(store.latest(0)->id, late.id);
+        // Another program reading meanwhile sees the waiting run too.
+        SqliteStore other(path);
+        QCOMPARE(other.latest(0)->id, late.id);
+    }
+    QCOMPARE(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), target}), 0);
+    SqliteStore next(path);
+    QCOMPARE(next.runCount(0), 2);
+    QCOMPARE(next.waiting().count(), 0);
+    QCOMPARE(Peek(path).value(QStringLiteral("SELECT count(*) FROM run")).toInt(), 2);
+    const QList<Run> got = next.runs(0, 1, 100);
+    QCOMPARE(got[1].id, late.id);
+    QCOMPARE(got[1].seconds, 90);
+    QVERIFY(QDir(folder).entryList({QStringLiteral("*.journal")}).isEmpty());
+    QVERIFY(QDir(dir_->filePath(QStringLiteral("state/hyakumasu")))
+                .entryList({QStringLiteral("*.journal")})
+                .isEmpty());
+}
+
+// A journal that another program left: its runs go in once, a line a crash cut short goes,
+// and a line of a later version stays for that version.
+void SqliteStoreTest::aJournalLeftBehindIsMergedOnce() {
+    Run already = makeRun(0, 2, 100, Ending::Passed, 70, monday);
+    Run waiting = makeRun(0, 2, 100, Ending::Mistakes, 80, monday.addSecs(600));
+    waiting.source = Source::Paper;
+    waiting.sheetNo = QStringLiteral("3F7KX2");
+    {
+        SqliteStore store(path_);
+        QVERIFY(store.keep(already));
+    }
+    const QByteArray later = R"({"v":2,"id":"from-a-later-version"})";
+    QFile journal(path_ + QStringLiteral(".journal"));
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write(runJson(already) + '\n' + later + '\n' + runJson(waiting) + '\n' +
+                  runJson(waiting).left(40));
+    journal.close();
+
+    SqliteStore store(path_);
+    const QList<Run> got = store.runs(0, 2, 100);
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got[1].id, waiting.id);
+    QCOMPARE(got[1].sheetNo, waiting.sheetNo);
+    QCOMPARE(Peek(path_).value(QStringLiteral("SELECT count(*) FROM run")).toInt(), 2);
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    QCOMPARE(journal.readAll(), later + '\n');
 }
 
 void SqliteStoreTest::aFullDisk() {
