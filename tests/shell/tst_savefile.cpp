@@ -9,15 +9,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray oldContent("the file as it was\n");
 
 // More than the tiny filesystem holds, written in pieces as a PDF writer does.
-bool writeBig(QIODevice& out) {
+void writeBig(QIODevice& out, int size) {
     const QByteArray piece(1000, 'x');
-    for (int i = 0; i < 64; ++i) out.write(piece);
-    return true;
+    for (int done = 0; done < size; done += piece.size())
+        out.write(piece.left(std::min<int>(piece.size(), size - done)));
 }
 
 }  // namespace
@@ -50,13 +52,24 @@ void TestSaveFile::aFailedSaveLeavesNoPartFileAndSaysWhy_data() {
     QTest::addColumn<bool>("oldFile");      // whether a file stands there already
     QTest::addColumn<bool>("writerFails");  // whether the content could not be made
     QTest::addColumn<QString>("why");       // part of the reason given
-    QTest::newRow("full tiny filesystem") << "full" << false << false << "いっぱい";
-    QTest::newRow("full tiny filesystem, old file kept") << "full" << true << false << "いっぱい";
-    QTest::newRow("device that is always full") << "/dev/full" << false << false << "いっぱい";
-    QTest::newRow("read-only folder") << "read-only" << false << false << "かきこめ";
-    QTest::newRow("read-only folder, old file kept") << "read-only" << true << false << "かきこめ";
-    QTest::newRow("missing folder") << "missing" << false << false << "フォルダー";
-    QTest::newRow("content not made, old file kept") << "plain" << true << true << "なかみ";
+    // How much is written: a big file fills the disk while it is written; a small one (a sheet's
+    // PDF) waits in the file's buffer, and the disk takes only part of it at the last flush.
+    QTest::addColumn<int>("size");
+    QTest::newRow("full tiny filesystem") << "full" << false << false << "いっぱい" << 64000;
+    QTest::newRow("full tiny filesystem, old file kept")
+        << "full" << true << false << "いっぱい" << 64000;
+    QTest::newRow("tiny filesystem takes part of the last write")
+        << "full" << false << false << "いっぱい" << 10517;
+    QTest::newRow("tiny filesystem takes part of the last write, old file kept")
+        << "full" << true << false << "いっぱい" << 10517;
+    QTest::newRow("device that is always full")
+        << "/dev/full" << false << false << "いっぱい" << 64000;
+    QTest::newRow("read-only folder") << "read-only" << false << false << "かきこめ" << 64000;
+    QTest::newRow("read-only folder, old file kept")
+        << "read-only" << true << false << "かきこめ" << 64000;
+    QTest::newRow("missing folder") << "missing" << false << false << "フォルダー" << 64000;
+    QTest::newRow("content not made, old file kept")
+        << "plain" << true << true << "なかみ" << 64000;
 }
 
 void TestSaveFile::aFailedSaveLeavesNoPartFileAndSaysWhy() {
@@ -64,6 +77,7 @@ void TestSaveFile::aFailedSaveLeavesNoPartFileAndSaysWhy() {
     QFETCH(bool, oldFile);
     QFETCH(bool, writerFails);
     QFETCH(QString, why);
+    QFETCH(int, size);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("folder"));
     QVERIFY(QDir().mkpath(folder));
@@ -99,7 +113,7 @@ void TestSaveFile::aFailedSaveLeavesNoPartFileAndSaysWhy() {
     const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
 
     const QString said = savefile::save(path, [&](QIODevice& out) {
-        writeBig(out);
+        writeBig(out, size);
         return !writerFails;
     });
     QVERIFY2(said.contains(why), qPrintable(said));
