@@ -7,6 +7,7 @@
 #include "records/history.h"
 #include "sheets/numberedset.h"
 #include "shell/random.h"
+#include "shell/savefile.h"
 #include "shell/sheetnumber.h"
 
 #include "shell/unitselect.h"
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGraphicsLayout>
@@ -38,7 +38,6 @@
 #include <QScatterSeries>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTableView>
 
 #include <algorithm>
@@ -519,20 +518,17 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
                    why + QStringLiteral("\n\nかわりに PDF ファイルとして保存しますか？")) ==
                QMessageBox::Yes;
     };
-    const auto documents = [] {
-        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const auto offered = [](const char* suffix) {
+        return savefile::suggestedPath(QStringLiteral("きろく"), QString::fromLatin1(suffix),
+                                       QDate::currentDate());
     };
-    choosePdfPath = [this, documents] {
-        return QFileDialog::getSaveFileName(
-            this, QStringLiteral("PDF ファイルに保存"),
-            QDir(documents()).filePath(QStringLiteral("きろく.pdf")),
-            QStringLiteral("PDF ファイル (*.pdf)"));
+    choosePdfPath = [this, offered] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("PDF ファイルに保存"),
+                                            offered("pdf"), QStringLiteral("PDF ファイル (*.pdf)"));
     };
-    chooseCsvPath = [this, documents] {
-        return QFileDialog::getSaveFileName(
-            this, QStringLiteral("CSV ファイルに かきだす"),
-            QDir(documents()).filePath(QStringLiteral("きろく.csv")),
-            QStringLiteral("CSV ファイル (*.csv)"));
+    chooseCsvPath = [this, offered] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("CSV ファイルに かきだす"),
+                                            offered("csv"), QStringLiteral("CSV ファイル (*.csv)"));
     };
     tell = [this](const QString& message) {
         QMessageBox::information(this, windowTitle(), message);

@@ -9,6 +9,7 @@
 #include "recordwindows/faulttext.h"
 #include "recordwindows/recordswindow.h"
 #include "shell/fonts.h"
+#include "shell/savefile.h"
 #include "shell/twips.h"
 
 #include <QApplication>
@@ -200,8 +201,13 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
     };
     chooseFile = [this](bool save) {
         const QString filter = QStringLiteral("CSV (*.csv)");
-        return save ? QFileDialog::getSaveFileName(this, windowTitle(), QString(), filter)
-                    : QFileDialog::getOpenFileName(this, windowTitle(), QString(), filter);
+        return save ? QFileDialog::getSaveFileName(
+                          this, windowTitle(),
+                          savefile::suggestedPath(QStringLiteral("クラス"), QStringLiteral("csv"),
+                                                  QDate::currentDate()),
+                          filter)
+                    : QFileDialog::getOpenFileName(this, windowTitle(), savefile::startFolder(),
+                                                   filter);
     };
 
     auto* top = new QVBoxLayout(this);

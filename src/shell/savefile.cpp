@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -126,6 +127,18 @@ QString commit(QSaveFile& file, const QByteArray& bytes) {
 QString failureText(const QString& path, const QString& why, const QString& kind) {
     return QStringLiteral("%1「%2」を書けませんでした。\n%3")
         .arg(kind, QDir::toNativeSeparators(path), why);
+}
+
+QString startFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+QString suggestedPath(const QString& stem, const QString& suffix, const QDate& day,
+                      const QString& folder) {
+    return QDir(folder).filePath(
+        QStringLiteral("%1-%2.%3").arg(stem, day.toString(QStringLiteral("yyyy-MM-dd")), suffix));
 }
 
 }  // namespace savefile

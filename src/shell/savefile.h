@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <functional>
@@ -25,5 +26,13 @@ QString commit(QSaveFile& file, const QByteArray& bytes);
 // A message naming the file and why it could not be saved.
 QString failureText(const QString& path, const QString& why,
                     const QString& kind = QStringLiteral("ファイル"));
+
+// The folder a file dialog opens in: the user's documents folder, or the home folder when there
+// is none.
+QString startFolder();
+
+// What a save dialog offers: "きろく-2026-12-20.csv", the day's date after `stem`, in `folder`.
+QString suggestedPath(const QString& stem, const QString& suffix, const QDate& day,
+                      const QString& folder = startFolder());
 
 }  // namespace savefile

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -30,6 +31,8 @@ private slots:
     void aWholeFileReplacesTheOld();
     void aFailedSaveLeavesNoPartFileAndSaysWhy_data();
     void aFailedSaveLeavesNoPartFileAndSaysWhy();
+    void aDialogOffersADatedNameInTheDocumentsFolder_data();
+    void aDialogOffersADatedNameInTheDocumentsFolder();
 };
 
 void TestSaveFile::aWholeFileReplacesTheOld() {
@@ -130,6 +133,50 @@ void TestSaveFile::aFailedSaveLeavesNoPartFileAndSaysWhy() {
     }
     if (mounted) mounts::unmount(folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestSaveFile::aDialogOffersADatedNameInTheDocumentsFolder_data() {
+    QTest::addColumn<QString>("documents");  // the documents folder the desktop names, if any
+    QTest::addColumn<bool>("made");          // whether that folder is there
+    QTest::addColumn<QString>("folder");     // where the dialog opens, under home
+    QTest::newRow("the usual documents folder") << "" << true << "Documents";
+    QTest::newRow("a Japanese desktop's documents folder")
+        << "ドキュメント" << true << "ドキュメント";
+    QTest::newRow("no documents folder: home") << "" << false << "";
+    QTest::newRow("a documents folder named but gone: home") << "ドキュメント" << false << "";
+}
+
+void TestSaveFile::aDialogOffersADatedNameInTheDocumentsFolder() {
+    QFETCH(QString, documents);
+    QFETCH(bool, made);
+    QFETCH(QString, folder);
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".config")));
+    if (!documents.isEmpty()) {
+        QFile dirs(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"$HOME/%1\"\n").arg(documents).toUtf8());
+    }
+    if (made)
+        QVERIFY(QDir(home.path())
+                    .mkpath(documents.isEmpty() ? QStringLiteral("Documents") : documents));
+    const QString start = QDir(home.path()).filePath(folder);
+    QCOMPARE(QDir(savefile::startFolder()).absolutePath(), QDir(start).absolutePath());
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+
+    // The date in the name, padded, so that a folder of them sorts by day.
+    const QString there = QStringLiteral("/home/はなこ");
+    for (const auto& [stem, suffix, day, name] :
+         {std::tuple{"きろく", "csv", QDate(2026, 12, 20), "きろく-2026-12-20.csv"},
+          std::tuple{"プリント", "pdf", QDate(2027, 1, 5), "プリント-2027-01-05.pdf"},
+          std::tuple{"クラス", "csv", QDate(2027, 3, 9), "クラス-2027-03-09.csv"}})
+        QCOMPARE(
+            savefile::suggestedPath(QString::fromUtf8(stem), QString::fromUtf8(suffix), day, there),
+            there + QLatin1Char('/') + QString::fromUtf8(name));
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)
