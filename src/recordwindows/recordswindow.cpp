@@ -34,7 +34,6 @@
 #include <QPainter>
 #include <QPicture>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScatterSeries>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -1027,16 +1026,10 @@ void RecordsWindow::exportCsv() {
 
 void RecordsWindow::writeCsvFile(const QString& path, const QList<Run>& all,
                                  const QList<Child>& children) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        tell(QStringLiteral("ファイル「%1」に かきだせませんでした。").arg(path));
-        return;
-    }
-    const Result written = writeCsv(file, all, children);
-    if (!written || !file.commit()) {
-        file.cancelWriting();
-        tell(QStringLiteral("ファイル「%1」に かきだせませんでした。%2")
-                 .arg(path, faultText(written)));
+    const QString why =
+        savefile::save(path, [&](QIODevice& out) { return bool(writeCsv(out, all, children)); });
+    if (!why.isEmpty()) {
+        tell(QStringLiteral("ファイル「%1」に かきだせませんでした。\n%2").arg(path, why));
         return;
     }
     tell(QStringLiteral("%1かいぶんの きろくを かきだしました。").arg(all.size()));

@@ -13,6 +13,7 @@
 #include "shell/twips.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -742,9 +743,13 @@ bool TeacherWindow::exportCsv(const QString& path) {
         Exported{{}, {}, noAnswer()},
         [this, out, path](const Exported& e) {
             if (!e.outcome) return say(teacherFaultText(e.outcome), true);
-            const Result r = writeCsv(*out, e.runs, e.children);
-            if (!r || !out->commit()) {
-                say(r ? QStringLiteral("%1 に かきこめません。").arg(path) : teacherFaultText(r),
+            QBuffer csv;
+            csv.open(QIODevice::WriteOnly);
+            const Result r = writeCsv(csv, e.runs, e.children);
+            const QString why = r ? savefile::commit(*out, csv.data()) : QString();
+            if (!r || !why.isEmpty()) {
+                say(r ? QStringLiteral("%1 に かきこめません。%2").arg(path, why)
+                      : teacherFaultText(r),
                     true);
                 return;
             }
