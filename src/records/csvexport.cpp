@@ -4,6 +4,7 @@
 #include "problems/problemset.h"
 
 #include "records/analysis.h"
+#include "records/history.h"
 
 #include <QHash>
 
@@ -11,9 +12,21 @@ namespace records {
 
 namespace {
 
+// Whether a spreadsheet could take the cell for a formula: it starts with a sign that begins
+// one, in ASCII or full width (a Japanese input method types ＝ as readily as =), after any
+// spaces a spreadsheet may drop; or with a tab or line break, which some drop as well.
+bool formulaLike(const QString& text) {
+    static const QString signs = QStringLiteral("=+-@＝＋－＠﹦﹢﹣﹫−");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) return true;
+        if (!c.isSpace()) return signs.contains(c);
+    }
+    return false;
+}
+
 QString field(const QString& text) {
     QString t = text;
-    if (!t.isEmpty() && QStringLiteral("=+-@").contains(t.front())) t.prepend(QLatin1Char('\''));
+    if (formulaLike(t)) t.prepend(QLatin1Char('\''));
     if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) ||
         t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r'))) {
         t.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -76,7 +89,7 @@ Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& chil
         bytes +=
             line({c ? c->name : QStringLiteral("ゲスト"), c ? QString::number(c->grade) : QString(),
                   r.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                  QString::number(r.unit), QString::number(r.problems),
+                  history::unitName(r.unit), history::countText(r.unit, r.problems),
                   r.large ? QStringLiteral("はい") : QStringLiteral("いいえ"),
                   QString::number(r.seconds), clockText(r.seconds), QString::number(r.wrongCount),
                   wrong.join(QLatin1Char(' ')), endingText(r.ending), sourceText(r.source), r.id})

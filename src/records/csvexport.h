@@ -10,8 +10,9 @@
 // Every run of every child as CSV for a spreadsheet: UTF-8 with a byte-order mark (so that a
 // spreadsheet in Japan reads it as UTF-8), a header row of Japanese column names, one row per
 // run, CRLF line ends, fields quoted where they hold a comma, a quote or a line break. A text
-// that a spreadsheet would take for a formula (starting with = + - @) gets a leading ' so that
-// a name cannot run as one.
+// that a spreadsheet could take for a formula (= + - @, in ASCII or full width, after any
+// spaces, or a leading tab or line break) gets a leading ' so that a name cannot run as one.
+// The unit is named and the count written as a child counts it ("100もん").
 namespace records {
 
 // The columns, in order.

@@ -7,6 +7,7 @@
 #include "records/history.h"
 #include "sheets/numberedset.h"
 #include "shell/random.h"
+#include "shell/savefile.h"
 #include "shell/sheetnumber.h"
 
 #include "shell/unitselect.h"
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGraphicsLayout>
@@ -34,11 +34,9 @@
 #include <QPainter>
 #include <QPicture>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScatterSeries>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTableView>
 
 #include <algorithm>
@@ -519,20 +517,17 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
                    why + QStringLiteral("\n\nかわりに PDF ファイルとして保存しますか？")) ==
                QMessageBox::Yes;
     };
-    const auto documents = [] {
-        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const auto offered = [](const char* suffix) {
+        return savefile::suggestedPath(QStringLiteral("きろく"), QString::fromLatin1(suffix),
+                                       QDate::currentDate());
     };
-    choosePdfPath = [this, documents] {
-        return QFileDialog::getSaveFileName(
-            this, QStringLiteral("PDF ファイルに保存"),
-            QDir(documents()).filePath(QStringLiteral("きろく.pdf")),
-            QStringLiteral("PDF ファイル (*.pdf)"));
+    choosePdfPath = [this, offered] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("PDF ファイルに保存"),
+                                            offered("pdf"), QStringLiteral("PDF ファイル (*.pdf)"));
     };
-    chooseCsvPath = [this, documents] {
-        return QFileDialog::getSaveFileName(
-            this, QStringLiteral("CSV ファイルに かきだす"),
-            QDir(documents()).filePath(QStringLiteral("きろく.csv")),
-            QStringLiteral("CSV ファイル (*.csv)"));
+    chooseCsvPath = [this, offered] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("CSV ファイルに かきだす"),
+                                            offered("csv"), QStringLiteral("CSV ファイル (*.csv)"));
     };
     tell = [this](const QString& message) {
         QMessageBox::information(this, windowTitle(), message);
@@ -1031,16 +1026,10 @@ void RecordsWindow::exportCsv() {
 
 void RecordsWindow::writeCsvFile(const QString& path, const QList<Run>& all,
                                  const QList<Child>& children) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        tell(QStringLiteral("ファイル「%1」に かきだせませんでした。").arg(path));
-        return;
-    }
-    const Result written = writeCsv(file, all, children);
-    if (!written || !file.commit()) {
-        file.cancelWriting();
-        tell(QStringLiteral("ファイル「%1」に かきだせませんでした。%2")
-                 .arg(path, faultText(written)));
+    const QString why =
+        savefile::save(path, [&](QIODevice& out) { return bool(writeCsv(out, all, children)); });
+    if (!why.isEmpty()) {
+        tell(QStringLiteral("ファイル「%1」に かきだせませんでした。\n%2").arg(path, why));
         return;
     }
     tell(QStringLiteral("%1かいぶんの きろくを かきだしました。").arg(all.size()));

@@ -9,9 +9,11 @@
 #include "recordwindows/faulttext.h"
 #include "recordwindows/recordswindow.h"
 #include "shell/fonts.h"
+#include "shell/savefile.h"
 #include "shell/twips.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -200,8 +202,13 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
     };
     chooseFile = [this](bool save) {
         const QString filter = QStringLiteral("CSV (*.csv)");
-        return save ? QFileDialog::getSaveFileName(this, windowTitle(), QString(), filter)
-                    : QFileDialog::getOpenFileName(this, windowTitle(), QString(), filter);
+        return save ? QFileDialog::getSaveFileName(
+                          this, windowTitle(),
+                          savefile::suggestedPath(QStringLiteral("クラス"), QStringLiteral("csv"),
+                                                  QDate::currentDate()),
+                          filter)
+                    : QFileDialog::getOpenFileName(this, windowTitle(), savefile::startFolder(),
+                                                   filter);
     };
 
     auto* top = new QVBoxLayout(this);
@@ -736,9 +743,13 @@ bool TeacherWindow::exportCsv(const QString& path) {
         Exported{{}, {}, noAnswer()},
         [this, out, path](const Exported& e) {
             if (!e.outcome) return say(teacherFaultText(e.outcome), true);
-            const Result r = writeCsv(*out, e.runs, e.children);
-            if (!r || !out->commit()) {
-                say(r ? QStringLiteral("%1 に かきこめません。").arg(path) : teacherFaultText(r),
+            QBuffer csv;
+            csv.open(QIODevice::WriteOnly);
+            const Result r = writeCsv(csv, e.runs, e.children);
+            const QString why = r ? savefile::commit(*out, csv.data()) : QString();
+            if (!r || !why.isEmpty()) {
+                say(r ? QStringLiteral("%1 に かきこめません。%2").arg(path, why)
+                      : teacherFaultText(r),
                     true);
                 return;
             }

@@ -7,9 +7,9 @@
 #include "shell/notices.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
+#include "shell/savefile.h"
 #include "shell/sheetnumber.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPagedPaintDevice>
@@ -17,7 +17,6 @@
 #include <QPicture>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QStandardPaths>
 
 #include <memory>
 
@@ -125,12 +124,12 @@ Form12::Form12(Forms& f) : FormBase(f, FormId::Form12, 11880, 8400, colours::she
                QMessageBox::Yes;
     };
     choosePdfPath = [this] {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         // Qt's own dialog: it speaks Japanese whatever the desktop's language.
-        return QFileDialog::getSaveFileName(this, QStringLiteral("PDF ファイルに保存"),
-                                            QDir(folder).filePath(QStringLiteral("百ます.pdf")),
-                                            QStringLiteral("PDF ファイル (*.pdf)"), nullptr,
-                                            QFileDialog::DontUseNativeDialog);
+        return QFileDialog::getSaveFileName(
+            this, QStringLiteral("PDF ファイルに保存"),
+            savefile::suggestedPath(QStringLiteral("プリント"), QStringLiteral("pdf"),
+                                    QDate::currentDate()),
+            QStringLiteral("PDF ファイル (*.pdf)"), nullptr, QFileDialog::DontUseNativeDialog);
     };
     tell = [](const QString& message) { notices::show(message); };
 }

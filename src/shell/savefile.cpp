@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/savefile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -31,23 +37,53 @@ QString withDetail(const QString& why, const QString& detail) {
     return detail.isEmpty() ? why : why + QStringLiteral("（%1）").arg(detail);
 }
 
+QString full(const QString& detail) {
+    return withDetail(QStringLiteral("ディスクが いっぱいです。"), detail);
+}
+
+// Qt's file device keeps what is written in a buffer and, when the disk takes only part of it
+// at the last flush, can report the file as whole. So every byte is pushed through and counted,
+// and a regular file is synced and its size on the disk compared before it may be committed.
+QString writeAll(QFileDevice& file, const QByteArray& bytes, const QString& path) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += n;
+    }
+    // A flush that pushes only part fails without a reason; the next one meets the reason.
+    bool whole = done == bytes.size() && file.flush();
+    if (!whole) file.flush();
+    int lastErrno = 0;
+    struct stat st {};
+    if (whole && fstat(file.handle(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (fsync(file.handle()) != 0) {
+            lastErrno = errno;
+            whole = false;
+        } else if (fstat(file.handle(), &st) != 0 || st.st_size != bytes.size()) {
+            whole = false;
+        }
+    }
+    if (whole) return {};
+    const QString detail =
+        lastErrno ? QString::fromLocal8Bit(strerror(lastErrno)) : file.errorString();
+    if (file.error() == QFileDevice::ResourceError || lastErrno == ENOSPC || lastErrno == EDQUOT)
+        return full(detail);
+    const QString why = folderProblem(path);
+    return withDetail(why.isEmpty() ? QStringLiteral("かきこみに しっぱいしました。") : why,
+                      detail);
+}
+
 // A device or pipe is written straight through: there is no file to replace, and renaming a
 // temporary file over it would take its place.
 QString writeDirect(const QString& path, const std::function<bool(QIODevice&)>& write) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return withDetail(QStringLiteral("ひらけませんでした。"), file.errorString());
-    const bool made = write(file);
-    const bool flushed = file.flush();
-    const QFileDevice::FileError error = file.error();
-    const QString detail = file.errorString();
-    file.close();
-    if (error == QFileDevice::ResourceError)
-        return withDetail(QStringLiteral("ディスクが いっぱいです。"), detail);
-    if (!flushed || error != QFileDevice::NoError)
-        return withDetail(QStringLiteral("かきこみに しっぱいしました。"), detail);
-    if (!made) return QStringLiteral("なかみを つくれませんでした。");
-    return {};
+    QBuffer content;
+    content.open(QIODevice::WriteOnly);
+    if (!write(content)) return QStringLiteral("なかみを つくれませんでした。");
+    return writeAll(file, content.data(), path);
 }
 
 }  // namespace
@@ -63,23 +99,26 @@ QString save(const QString& path, const std::function<bool(QIODevice&)>& write) 
         return withDetail(why.isEmpty() ? QStringLiteral("ひらけませんでした。") : why,
                           file.errorString());
     }
-    if (!write(file)) {
+    QBuffer content;
+    content.open(QIODevice::WriteOnly);
+    if (!write(content)) {
         file.cancelWriting();
         file.commit();  // takes the temporary file away, leaves the target alone
         return QStringLiteral("なかみを つくれませんでした。");
     }
-    // The first failed write is remembered until the file is committed; the commit itself may
-    // fail at the last flush or the rename.
-    file.flush();
-    QFileDevice::FileError error = file.error();
-    QString detail = file.errorString();
-    if (file.commit()) return {};
-    if (error == QFileDevice::NoError) {
-        error = file.error();
-        detail = file.errorString();
+    return commit(file, content.data());
+}
+
+QString commit(QSaveFile& file, const QByteArray& bytes) {
+    const QString path = file.fileName();
+    if (const QString why = writeAll(file, bytes, path); !why.isEmpty()) {
+        file.cancelWriting();
+        file.commit();
+        return why;
     }
-    if (error == QFileDevice::ResourceError)
-        return withDetail(QStringLiteral("ディスクが いっぱいです。"), detail);
+    if (file.commit()) return {};
+    const QString detail = file.errorString();
+    if (file.error() == QFileDevice::ResourceError) return full(detail);
     const QString why = folderProblem(path);
     return withDetail(why.isEmpty() ? QStringLiteral("かきこみに しっぱいしました。") : why,
                       detail);
@@ -88,6 +127,18 @@ QString save(const QString& path, const std::function<bool(QIODevice&)>& write) 
 QString failureText(const QString& path, const QString& why, const QString& kind) {
     return QStringLiteral("%1「%2」を書けませんでした。\n%3")
         .arg(kind, QDir::toNativeSeparators(path), why);
+}
+
+QString startFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+QString suggestedPath(const QString& stem, const QString& suffix, const QDate& day,
+                      const QString& folder) {
+    return QDir(folder).filePath(
+        QStringLiteral("%1-%2.%3").arg(stem, day.toString(QStringLiteral("yyyy-MM-dd")), suffix));
 }
 
 }  // namespace savefile

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <functional>
 
 class QIODevice;
+class QSaveFile;
 
 // Files the program saves for the user are whole or absent: what is written goes to a temporary
 // file beside the target, which replaces the target only once every byte is on the disk. A
@@ -13,11 +15,24 @@ class QIODevice;
 namespace savefile {
 
 // Writes the file through `write`, which returns false when it could not make the content.
-// Empty when the file is in place, else why not, for the user.
+// Empty when the file is in place, else why not, for the user. The content is made in memory
+// first, so a writer that fails leaves the disk untouched.
 QString save(const QString& path, const std::function<bool(QIODevice&)>& write);
+
+// Writes `bytes` to `file`, opened for writing by the caller, and commits it only once the disk
+// holds every byte; else the file is dropped. Empty when it is in place, else why not.
+QString commit(QSaveFile& file, const QByteArray& bytes);
 
 // A message naming the file and why it could not be saved.
 QString failureText(const QString& path, const QString& why,
                     const QString& kind = QStringLiteral("ファイル"));
+
+// The folder a file dialog opens in: the user's documents folder, or the home folder when there
+// is none.
+QString startFolder();
+
+// What a save dialog offers: "きろく-2026-12-20.csv", the day's date after `stem`, in `folder`.
+QString suggestedPath(const QString& stem, const QString& suffix, const QDate& day,
+                      const QString& folder = startFolder());
 
 }  // namespace savefile

@@ -36,6 +36,19 @@ Run brief(qint64 child, int unit, int problems, Ending ending, int seconds, qint
     return r;
 }
 
+// The rows of a CSV file as Python's csv module reads them; empty when it cannot.
+QJsonArray csvRowsOf(const QString& file) {
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import csv, json, sys\n"
+                             "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                             "    json.dump(list(csv.reader(f)), sys.stdout, ensure_ascii=True)\n"),
+              file});
+    if (!py.waitForFinished(20000) || py.exitCode() != 0) return {};
+    return QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+}
+
 }  // namespace
 
 class RecordsLogic : public QObject {
@@ -67,6 +80,8 @@ private slots:
     void heatMapAxes();
     void csvReadsBackInPython();
     void csvReportsAFailedWrite();
+    void csvGuardsEveryCellASpreadsheetCouldRun_data();
+    void csvGuardsEveryCellASpreadsheetCouldRun();
 };
 
 void RecordsLogic::applyLeavesTheRecordAsMakesetDid_data() {
@@ -625,16 +640,7 @@ void RecordsLogic::csvReadsBackInPython() {
     QVERIFY(file.read(3) == QByteArray("\xEF\xBB\xBF"));
     file.close();
 
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import csv, json, sys\n"
-                             "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
-                             "    json.dump(list(csv.reader(f)), sys.stdout, ensure_ascii=True)\n"),
-              file.fileName()});
-    QVERIFY(py.waitForFinished(20000));
-    QCOMPARE(py.exitCode(), 0);
-    const QJsonArray rows = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+    const QJsonArray rows = csvRowsOf(file.fileName());
     QCOMPARE(rows.size(), runs.size() + 1);
     QStringList header;
     for (const auto& v : rows[0].toArray()) header.append(v.toString());
@@ -654,8 +660,13 @@ void RecordsLogic::csvReadsBackInPython() {
     QCOMPARE(cell(1, "時間"), QStringLiteral("0:01:35"));
     QCOMPARE(cell(1, "終わり方"), QStringLiteral("ぜんぶ せいかい"));
     QCOMPARE(cell(1, "記録ID"), runs[0].id);
-    QCOMPARE(cell(6, "単元"), QStringLiteral("14"));
-    QCOMPARE(cell(6, "問題数"), QStringLiteral("50"));
+    // The unit by its name and the count as a child counts it, as the windows show them.
+    QCOMPARE(cell(1, "単元"), QStringLiteral("たし算　１ケタ＋１ケタ"));
+    QCOMPARE(cell(1, "問題数"), QStringLiteral("100もん"));
+    QCOMPARE(cell(6, "単元"), QStringLiteral("わり算"));
+    QCOMPARE(cell(6, "問題数"), QStringLiteral("50もん"));
+    QCOMPARE(cell(7, "単元"), QStringLiteral("たし算・ひき算・かけ算・わり算"));
+    QCOMPARE(cell(7, "問題数"), QStringLiteral("30もん"));
     QCOMPARE(cell(6, "まちがえた問題数"), QStringLiteral("2"));
     // A division is written as it was asked: dividend ÷ divisor.
     const Fact& w = runs[5].wrong[0];
@@ -670,6 +681,45 @@ void RecordsLogic::csvReportsAFailedWrite() {
     const Result r = writeCsv(closed, {makeRun(0, 1, 100, Ending::Passed, 90, day1)}, {});
     QCOMPARE(r.fault, Fault::NotWritten);
     QCOMPARE(r.detail, closed.errorString());
+}
+
+void RecordsLogic::csvGuardsEveryCellASpreadsheetCouldRun_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("guarded");
+    const auto row = [](const char* what, const QString& name, bool guarded) {
+        QTest::newRow(what) << name << guarded;
+    };
+    row("equals", QStringLiteral("=1+1"), true);
+    row("plus", QStringLiteral("+81 3"), true);
+    row("minus", QStringLiteral("-2+3"), true);
+    row("at", QStringLiteral("@SUM(A1)"), true);
+    row("tab first", QStringLiteral("\t=1+1"), true);
+    row("carriage return first", QStringLiteral("\r=1+1"), true);
+    row("line feed first", QStringLiteral("\n=1+1"), true);
+    row("full-width equals", QStringLiteral("＝１＋１"), true);
+    row("full-width plus", QStringLiteral("＋１"), true);
+    row("full-width minus", QStringLiteral("－１"), true);
+    row("full-width at", QStringLiteral("＠ＳＵＭ"), true);
+    row("minus sign", QStringLiteral("−1"), true);
+    row("spaces, then equals", QStringLiteral("  =1+1"), true);
+    row("ideographic space, then equals", QStringLiteral("　＝1"), true);
+    row("a plain name", QStringLiteral("やまだ はなこ"), false);
+    row("a sign inside a name", QStringLiteral("はな=こ-1"), false);
+    row("spaces, then a name", QStringLiteral("  はなこ"), false);
+}
+
+void RecordsLogic::csvGuardsEveryCellASpreadsheetCouldRun() {
+    QFETCH(QString, name);
+    QFETCH(bool, guarded);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("きろく.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(writeCsv(file, {makeRun(1, 1, 100, Ending::Passed, 95, day1)}, {{1, name, 2}}));
+    file.close();
+    const QJsonArray rows = csvRowsOf(file.fileName());
+    QCOMPARE(rows.size(), 2);
+    const QString cell = rows[1].toArray()[csvHeader().indexOf(QStringLiteral("名前"))].toString();
+    QCOMPARE(cell, guarded ? QLatin1Char('\'') + name : name);
 }
 
 QTEST_GUILESS_MAIN(RecordsLogic)

@@ -4,6 +4,7 @@
 #include "records/testruns.h"
 #include "shell/fonts.h"
 #include "storage/sqlitestore.h"
+#include "support/mounts.h"
 #include "support/pdf.h"
 
 #include <QApplication>
@@ -114,6 +115,7 @@ private slots:
     void recordSheetPrintsGraphAndTableOnAsManyPagesAsItNeeds();
     void noPrinterOffersThePdfInstead();
     void exportWritesEveryRunOfEveryChild();
+    void exportThatCannotBeWrittenSaysSo_data();
     void exportThatCannotBeWrittenSaysSo();
     void windowLooksRight();
     void theMenuOpensItShownAndGoneWhenClosed();
@@ -394,19 +396,49 @@ void TestRecordsWindow::exportWritesEveryRunOfEveryChild() {
     QVERIFY(told.contains(QStringLiteral("9")));
 }
 
+void TestRecordsWindow::exportThatCannotBeWrittenSaysSo_data() {
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a folder that is not there") << "missing"
+                                                << "フォルダー";
+    // Last week's file fills the disk: the export may not take its place.
+    QTest::newRow("a full disk holding an older file") << "full"
+                                                       << "いっぱい";
+}
+
 void TestRecordsWindow::exportThatCannotBeWrittenSaysSo() {
+    QFETCH(QString, place);
+    QFETCH(QString, why);
     Family f;
     taroWeek(f);
     records::RecordsWindow w(f.keeper, f.taro);
     QVERIFY(settled(w));
-    const QString file = f.dir.filePath("no-such-folder/きろく.csv");
+    QString file = f.dir.filePath("no-such-folder/きろく.csv");
+    const QByteArray older("older\r\n");
+    const QString folder = f.dir.filePath("full");
+    if (place == "full") {
+        QVERIFY(QDir().mkpath(folder));
+        if (!mounts::tmpfs(folder, "size=4k")) QSKIP("no filesystem of the test's own");
+        file = QDir(folder).filePath("きろく.csv");
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(older) == older.size());
+    }
     QString told;
     w.chooseCsvPath = [&] { return file; };
     w.tell = [&](const QString& m) { told = m; };
     w.exportCsv();
     QVERIFY(settled(w));
-    QVERIFY2(told.contains(QStringLiteral("かきだせませんでした")), qPrintable(told));
-    QVERIFY(!QFile::exists(file));
+    QVERIFY2(told.contains(QStringLiteral("かきだせませんでした")) && told.contains(why),
+             qPrintable(told));
+    if (place == "full") {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), older);
+        old.close();
+        mounts::unmount(folder);
+    } else {
+        QVERIFY(!QFile::exists(file));
+    }
 }
 
 void TestRecordsWindow::windowLooksRight() {

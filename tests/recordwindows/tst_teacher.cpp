@@ -7,6 +7,7 @@
 #include "storage/keeper.h"
 #include "storage/pgstore.h"
 #include "support/fits.h"
+#include "support/mounts.h"
 #include "support/pgcluster.h"
 
 #include <QComboBox>
@@ -322,6 +323,26 @@ private slots:
         const QList<QByteArray> lines = all.trimmed().split('\n');
         QCOMPARE(lines.size(), 1 + 5);  // header and the week's five runs
         QVERIFY(QString::fromUtf8(all).contains(QStringLiteral("はなこ")));
+    }
+
+    // Last week's file fills the disk: the period's file may not take its place.
+    void exportToAFullDiskKeepsTheOlderFile() {
+        const QString folder = files.filePath("full");
+        QVERIFY(QDir().mkpath(folder));
+        if (!mounts::tmpfs(folder, "size=4k")) QSKIP("no filesystem of the test's own");
+        const QString path = QDir(folder).filePath("class.csv");
+        const QByteArray older("older\r\n");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(older) == older.size());
+        old.close();
+        QVERIFY(window->exportCsv(path));
+        QVERIFY(settled(*window));
+        QVERIFY2(window->message().contains(QStringLiteral("いっぱい")),
+                 qPrintable(window->message()));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), older);
+        old.close();
+        mounts::unmount(folder);
     }
 
     void screenshot() {

@@ -265,6 +265,9 @@ void TestForm12::aPdfThatCannotBeSavedIsSaidAndLeavesNoFile_data() {
                                                   << "いっぱい";
     QTest::newRow("a read-only folder") << "read-only"
                                         << "かきこめ";
+    // The disk takes the first 4 KiB of the sheet and refuses the rest.
+    QTest::newRow("a disk that fills up while the sheet is written") << "tiny"
+                                                                     << "いっぱい";
 }
 
 void TestForm12::aPdfThatCannotBeSavedIsSaidAndLeavesNoFile() {
@@ -279,6 +282,10 @@ void TestForm12::aPdfThatCannotBeSavedIsSaidAndLeavesNoFile() {
         if (!mounted)
             QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
         path = dir.filePath(QStringLiteral("sheet.pdf"));
+    } else if (place == "tiny") {
+        mounted = mounts::tmpfs(dir.path(), "size=4k");
+        if (!mounted) QSKIP("no filesystem of the test's own");
+        path = dir.filePath(QStringLiteral("sheet.pdf"));
     }
     Program p;
     Form12* f = printRun(p, 2, 4);
@@ -290,7 +297,7 @@ void TestForm12::aPdfThatCannotBeSavedIsSaidAndLeavesNoFile() {
     QTRY_COMPARE(told.size(), 1);
     QVERIFY2(told.first().contains(path) && told.first().contains(why), qPrintable(told.first()));
     QVERIFY(buttonsVisible(f));
-    if (place == "read-only") QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), {});
+    if (place != "/dev/full") QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), {});
     if (mounted) mounts::unmount(dir.path());
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
