@@ -191,6 +191,7 @@ QByteArray runJson(const Run& r) {
         {"source", int(r.source)},
         {"repeatOf", r.repeatOf},
         {"sheet", sheetObject(r.sheet)},
+        {"sheetNo", r.sheetNo},
     };
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
@@ -219,6 +220,7 @@ std::optional<Run> runFromJson(const QByteArray& json) {
     r.source = *source;
     r.repeatOf = o["repeatOf"].toString();
     r.sheet = sheetOf(o["sheet"].toObject()).value_or(Sheet{});
+    r.sheetNo = o["sheetNo"].toString();  // absent before paper runs had their number here
     return r;
 }
 
