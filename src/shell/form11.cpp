@@ -50,7 +50,7 @@ constexpr twips::Rect todayPlace = {wayLeft, 6480, wayWidth, wayHeight};
 constexpr Bgr todayBack = 0xC0E0FF;  // light orange
 // Under the records button, in line with today's sheet: a quiet word, not an alarm.
 constexpr twips::Rect statusPlace = {6240, 6480, 5400, 735};
-constexpr fonts::Spec statusFont = {fonts::Face::Gothic, 12, false};
+constexpr fonts::Spec statusFont = {fonts::Face::Gothic, 10.5, false};
 
 QString gradeText(int grade) {
     return QStringLiteral("%1ねんせい").arg(grade);
