@@ -124,7 +124,7 @@ void RecordsWiring::askPartial() {
     const QPointer<records::RecordsWindow> w = qobject_cast<records::RecordsWindow*>(window_);
     if (!w) return;
     keeper.ask<bool>(
-        w, [](records::Store& s) { return s.partial(); }, false,
+        w, [](const records::Store& s) { return s.partial(); }, false,
         [w](bool partial) {
             w->sayPartial(partial ? QStringLiteral("ぜんぶの きろくは でて いないかも しれません")
                                   : QString());

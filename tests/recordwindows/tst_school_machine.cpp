@@ -144,6 +144,12 @@ qint64 msOf(F&& action) {
     return t.elapsed();
 }
 
+// The window as it stands, into $HYAKUMASU_SHOTS when set, to look at.
+void shot(QWidget* w, const QString& name) {
+    if (qEnvironmentVariableIsSet("HYAKUMASU_SHOTS"))
+        w->grab().save(QDir(qEnvironmentVariable("HYAKUMASU_SHOTS")).filePath(name + ".png"));
+}
+
 }  // namespace
 
 class SchoolMachineTest : public QObject {
@@ -323,6 +329,7 @@ private slots:
         QVERIFY(!fromOne.isEmpty());
         QVERIFY(w->partial->isHidden());
         QVERIFY2(fits::cutTexts(w).isEmpty(), qPrintable(fits::cutTexts(w).join(", ")));
+        shot(w, QStringLiteral("school-records"));
         r.wiring.repeat(fromOne);
         r.wiring.keeper.flush();
         QVERIFY(!r.wiring.notice() || r.wiring.notice()->isHidden());
@@ -335,6 +342,7 @@ private slots:
         QCOMPARE(menu->RecordsStatus->text(),
                  QStringLiteral("サーバーに つながるのを まって います（1かい ぶん）"));
         QVERIFY2(fits::cutTexts(menu).isEmpty(), qPrintable(fits::cutTexts(menu).join(", ")));
+        shot(menu, QStringLiteral("school-menu-waiting"));
         r.wiring.openRecords();
         w = qobject_cast<records::RecordsWindow*>(r.wiring.recordsWindow());
         QTRY_VERIFY(!w->busy());
@@ -344,6 +352,7 @@ private slots:
         QVERIFY(std::any_of(w->runs().begin(), w->runs().end(),
                             [](const records::Run& run) { return run.seconds == 70; }));
         QVERIFY2(fits::cutTexts(w).isEmpty(), qPrintable(fits::cutTexts(w).join(", ")));
+        shot(w, QStringLiteral("school-records-partial"));
         w->close();
 
         QVERIFY(pg.startServer());
