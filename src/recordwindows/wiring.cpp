@@ -111,10 +111,10 @@ void RecordsWiring::askSchool() {
         const QString was = status_;
         school_ = now.school;
         // Runs sent within a moment of the drill are not worth a word.
-        status_ = now.away && now.waiting > 0
-                      ? QStringLiteral("サーバーに つながるのを まって います（%1かい ぶん）")
-                            .arg(now.waiting)
-                      : QString();
+        status_ =
+            now.away && now.waiting > 0
+                ? QStringLiteral("きろくを おくるのを まって います（%1かいぶん）").arg(now.waiting)
+                : QString();
         if (school_ && !schoolTimer_->isActive()) schoolTimer_->start();
         if (wasSchool != school_ || was != status_) emit changed();
     });

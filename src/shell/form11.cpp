@@ -101,7 +101,6 @@ Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
     TodayButton->hide();
     RecordsStatus = ui::makeLabel(this, QStringLiteral("RecordsStatus"), statusPlace, {},
                                   {.font = statusFont, .align = Qt::AlignLeft | Qt::AlignVCenter});
-    RecordsStatus->setWordWrap(true);
     RecordsStatus->setStyleSheet(QStringLiteral("color: #505050;"));
     RecordsStatus->hide();
     if (NameChoice* names = forms.nameChoice()) {

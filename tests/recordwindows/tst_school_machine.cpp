@@ -340,7 +340,7 @@ private slots:
         auto* menu = r.p.show<Form11>(FormId::Form11);
         QTRY_VERIFY_WITH_TIMEOUT(!menu->RecordsStatus->isHidden(), 10000);
         QCOMPARE(menu->RecordsStatus->text(),
-                 QStringLiteral("サーバーに つながるのを まって います（1かい ぶん）"));
+                 QStringLiteral("きろくを おくるのを まって います（1かいぶん）"));
         QVERIFY2(fits::cutTexts(menu).isEmpty(), qPrintable(fits::cutTexts(menu).join(", ")));
         shot(menu, QStringLiteral("school-menu-waiting"));
         r.wiring.openRecords();
