@@ -3,7 +3,8 @@
 -- owns the database), in an empty database:
 --   psql -v ON_ERROR_STOP=1 -d hyakumasu -f schema.sql
 -- Then add a class (see the README): its machines' login role, its teacher's login role and a
--- row in classes naming both.
+-- row in classes naming both. A database made by an earlier version is brought up to this one
+-- by the upgrade scripts beside this file, in order (upgrade-2.sql: version 1 to 2).
 
 BEGIN;
 
@@ -24,7 +25,7 @@ $$;
 CREATE TABLE schema_version (
     version integer NOT NULL
 );
-INSERT INTO schema_version (version) VALUES (1);
+INSERT INTO schema_version (version) VALUES (2);
 
 -- One row per class. machine_role and teacher_role name the roles whose members act for the
 -- class (a per-class login role, or a group of them).
@@ -61,6 +62,8 @@ CREATE TABLE runs (
     source smallint NOT NULL CHECK (source BETWEEN 1 AND 3),
     repeat_of text,
     sheet jsonb,
+    -- The number printed on the sheet, for a run done on paper.
+    sheet_no text CHECK (length(sheet_no) BETWEEN 1 AND 32),
     received timestamptz NOT NULL DEFAULT now(),
     seq bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
     FOREIGN KEY (child_id, class_id) REFERENCES children (id, class_id) ON DELETE CASCADE

@@ -220,7 +220,7 @@ std::optional<Run> runFromJson(const QByteArray& json) {
     r.source = *source;
     r.repeatOf = o["repeatOf"].toString();
     r.sheet = sheetOf(o["sheet"].toObject()).value_or(Sheet{});
-    r.sheetNo = o["sheetNo"].toString();
+    r.sheetNo = o["sheetNo"].toString();  // absent before paper runs had their number here
     return r;
 }
 

@@ -450,6 +450,10 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
         this, QStringLiteral("loading"), printingPlace, QStringLiteral("よみこみちゅう…"),
         {.font = {Face::Gothic, 12, true}, .align = Qt::AlignVCenter | Qt::AlignRight});
     loading->hide();
+    partial = ui::makeLabel(
+        this, QStringLiteral("partial"), printingPlace, {},
+        {.font = {Face::Gothic, 10, false}, .align = Qt::AlignVCenter | Qt::AlignRight});
+    partial->hide();
     printJob = new PrintJob(windowTitle(), this);
     connect(printJob, &PrintJob::busyChanged, printing, &QWidget::setVisible);
     connect(printJob, &PrintJob::busyChanged, this, &RecordsWindow::waiting);
@@ -552,8 +556,10 @@ std::array<QWidget*, 5> RecordsWindow::actions() const {
 void RecordsWindow::fillChildren() {
     const QSignalBlocker block(childBox);
     childBox->clear();
-    for (const Child& c : children_) childBox->addItem(c.name, c.id);
-    if (childBox->findData(guestId) < 0) childBox->addItem(QStringLiteral("ゲスト"), guestId);
+    for (const Child& c : children_)
+        if (!oneChild_ || c.id == wanted_) childBox->addItem(c.name, c.id);
+    if (childBox->findData(guestId) < 0 && (!oneChild_ || childBox->count() == 0))
+        childBox->addItem(QStringLiteral("ゲスト"), guestId);
 }
 
 QString RecordsWindow::childName() const {
@@ -606,6 +612,13 @@ void RecordsWindow::ask(std::function<T(Store&)> work, T failed, std::function<v
 
 void RecordsWindow::waiting() {
     loading->setVisible(asking_.busy() && printing->isHidden());
+    partial->setVisible(!partial->text().isEmpty() && loading->isHidden() && printing->isHidden());
+}
+
+void RecordsWindow::sayPartial(const QString& text) {
+    partial->setText(text);
+    partial->setAccessibleName(text);
+    waiting();
 }
 
 void RecordsWindow::load(qint64 child, bool withChildren, bool latest, int unit, int problems) {

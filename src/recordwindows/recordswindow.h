@@ -112,6 +112,12 @@ public:
 
     const std::optional<Plan>& plan() const { return plan_; }
 
+    // Offers only the child it was opened for (a school machine shows no classmate).
+    void keepToChild() { oneChild_ = true; }
+    // A word on what the records shown may lack, at the end of the summary's line while nothing
+    // else is said there; empty: nothing to say.
+    void sayPartial(const QString& text);
+
     QComboBox* childBox;
     QComboBox* unitBox;
     ui::GraphicalButton* printButton;  // "いんさつ"
@@ -121,6 +127,7 @@ public:
     QLabel* summary;
     QLabel* printing;  // shown while a print is under way
     QLabel* loading;   // shown while the records are on their way
+    QLabel* partial;   // what the records shown may lack
     PrintJob* printJob;
     QLabel* empty;
     MissGrid* missGrid;
@@ -207,6 +214,7 @@ private:
     QList<Run> runs_;  // shown: all of the unit and count, or the plan's sheet alone
     QList<DayPoint> days_;
     std::optional<Plan> plan_;
+    bool oneChild_ = false;
 };
 
 }  // namespace records

@@ -9,6 +9,7 @@
 #include "shell/clock.h"
 #include "shell/firstpaint.h"
 #include "shell/fonts.h"
+#include "storage/schoolstore.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -69,6 +70,12 @@ RecordsWiring::RecordsWiring(records::Keeper::Opener opener) : keeper(std::move(
         emit changed();
     };
     connect(&keeper, &records::Keeper::childrenChanged, this, refreshed);
+    // The names come once the store is open: then it can say whether it is a school's.
+    connect(&keeper, &records::Keeper::childrenChanged, this, &RecordsWiring::askSchool);
+    connect(&keeper, &records::Keeper::kept, this, &RecordsWiring::askSchool);
+    schoolTimer_ = new QTimer(this);
+    schoolTimer_->setInterval(std::chrono::seconds(2));
+    connect(schoolTimer_, &QTimer::timeout, this, &RecordsWiring::askSchool);
     connect(&keeper, &records::Keeper::childChanged, this, refreshed);
     connect(this, &RecordsWiring::plansChanged, this, refreshed);
     connect(&keeper, &records::Keeper::personalBest, this,
@@ -79,6 +86,51 @@ RecordsWiring::RecordsWiring(records::Keeper::Opener opener) : keeper(std::move(
                 drills_.erase(found);
                 if (drill) drill->showBest(seconds, beaten);
             });
+}
+
+namespace {
+// A school store's sending and reading, as the windows show them.
+struct SchoolState {
+    bool school = false;
+    int waiting = 0;    // runs not on the server yet
+    bool away = false;  // the last round could not reach the server
+};
+
+SchoolState schoolState(records::Store& s) {
+    auto* school = dynamic_cast<records::SchoolStore*>(&s);
+    if (!school) return {};
+    const records::SchoolSync::Status sent = school->sync().status();
+    return {true, sent.waiting, sent.rounds > 0 && !sent.connected};
+}
+}  // namespace
+
+void RecordsWiring::askSchool() {
+    if (schoolAsked_) return;
+    schoolAsked_ = true;
+    keeper.ask<SchoolState>(this, schoolState, {}, [this](const SchoolState& now) {
+        schoolAsked_ = false;
+        const bool wasSchool = school_;
+        const QString was = status_;
+        school_ = now.school;
+        // Runs sent within a moment of the drill are not worth a word.
+        status_ =
+            now.away && now.waiting > 0
+                ? QStringLiteral("きろくを おくるのを まって います（%1かいぶん）").arg(now.waiting)
+                : QString();
+        if (school_ && !schoolTimer_->isActive()) schoolTimer_->start();
+        if (wasSchool != school_ || was != status_) emit changed();
+    });
+}
+
+void RecordsWiring::askPartial() {
+    const QPointer<records::RecordsWindow> w = qobject_cast<records::RecordsWindow*>(window_);
+    if (!w) return;
+    keeper.ask<bool>(
+        w, [](const records::Store& s) { return s.partial(); }, false,
+        [w](bool partial) {
+            w->sayPartial(partial ? QStringLiteral("ぜんぶの きろくは でて いないかも しれません")
+                                  : QString());
+        });
 }
 
 void RecordsWiring::attach(Forms& forms) {
@@ -279,6 +331,12 @@ void RecordsWiring::openRecords() {
     delete window_.data();
     auto* w = records::RecordsWindow::open(keeper, keeper.child());
     window_ = w;
+    // A school's machine shows the child chosen on the menu, never a classmate, and says
+    // when the server did not answer for what it shows.
+    if (school_) {
+        w->keepToChild();
+        connect(w, &records::RecordsWindow::loaded, this, &RecordsWiring::askPartial);
+    }
     // Centred like the program's other windows, not wherever the system puts a new one.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     w->move(screen.center() - w->rect().center());

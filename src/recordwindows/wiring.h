@@ -16,6 +16,7 @@
 class Forms;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 // A message about the records that stands above the program's windows without stopping them:
 // a drill goes on while it is shown.
@@ -46,6 +47,8 @@ public:
     qint64 chosen() const override;
     bool todayOffered() const override;
     bool changeable() const override;
+    bool namesHere() const override { return !school_; }
+    QString status() const override { return status_; }
     void choose(qint64 id) override;
     void add(QWidget* over) override;
     void rename(QWidget* over) override;
@@ -59,6 +62,9 @@ public:
 
     // The message window, once something has been said.
     RecordNotice* notice() const { return notice_; }
+
+    // Whether the records are a school's, as the store said once it was open.
+    bool school() const { return school_; }
 
     // The records window "きろく" opened, reading through the keeper.
     QWidget* recordsWindow() const { return window_; }
@@ -81,10 +87,17 @@ private:
     void refreshToday();
     void keepDrill(DrillForm* drill, const DrillForm::Ended& end);
     void askRemove(QWidget* over, qint64 id, const QString& name, int runs);
+    // What a school's store says of its sending, and of the reads behind the records window.
+    void askSchool();
+    void askPartial();
 
     Forms* forms_ = nullptr;
     std::optional<records::Plan> today_;  // the chosen child's plan, while it offers a sheet
     std::map<QString, QPointer<DrillForm>> drills_;  // runs handed over, by id, till answered
     QPointer<RecordNotice> notice_;
     QPointer<QWidget> window_;  // deleted when closed; goes before the keeper it reads
+    bool school_ = false;
+    bool schoolAsked_ = false;  // an answer on the school's state still to come
+    QString status_;
+    QTimer* schoolTimer_ = nullptr;  // asks again while a school's store runs
 };

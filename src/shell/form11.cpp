@@ -48,6 +48,9 @@ constexpr twips::Rect recordsPlace = {6240, 5520, wayWidth, wayHeight};
 // Today's sheet of a plan, under the ways of working, in line with them.
 constexpr twips::Rect todayPlace = {wayLeft, 6480, wayWidth, wayHeight};
 constexpr Bgr todayBack = 0xC0E0FF;  // light orange
+// Under the records button, in line with today's sheet: a quiet word, not an alarm.
+constexpr twips::Rect statusPlace = {6240, 6480, 5400, 735};
+constexpr fonts::Spec statusFont = {fonts::Face::Gothic, 10.5, false};
 
 QString gradeText(int grade) {
     return QStringLiteral("%1ねんせい").arg(grade);
@@ -96,6 +99,10 @@ Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
     TodayButton = new ui::GraphicalButton(this, QStringLiteral("TodayButton"), todayPlace,
                                           QStringLiteral("きょうの もんだい"), todayBack, wayFont);
     TodayButton->hide();
+    RecordsStatus = ui::makeLabel(this, QStringLiteral("RecordsStatus"), statusPlace, {},
+                                  {.font = statusFont, .align = Qt::AlignLeft | Qt::AlignVCenter});
+    RecordsStatus->setStyleSheet(QStringLiteral("color: #505050;"));
+    RecordsStatus->hide();
     if (NameChoice* names = forms.nameChoice()) {
         connect(NameButtons[0], &QPushButton::clicked, names, [this, names] { names->add(this); });
         connect(NameButtons[1], &QPushButton::clicked, names,
@@ -138,6 +145,11 @@ void Form11::fillNames() {
     NameButtons[0]->setEnabled(names != nullptr);
     NameButtons[1]->setEnabled(names && names->changeable());
     NameButtons[2]->setEnabled(names && names->changeable());
+    for (ui::GraphicalButton* b : NameButtons) b->setVisible(!names || names->namesHere());
+    const QString status = names ? names->status() : QString();
+    RecordsStatus->setText(status);
+    RecordsStatus->setAccessibleName(status);
+    RecordsStatus->setVisible(!status.isEmpty());
     RecordsButton->setEnabled(names != nullptr);
     TodayButton->setVisible(names && names->todayOffered());
 }

@@ -29,6 +29,7 @@ public:
     std::array<ui::GraphicalButton*, 3> NameButtons;  // add, rename, remove a name
     ui::GraphicalButton* RecordsButton;               // "きろく": the records window
     ui::GraphicalButton* TodayButton;                 // "きょうの もんだい": a plan's sheet
+    QLabel* RecordsStatus;                            // runs waiting to be sent, if any
 
     ui::GraphicalButton* soundSwitch;  // "おと": sound on or off
 

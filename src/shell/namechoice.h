@@ -25,6 +25,11 @@ public:
     virtual bool todayOffered() const = 0;
     // Whether the chosen child's name can be mended or removed.
     virtual bool changeable() const = 0;
+    // Whether names are added, mended and removed here at all (a school's are the teacher's).
+    virtual bool namesHere() const { return true; }
+    // A short, calm word on the records that the menu shows while it holds (runs waiting for
+    // a school's server); empty when there is nothing to say.
+    virtual QString status() const { return {}; }
 
     virtual void choose(qint64 id) = 0;
     // Each asks over the given window and returns at once.

@@ -202,8 +202,10 @@ void Keeper::keep(const Run& run) {
                 const QList<Run> earlier = run.ending == Ending::Passed
                                                ? s->runs(run.child, run.unit, run.problems)
                                                : QList<Run>{};
+                const bool whole = !s->partial();
                 r = s->keep(run);
-                if (r) k.beaten = records::personalBest(run, earlier);
+                // A best against some of the runs only would be no best at all.
+                if (r && whole) k.beaten = records::personalBest(run, earlier);
                 if (!r) k.journal = s->waiting().journal;
             }
             side->notices(k.notices);

@@ -46,17 +46,18 @@ Result Outbox::open() {
     return {};
 }
 
-Result Outbox::add(const QString& className, const Run& run) {
+Result Outbox::add(const QString& className, const Run& run, State state) {
     QSqlQuery q(db());
     q.prepare(
         QStringLiteral("INSERT OR IGNORE INTO outbox (id, class, child, unit, problems, "
-                       "run) VALUES (?, ?, ?, ?, ?, ?)"));
+                       "run, state) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(run.id);
     q.addBindValue(className);
     q.addBindValue(run.child);
     q.addBindValue(run.unit);
     q.addBindValue(run.problems);
     q.addBindValue(QString::fromUtf8(runJson(run)));
+    q.addBindValue(int(state));
     return q.exec() ? Result{} : cannotKeep();
 }
 

@@ -17,7 +17,8 @@ namespace records {
 
 class Outbox {
 public:
-    enum class State : int { Waiting = 0, Sent = 1, Refused = 2 };
+    // Stays: kept on this machine alone, never sent (the guest's runs).
+    enum class State : int { Waiting = 0, Sent = 1, Refused = 2, Stays = 3 };
 
     // purpose names its connection, which belongs to the thread that makes the outbox.
     Outbox(QString path, const QString& purpose);
@@ -26,8 +27,8 @@ public:
 
     Result open();
 
-    // Keeps the run as waiting; the same id again changes nothing.
-    Result add(const QString& className, const Run& run);
+    // Keeps the run, as waiting unless told otherwise; the same id again changes nothing.
+    Result add(const QString& className, const Run& run, State state = State::Waiting);
     QList<Run> waiting(const QString& className, int limit);
     int waitingCount(const QString& className);
     Result mark(const QString& id, State state);

@@ -47,7 +47,7 @@ const char* kRunColumns =
     "runs.id, coalesce(runs.child_id, 0), to_char(runs.started, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), "
     "runs.unit, runs.problems, runs.large, runs.seconds, runs.wrong_count, runs.wrong::text, "
     "runs.ending, runs.source, coalesce(runs.repeat_of, ''), coalesce(runs.sheet::text, '{}'), "
-    "runs.seq";
+    "runs.seq, coalesce(runs.sheet_no, '')";
 
 // nullopt for a row whose start, ending or source cannot be read (the administrator's own).
 std::optional<Run> runOf(const QSqlQuery& q) {
@@ -70,6 +70,7 @@ std::optional<Run> runOf(const QSqlQuery& q) {
     r.repeatOf = q.value(11).toString();
     r.sheet = sheetFromJson(q.value(12).toString().toUtf8()).value_or(Sheet{});
     r.seq = q.value(13).toLongLong();
+    r.sheetNo = q.value(14).toString();
     return r;
 }
 
@@ -251,8 +252,9 @@ Result PgStore::keep(const Run& r) {
     QSqlQuery q = query();
     q.prepare(QStringLiteral(
         "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
-        "wrong_count, wrong, ending, source, repeat_of, sheet) VALUES (?, ?, ?, ?::timestamp, "
-        "?, ?, ?, ?, ?, ?::jsonb, ?, ?, ?, ?::jsonb) ON CONFLICT (id) DO NOTHING"));
+        "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, ?, ?, "
+        "?::timestamp, ?, ?, ?, ?, ?, ?::jsonb, ?, ?, ?, ?::jsonb, ?) ON CONFLICT (id) DO "
+        "NOTHING"));
     q.addBindValue(r.id);
     q.addBindValue(classId_);
     q.addBindValue(r.child == 0 ? QVariant(QMetaType::fromType<qint64>()) : QVariant(r.child));
@@ -268,6 +270,8 @@ Result PgStore::keep(const Run& r) {
     q.addBindValue(r.repeatOf.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                         : QVariant(r.repeatOf));
     q.addBindValue(QString::fromUtf8(sheetJson(r.sheet)));
+    q.addBindValue(r.sheetNo.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                       : QVariant(r.sheetNo));
     return execute(q);
 }
 
@@ -297,7 +301,11 @@ QList<Result> PgStore::takeNotice() {
 }
 
 QList<Run> PgStore::runs(qint64 child, int unit, int problems) {
-    if (!ensureOpen()) return {};
+    return unitRuns(child, unit, problems).value;
+}
+
+Answer<QList<Run>> PgStore::unitRuns(qint64 child, int unit, int problems) {
+    if (Result r = ensureOpen(); !r) return {{}, r};
     QSqlQuery q = query();
     q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
                              "= ? AND unit = ? AND problems = ? ORDER BY seq")
@@ -306,7 +314,7 @@ QList<Run> PgStore::runs(qint64 child, int unit, int problems) {
     q.addBindValue(child);
     q.addBindValue(unit);
     q.addBindValue(problems);
-    return fetchRuns(q).value;
+    return fetchRuns(q);
 }
 
 Answer<QList<Run>> PgStore::childRuns(qint64 child) {
@@ -330,16 +338,36 @@ QList<Run> PgStore::allRuns() {
 }
 
 std::optional<Run> PgStore::latest(qint64 child) {
-    if (!ensureOpen()) return std::nullopt;
+    return latestRun(child).value;
+}
+
+Answer<std::optional<Run>> PgStore::latestRun(qint64 child) {
+    if (Result r = ensureOpen(); !r) return {std::nullopt, r};
     QSqlQuery q = query();
     q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
                              "= ? ORDER BY seq DESC LIMIT 1")
                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
     q.addBindValue(child);
-    const QList<Run> r = fetchRuns(q).value;
-    if (r.isEmpty()) return std::nullopt;
-    return r.front();
+    const Answer<QList<Run>> r = fetchRuns(q);
+    if (r.value.isEmpty()) return {std::nullopt, r.result};
+    return {r.value.front(), r.result};
+}
+
+std::optional<Run> PgStore::run(const QString& id) {
+    return runById(id).value;
+}
+
+Answer<std::optional<Run>> PgStore::runById(const QString& id) {
+    if (Result r = ensureOpen(); !r) return {std::nullopt, r};
+    QSqlQuery q = query();
+    q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND id = ?")
+                  .arg(QLatin1String(kRunColumns)));
+    q.addBindValue(classId_);
+    q.addBindValue(id);
+    const Answer<QList<Run>> r = fetchRuns(q);
+    if (r.value.isEmpty()) return {std::nullopt, r.result};
+    return {r.value.front(), r.result};
 }
 
 Answer<QList<NamedRun>> PgStore::between(QDate from, QDate to) {
@@ -361,7 +389,7 @@ Answer<QList<NamedRun>> PgStore::between(QDate from, QDate to) {
     while (q.next()) {
         std::optional<Run> r = read(q);
         if (!r) continue;
-        NamedRun n{std::move(*r), q.value(14).toString()};
+        NamedRun n{std::move(*r), q.value(15).toString()};
         if (n.run.child == 0 || n.name.isEmpty()) n.name = kGuest;
         out.value.push_back(std::move(n));
     }

@@ -19,7 +19,7 @@
 namespace records {
 
 // What the program knows how to read and write on the server.
-inline constexpr int kSchoolSchemaVersion = 1;
+inline constexpr int kSchoolSchemaVersion = 2;
 
 class PgStore : public Store, public TeacherQueries {
 public:
@@ -51,6 +51,11 @@ public:
     QList<Run> runs(qint64 child, int unit, int problems) override;
     QList<Run> allRuns() override;
     std::optional<Run> latest(qint64 child) override;
+    std::optional<Run> run(const QString& id) override;
+    // The same, with why the server could not answer: an empty answer is then not the truth.
+    Answer<QList<Run>> unitRuns(qint64 child, int unit, int problems);
+    Answer<std::optional<Run>> latestRun(qint64 child);
+    Answer<std::optional<Run>> runById(const QString& id);
     // How many runs were left out of what was read because they could not be read (a row the
     // administrator wrote with an ending, source or start this program never writes), each
     // told once.

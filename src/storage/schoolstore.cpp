@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/schoolstore.h"
 
+#include "storage/pgstore.h"
 #include "storage/sqlitestore.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace records {
 
@@ -15,17 +19,67 @@ Result teachersNames() {
     return Result::fail(Fault::NamesFromTeacher);
 }
 
+// The server's runs, then this machine's that the server does not have yet, numbered in that
+// order.
+QList<Run> merged(QList<Run> server, const QList<Run>& mine) {
+    QSet<QString> known;
+    for (const Run& r : server) known.insert(r.id);
+    for (const Run& r : mine)
+        if (!known.contains(r.id)) server.push_back(r);
+    for (qsizetype i = 0; i < server.size(); ++i) server[i].seq = i + 1;
+    return server;
+}
+
 }  // namespace
+
+struct SchoolStore::Reader {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool busy = false;                // a read under way, perhaps given up on
+    std::unique_ptr<PgStore> server;  // the reading thread only
+};
+
+template <class T>
+Answer<T> SchoolStore::fromServer(std::function<Answer<T>(PgStore&)> work, T none) {
+    const Answer<T> away{none, Result::fail(Fault::ServerAway)};
+    {
+        std::lock_guard lock(reader_->mutex);
+        if (reader_->busy) return away;
+        reader_->busy = true;
+    }
+    auto got = std::make_shared<std::optional<Answer<T>>>();  // under the reader's mutex
+    // The sender reached the server since this connection was lost: no need to wait before
+    // trying again.
+    const bool back = sync_.status().connected;
+    readWorker_.post([reader = reader_, config = config_, work = std::move(work), got, back] {
+        if (!reader->server)
+            reader->server = std::make_unique<PgStore>(config, QStringLiteral("school-read"));
+        if (back && !reader->server->isOpen()) reader->server->open();
+        Answer<T> answer = work(*reader->server);
+        std::lock_guard lock(reader->mutex);
+        *got = std::move(answer);
+        reader->busy = false;
+        reader->answered.notify_all();
+    });
+    std::unique_lock lock(reader_->mutex);
+    if (!reader_->answered.wait_for(lock, readLimit, [&] { return got->has_value(); })) return away;
+    return std::move(**got);
+}
 
 SchoolStore::SchoolStore(SchoolConfig config, QString outboxPath,
                          std::chrono::milliseconds interval, bool sending)
     : config_(config),
       box_(outboxPath, QStringLiteral("school-outbox")),
       sync_(config, outboxPath, interval),
-      sending_(sending) {}
+      sending_(sending),
+      reader_(std::make_shared<Reader>()),
+      readWorker_(QStringLiteral("school-read")) {}
 
 SchoolStore::~SchoolStore() {
     sync_.stop();
+    // A read that hangs is let go; its connection goes on its own thread when it ends.
+    readWorker_.post([reader = reader_] { reader->server.reset(); });
+    readWorker_.end(std::chrono::seconds(1));
 }
 
 Result SchoolStore::open() {
@@ -73,24 +127,49 @@ int SchoolStore::runCount(qint64 child) {
 }
 
 Result SchoolStore::keep(const Run& run) {
-    const Result r = box_.add(config_.className, run);
-    sync_.wake();
+    const bool guest = run.child == guestId;
+    const Result r =
+        box_.add(config_.className, run, guest ? Outbox::State::Stays : Outbox::State::Waiting);
+    if (!guest) sync_.wake();
     return r;
 }
 
 QList<Run> SchoolStore::runs(qint64 child, int unit, int problems) {
-    return box_.runs(config_.className, child, unit, problems);
+    const QList<Run> mine = box_.runs(config_.className, child, unit, problems);
+    partial_ = false;
+    if (child == guestId) return mine;
+    const Answer<QList<Run>> server =
+        fromServer<QList<Run>>([=](PgStore& s) { return s.unitRuns(child, unit, problems); }, {});
+    partial_ = !server.result;
+    return merged(server.value, mine);
 }
 
+// Only this machine's: a pupil's machine writes out no classmate's runs.
 QList<Run> SchoolStore::allRuns() {
     return box_.all(config_.className);
 }
 
 std::optional<Run> SchoolStore::latest(qint64 child) {
-    QList<Run> r = box_.all(config_.className);
-    for (auto it = r.crbegin(); it != r.crend(); ++it)
-        if (it->child == child) return *it;
-    return std::nullopt;
+    std::optional<Run> mine;
+    for (const Run& r : box_.all(config_.className))
+        if (r.child == child) mine = r;
+    partial_ = false;
+    if (child == guestId) return mine;
+    // This machine's may still wait to be sent, another machine's may be newer: the later
+    // start wins.
+    const Answer<std::optional<Run>> server = fromServer<std::optional<Run>>(
+        [child](PgStore& s) { return s.latestRun(child); }, std::nullopt);
+    partial_ = !server.result;
+    if (!server.value) return mine;
+    if (!mine || server.value->id == mine->id) return server.value;
+    return mine->started > server.value->started ? mine : server.value;
+}
+
+std::optional<Run> SchoolStore::run(const QString& id) {
+    for (const Run& r : box_.all(config_.className))
+        if (r.id == id) return r;
+    return fromServer<std::optional<Run>>([id](PgStore& s) { return s.runById(id); }, std::nullopt)
+        .value;
 }
 
 std::unique_ptr<Store> openMachineStore(Result& outcome, bool sending) {

@@ -68,6 +68,10 @@ public:
         return std::nullopt;
     }
 
+    // Whether the last read of a child's runs may lack some (a school's server that did not
+    // answer): a best or a graph from it is not the whole truth.
+    virtual bool partial() const { return false; }
+
     // The store's plans, or none when it keeps no plans (a school's machines do not).
     virtual PlanStore* plans() = 0;
 

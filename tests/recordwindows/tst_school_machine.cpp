@@ -2,11 +2,13 @@
 // Two school machines as a child meets them, through the real windows: the class's names on
 // the main menu, drills kept and sent, the server stopped during a drill and its run sent once
 // it is back. Each machine has its own settings and data folders; the server is the test's own.
+#include "recordwindows/recordswindow.h"
 #include "recordwindows/wiring.h"
 #include "shell/form11.h"
 #include "squares/form8.h"
 #include "storage/schoolstore.h"
 #include "support/drill.h"
+#include "support/fits.h"
 #include "support/keeping.h"
 #include "support/pgcluster.h"
 
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -32,7 +35,9 @@ struct Machine {
         qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
     }
+    // No service: a family's machine.
     explicit Machine(const QString& service) {
+        if (service.isEmpty()) return;
         QDir(etc.path()).mkpath("hyakumasu");
         QFile f(etc.filePath("hyakumasu/hyakumasu.conf"));
         f.open(QIODevice::WriteOnly);
@@ -63,15 +68,15 @@ struct Running {
             if (c.name == name) return c.id;
         return -1;
     }
-    // A whole unit-1 drill of 30 problems, with one wrong answer.
-    void drill(QTime start) {
+    // A whole unit-1 drill of 30 problems, with one wrong answer unless told otherwise.
+    void drill(QTime start, int seconds = 70, bool mistake = true) {
         auto* f = openDrill<Form8>(p, FormId::Form8, 1, 30);
         p.clock.today = QDate(2026, 9, 1);
         p.clock.now = start;
         f->Command1_Click();
-        p.clock.now = start.addSecs(70);
+        p.clock.now = start.addSecs(seconds);
         f->Timer2_Timer();
-        answer(f, QStringLiteral("x"));
+        if (mistake) answer(f, QStringLiteral("x"));
         while (f->curno <= 100) answer(f, rightAnswer(f));
         wiring.keeper.flush();
     }
@@ -137,6 +142,12 @@ qint64 msOf(F&& action) {
     action();
     QCoreApplication::processEvents();
     return t.elapsed();
+}
+
+// The window as it stands, into $HYAKUMASU_SHOTS when set, to look at.
+void shot(QWidget* w, const QString& name) {
+    if (qEnvironmentVariableIsSet("HYAKUMASU_SHOTS"))
+        w->grab().save(QDir(qEnvironmentVariable("HYAKUMASU_SHOTS")).filePath(name + ".png"));
 }
 
 }  // namespace
@@ -260,6 +271,95 @@ private slots:
         wiring.keeper.flush();
         QTest::qWait(300);
         QCOMPARE(serverRuns(QStringLiteral("たろう")), before + 1);
+    }
+
+    // The names are the teacher's on a school machine: no button there to change them.
+    void nameButtonsOnlyWhereNamesAreKept_data() {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("family") << QString() << true;
+        QTest::newRow("school") << QStringLiteral("machine") << false;
+    }
+    void nameButtonsOnlyWhereNamesAreKept() {
+        QFETCH(QString, service);
+        QFETCH(bool, offered);
+        Machine machine(service);
+        machine.use();
+        Running r;
+        auto* menu = r.p.show<Form11>(FormId::Form11);
+        QTRY_COMPARE(r.wiring.school(), !offered);
+        QCoreApplication::processEvents();
+        for (const ui::GraphicalButton* b : menu->NameButtons)
+            QCOMPARE(b->isVisibleTo(menu), offered);
+        QVERIFY(menu->RecordsStatus->isHidden());
+    }
+
+    // A child changes seats: on the second machine her best, her records and the same sheet
+    // again come from what she played on the first. With the server away the machine says
+    // that runs wait and that the records may lack some, and says nothing once all is sent.
+    void herRecordsFollowHerToAnotherSeat() {
+        Machine one(QStringLiteral("machine")), two(QStringLiteral("machine"));
+        one.use();
+        {
+            Running r;
+            r.wiring.keeper.setChild(r.idOf(QStringLiteral("はなこ")));
+            r.drill(QTime(10, 0), 66, false);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                pg.value("SELECT count(*) FROM runs WHERE seconds = 66").toInt() == 1, 20000);
+        }
+        two.use();
+        Running r;
+        const qint64 hanako = r.idOf(QStringLiteral("はなこ"));
+        r.wiring.keeper.setChild(hanako);
+        QSignalSpy best(&r.wiring.keeper, &records::Keeper::personalBest);
+        r.drill(QTime(10, 30), 60, false);
+        QCOMPARE(best.size(), 1);
+        QCOMPARE(best[0][2].toInt(), 66);  // what she did on the first machine
+
+        r.wiring.openRecords();
+        auto* w = qobject_cast<records::RecordsWindow*>(r.wiring.recordsWindow());
+        QVERIFY(w);
+        QTRY_VERIFY(!w->busy());
+        r.wiring.keeper.flush();
+        QCOMPARE(w->childBox->count(), 1);  // no classmate offered
+        QCOMPARE(w->childBox->currentText(), QStringLiteral("はなこ"));
+        QString fromOne;
+        for (const records::Run& run : w->runs())
+            if (run.seconds == 66) fromOne = run.id;
+        QVERIFY(!fromOne.isEmpty());
+        QVERIFY(w->partial->isHidden());
+        QVERIFY2(fits::cutTexts(w).isEmpty(), qPrintable(fits::cutTexts(w).join(", ")));
+        shot(w, QStringLiteral("school-records"));
+        r.wiring.repeat(fromOne);
+        r.wiring.keeper.flush();
+        QVERIFY(!r.wiring.notice() || r.wiring.notice()->isHidden());
+        QVERIFY(r.p.forms.loaded(FormId::Form8));
+
+        QVERIFY(pg.stop());
+        r.drill(QTime(11, 0));
+        auto* menu = r.p.show<Form11>(FormId::Form11);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->RecordsStatus->isHidden(), 10000);
+        QCOMPARE(menu->RecordsStatus->text(),
+                 QStringLiteral("きろくを おくるのを まって います（1かいぶん）"));
+        QVERIFY2(fits::cutTexts(menu).isEmpty(), qPrintable(fits::cutTexts(menu).join(", ")));
+        shot(menu, QStringLiteral("school-menu-waiting"));
+        r.wiring.openRecords();
+        w = qobject_cast<records::RecordsWindow*>(r.wiring.recordsWindow());
+        QTRY_VERIFY(!w->busy());
+        QTRY_VERIFY(!w->partial->isHidden());
+        QCOMPARE(w->partial->text(),
+                 QStringLiteral("ぜんぶの きろくは でて いないかも しれません"));
+        QVERIFY(std::any_of(w->runs().begin(), w->runs().end(),
+                            [](const records::Run& run) { return run.seconds == 70; }));
+        QVERIFY2(fits::cutTexts(w).isEmpty(), qPrintable(fits::cutTexts(w).join(", ")));
+        shot(w, QStringLiteral("school-records-partial"));
+        w->close();
+
+        QVERIFY(pg.startServer());
+        r.drill(QTime(11, 10));  // its sending takes the waiting run along
+        menu = r.p.show<Form11>(FormId::Form11);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->RecordsStatus->isHidden(), 20000);
+        QCOMPARE(pg.value("SELECT count(*) FROM runs WHERE started::time = '11:00'").toInt(), 1);
     }
 
     void cleanupTestCase() { QVERIFY(pg.stop()); }

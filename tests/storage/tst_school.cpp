@@ -270,6 +270,103 @@ private slots:
         QCOMPARE(serverCount(QStringLiteral("id IN ('%1', '%2')").arg(first.id, during.id)), 2);
     }
 
+    // A child changes seats: what she played on one machine is her history on the next, with
+    // the runs still waiting there added once each; without the server the machine's own runs
+    // show and the answer says it may lack some.
+    void aChildsRunsFollowHerToAnotherMachine() {
+        SchoolStore one(school("machine_a"), outbox("follow-one"), 1h);
+        SchoolStore two(school("machine_a"), outbox("follow-two"), 1h);
+        QVERIFY(one.open());
+        QVERIFY(two.open());
+        Run first = makeRun(hanako, 66, QDateTime(QDate(2026, 12, 3), QTime(9, 0)));
+        first.unit = 5;
+        first.problems = 50;
+        first.ending = Ending::Passed;
+        Run paper = first;
+        paper.id = newRunId();
+        paper.started = first.started.addSecs(600);
+        paper.source = Source::Paper;
+        paper.sheetNo = QStringLiteral("3F7KX2");
+        QVERIFY(one.keep(first));
+        QVERIFY(one.keep(paper));
+        QVERIFY(one.sync().syncNow(20s));
+        QCOMPARE(
+            pg.value(QStringLiteral("SELECT sheet_no FROM runs WHERE id = '%1'").arg(paper.id)),
+            QStringLiteral("3F7KX2"));
+
+        QList<Run> seen = two.runs(hanako, 5, 50);
+        QVERIFY(!two.partial());
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[0].id, first.id);
+        QCOMPARE(seen[0].seconds, 66);
+        QCOMPARE(seen[1].sheetNo, QStringLiteral("3F7KX2"));
+        QCOMPARE(two.latest(hanako)->id, paper.id);
+        QVERIFY(two.run(first.id).has_value());  // "the same sheet again" finds it
+        QVERIFY(two.run(first.id)->sheet == first.sheet);
+        QVERIFY(two.runs(hanako, 5, 30).isEmpty());
+
+        QVERIFY(pg.stop());
+        Run away = first;
+        away.id = newRunId();
+        away.started = first.started.addDays(1);
+        QVERIFY(two.keep(away));
+        QVERIFY(two.sync().syncNow(20s));
+        seen = two.runs(hanako, 5, 50);
+        QVERIFY(two.partial());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].id, away.id);
+        QCOMPARE(two.latest(hanako)->id, away.id);
+        QVERIFY(two.partial());
+
+        QVERIFY(pg.startServer());
+        QVERIFY(two.sync().syncNow(20s));
+        QCOMPARE(two.sync().status().waiting, 0);
+        seen = two.runs(hanako, 5, 50);
+        QVERIFY(!two.partial());
+        QStringList ids;
+        for (const Run& r : seen) ids << r.id;
+        QCOMPARE(ids, (QStringList{first.id, paper.id, away.id}));  // each once, server's order
+        QCOMPARE(one.runs(hanako, 5, 50).size(), 3);
+        QCOMPARE(one.latest(hanako)->id, away.id);
+    }
+
+    // The guest is nobody the teacher knows: its runs stay on the machine that played them.
+    void theGuestsRunsStayOnTheMachine() {
+        SchoolStore machine(school("machine_a"), outbox("guest"), 1h);
+        QVERIFY(machine.open());
+        Run guest = makeRun(guestId, 88);
+        guest.unit = 6;
+        QVERIFY(machine.keep(guest));
+        QVERIFY(machine.sync().syncNow(20s));
+        QVERIFY(machine.sync().status().connected);
+        QCOMPARE(machine.sync().status().waiting, 0);
+        QCOMPARE(serverCount(QStringLiteral("id = '%1'").arg(guest.id)), 0);
+        QCOMPARE(machine.runs(guestId, 6, 100).size(), 1);
+        QCOMPARE(machine.latest(guestId)->id, guest.id);
+        QVERIFY(!machine.partial());
+    }
+
+    // A database of the first version is brought up by the upgrade script, once; until then
+    // the machines are told it is old ("older schema" above).
+    void anOldDatabaseIsUpgraded() {
+        QVERIFY(pg.psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE oldform")));
+        const QString db = QStringLiteral("oldform");
+        QVERIFY(pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/schema.sql"), db));
+        QVERIFY(pg.psql(db, QStringLiteral("ALTER TABLE runs DROP COLUMN sheet_no; UPDATE "
+                                           "schema_version SET version = 1")));
+        const QString upgrade = QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-2.sql");
+        QVERIFY2(pg.psqlFile(upgrade, db), qPrintable(pg.output()));
+        QCOMPARE(pg.value(QStringLiteral("SELECT max(version) FROM schema_version"), db),
+                 QString::number(kSchoolSchemaVersion));
+        QCOMPARE(pg.value(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE "
+                                         "table_name = 'runs' AND column_name = 'sheet_no'"),
+                          db),
+                 QStringLiteral("1"));
+        QVERIFY(!pg.psqlFile(upgrade, db));  // a second time changes nothing
+        QCOMPARE(pg.value(QStringLiteral("SELECT count(*) FROM schema_version"), db),
+                 QStringLiteral("2"));
+    }
+
     // A restarted program sends what the last one left waiting.
     void waitingRunsSentAtStart() {
         const Run left = makeRun(hanako, 140);
@@ -398,11 +495,11 @@ private slots:
                                        << ""
                                        << "" << Result::fail(Fault::NoClass, "9くみ");
         QTest::newRow("older schema")
-            << "machine_a" << kClassA << "UPDATE schema_version SET version = 0"
-            << "UPDATE schema_version SET version = 1" << Result::fail(Fault::SchemaOld, "0");
+            << "machine_a" << kClassA << "UPDATE schema_version SET version = 1"
+            << "UPDATE schema_version SET version = 2" << Result::fail(Fault::SchemaOld, "1");
         QTest::newRow("newer schema")
-            << "machine_a" << kClassA << "UPDATE schema_version SET version = 2"
-            << "UPDATE schema_version SET version = 1" << Result::fail(Fault::SchemaNew, "2");
+            << "machine_a" << kClassA << "UPDATE schema_version SET version = 3"
+            << "UPDATE schema_version SET version = 2" << Result::fail(Fault::SchemaNew, "3");
         QTest::newRow("rights taken away")
             << "machine_a" << kClassA << "REVOKE INSERT ON runs FROM hyakumasu_machine"
             << "GRANT INSERT ON runs TO hyakumasu_machine" << Result::fail(Fault::NoRights);
@@ -418,7 +515,7 @@ private slots:
         QFETCH(Result, fault);
         if (!breakSql.isEmpty()) QVERIFY(pg.admin(breakSql));
         const QString file = outbox(QStringLiteral("fault-") + QTest::currentDataTag());
-        Run r = makeRun(0, 77);
+        Run r = makeRun(taro, 77);
         {
             SchoolStore machine(school(service, cls), file, 1h);
             QVERIFY(machine.open());
@@ -452,6 +549,16 @@ private slots:
         // Still stuck in its connection, which gives up only after seconds.
         QCOMPARE(machine.sync().status().rounds, rounds);
         QCOMPARE(machine.allRuns().size(), 5);
+        // A child's history waits for it a few seconds at most, then once more not at all.
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(machine.runs(taro, 1, 100).size(), 5);
+        QVERIFY(machine.partial());
+        QVERIFY2(clock.elapsed() < 4500, qPrintable(QString::number(clock.elapsed())));
+        clock.restart();
+        QVERIFY(machine.latest(taro).has_value());
+        QVERIFY(machine.partial());
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
     }
 
     // Ending the program while a round waits on such a server takes two seconds at most; the
@@ -618,7 +725,9 @@ private slots:
         const QList<Run> got = machine.allRuns();
         QCOMPARE(got.size(), 1);
         QCOMPARE(got.front().id, good.id);
-        QCOMPARE(machine.runs(taro, 1, 100).size(), 1);
+        QStringList ids;  // the server's runs of his, and this machine's good one
+        for (const Run& r : machine.runs(taro, 1, 100)) ids << r.id;
+        QVERIFY(ids.contains(good.id) && !ids.contains(bad.id));
         QCOMPARE(machine.takeNotice(), QList<Result>{Result::fail(Fault::Unreadable, "1")});
         QVERIFY(machine.takeNotice().isEmpty());
     }

@@ -81,14 +81,14 @@ public:
                     QString::number(port_), "-U", "postgres", "-d", db, "-c", sql});
     }
     bool admin(const QString& sql) { return psql("hyakumasu", sql); }
-    bool psqlFile(const QString& file) {
+    bool psqlFile(const QString& file, const QString& db = QStringLiteral("hyakumasu")) {
         return run({"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", dir_.path(), "-p",
-                    QString::number(port_), "-U", "postgres", "-d", "hyakumasu", "-f", file});
+                    QString::number(port_), "-U", "postgres", "-d", db, "-f", file});
     }
     // One value as text from the superuser's query.
-    QString value(const QString& sql) {
+    QString value(const QString& sql, const QString& db = QStringLiteral("hyakumasu")) {
         run({"psql", "-X", "-At", "-h", dir_.path(), "-p", QString::number(port_), "-U", "postgres",
-             "-d", "hyakumasu", "-c", sql});
+             "-d", db, "-c", sql});
         return out_.trimmed();
     }
 
