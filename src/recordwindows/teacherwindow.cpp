@@ -84,7 +84,7 @@ QStringList runCells(const Run& r) {
     return {r.started.toString(QStringLiteral("yyyy/MM/dd HH:mm")),
             QString::number(r.unit),
             QString::number(r.problems),
-            clockText(r.seconds),
+            history::shortTime(r.seconds),
             QString::number(r.wrongCount),
             endingText(r.ending)};
 }
@@ -496,8 +496,8 @@ void TeacherWindow::applyDay(const QList<NamedRun>& runs) {
         if (r.child != guestId) who.insert(runs[i].name);
         setRow(dayTable_, i,
                {runs[i].name, r.started.toString(QStringLiteral("HH:mm")), QString::number(r.unit),
-                QString::number(r.problems), clockText(r.seconds), QString::number(r.wrongCount),
-                endingText(r.ending), factsText(r.wrong)});
+                QString::number(r.problems), history::shortTime(r.seconds),
+                QString::number(r.wrongCount), endingText(r.ending), factsText(r.wrong)});
     }
     QStringList missing;
     for (const Child& c : children_)

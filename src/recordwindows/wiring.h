@@ -78,10 +78,14 @@ private:
     void say(const QString& message);
     void refreshToday();
     void keepDrill(DrillForm* drill, const DrillForm::Ended& end);
+    // The drill window just opened for a repeat or a plan.
+    DrillForm* openedDrill() const;
     void askRemove(QWidget* over, qint64 id, const QString& name, int runs);
 
     Forms* forms_ = nullptr;
-    std::optional<records::Plan> today_;  // the chosen child's plan, while it offers a sheet
+    std::optional<records::Plan> today_;   // the chosen child's plan, while it offers a sheet
+    records::PlanProgress todayProgress_;  // where that plan stood on todayAsOf_
+    QDate todayAsOf_;
     std::map<QString, QPointer<DrillForm>> drills_;  // runs handed over, by id, till answered
     QPointer<RecordNotice> notice_;
     QPointer<QWidget> window_;  // deleted when closed; goes before the keeper it reads

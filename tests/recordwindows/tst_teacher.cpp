@@ -171,7 +171,7 @@ private slots:
         QVERIFY(day);
         QCOMPARE(column(day, 0), (QStringList{"たろう", "はなこ", "たろう", "ゲスト"}));
         QCOMPARE(column(day, 1), (QStringList{"09:10", "09:12", "13:40", "14:00"}));
-        QCOMPARE(column(day, 4).front(), QStringLiteral("0:02:10"));
+        QCOMPARE(column(day, 4).front(), QStringLiteral("2:10"));
         QCOMPARE(column(day, 5), (QStringList{"2", "1", "0", "1"}));
         // The guest is nobody the teacher is looking for.
         QVERIFY(window->findChild<QLabel*>(QStringLiteral("ひの まとめ"))
