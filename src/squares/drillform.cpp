@@ -35,7 +35,8 @@ constexpr twips::Rect bestPlace[2] = {{6000, 1440, 2640, 615}, {8640, 1440, 1560
 constexpr Bgr bestRed = 0x0000FF;
 // Right of the problem frame, below the how-to icon, above the pictures; and above the clock,
 // below the heading.
-constexpr twips::Rect outcomePlace[2] = {{8520, 2160, 3240, 555}, {8520, 2715, 3240, 825}};
+constexpr twips::Rect outcomePlace[2] = {{8520, 2160, 3240, 555}, {8520, 2760, 3240, 555}};
+constexpr double outcomePoints[2] = {14.25, 12};  // the second holds the longer words
 constexpr twips::Rect planPlace = {6000, 780, 4080, 600};
 constexpr Bgr planGreen = 0x006000;
 }  // namespace
@@ -87,11 +88,11 @@ DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout)
         l->hide();
     }
     for (int i = 0; i < 2; ++i) {
-        Outcome[i] = ui::makeLabel(this, QStringLiteral("Outcome(%1)").arg(i), outcomePlace[i], {},
-                                   {.font = {Face::Mincho, 14.25, true}, .align = Qt::AlignCenter});
+        Outcome[i] = ui::makeLabel(
+            this, QStringLiteral("Outcome(%1)").arg(i), outcomePlace[i], {},
+            {.font = {Face::Mincho, outcomePoints[i], true}, .align = Qt::AlignCenter});
         Outcome[i]->hide();
     }
-    Outcome[1]->setWordWrap(true);
     PlanDay = ui::makeLabel(
         this, QStringLiteral("PlanDay"), planPlace, {},
         {.font = {Face::Mincho, 14.25, true}, .align = Qt::AlignCenter, .text = planGreen});
