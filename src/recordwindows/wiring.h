@@ -83,8 +83,9 @@ private:
     void askRemove(QWidget* over, qint64 id, const QString& name, int runs);
 
     Forms* forms_ = nullptr;
-    std::optional<records::Plan> today_;   // the chosen child's plan, while it offers a sheet
-    records::PlanProgress todayProgress_;  // where that plan stood on todayAsOf_
+    std::optional<records::Plan> today_;  // the chosen child's plan, while it offers a sheet
+    // Where that plan stood on the day the records last said.
+    records::PlanProgress todayProgress_;
     QDate todayAsOf_;
     std::map<QString, QPointer<DrillForm>> drills_;  // runs handed over, by id, till answered
     QPointer<RecordNotice> notice_;

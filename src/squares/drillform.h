@@ -85,21 +85,22 @@ public:
     // The expected answer of problem k as the child must type it.
     virtual QString answerOf(int k) const = 0;
 
-    ui::GraphicalButton* Command1;   // start button
-    ui::ImageBox* Image1;            // back icon, to the unit selection
-    QLabel* Label5;                  // heading
-    ui::Shape* Shape2;               // frame behind the clock
-    ui::Shape* Shape1;               // frame behind the problem
-    QLabel* Label4;                  // drill clock
-    std::array<QLabel*, 4> Label1;   // first operand, second operand, sign, "＝"
-    ui::AnswerBox* Text1;            // answer box
-    ui::ImageBox* Image2;            // right or wrong picture
-    ui::ImageBox* Image3;            // pass picture
-    QTimer* Timer1;                  // empties the answer box after an Enter
-    ClockTimer* Timer2;              // drill clock
-    QTimer* Timer3;                  // starts a print run
-    QTimer* Timer4;                  // brings back the start button
-    std::array<QLabel*, 2> Best;     // "じこベスト！" and the time it beat
+    ui::GraphicalButton* Command1;  // start button
+    ui::ImageBox* Image1;           // back icon, to the unit selection
+    QLabel* Label5;                 // heading
+    ui::Shape* Shape2;              // frame behind the clock
+    ui::Shape* Shape1;              // frame behind the problem
+    QLabel* Label4;                 // drill clock
+    std::array<QLabel*, 4> Label1;  // first operand, second operand, sign, "＝"
+    ui::AnswerBox* Text1;           // answer box
+    ui::ImageBox* Image2;           // right or wrong picture
+    ui::ImageBox* Image3;           // pass picture
+    QTimer* Timer1;                 // empties the answer box after an Enter
+    ClockTimer* Timer2;             // drill clock
+    QTimer* Timer3;                 // starts a print run
+    QTimer* Timer4;                 // brings back the start button
+    std::array<QLabel*, 2> Best;    // "じこベスト！" and the time it beat
+    // What the drill adds in free space.
     std::array<QLabel*, 2> Outcome;  // at the end: the mistakes, the time against the last run
     QLabel* PlanDay;                 // "けいかく 3にちめ" on a plan's drill
 
@@ -147,8 +148,9 @@ private:
     std::optional<sheetnumber::FixedRandom> numbered_;
     std::optional<Module1> fixed_;
     QString fixedTag_;
-    QDateTime runStarted_;   // invalid while no drill is in progress
-    int shownSeconds_ = 0;   // what the clock shows, in seconds
+    QDateTime runStarted_;  // invalid while no drill is in progress
+    int shownSeconds_ = 0;  // what the clock shows, in seconds
+
     int endedSeconds_ = -1;  // the time of the drill just ended; -1 once another has started
     std::function<void()> back_;
 };
