@@ -393,6 +393,21 @@ private slots:
             QVERIFY(k.p.forms.loaded(FormId::Form11)->isVisible());
             if (++played == 2) k.p.clock.today = k.p.clock.today.addDays(1);
         }
+
+        // A sheet done on paper is no time to beat: its first drill on screen says nothing.
+        QVERIFY(w.keepPaper(sheetnumber::printed({3, false, 5}), 150, 0).isEmpty());
+        QVERIFY(settled(w));
+        const QList<Run> all = k.stored();
+        const auto paper = std::find_if(all.begin(), all.end(),
+                                        [](const Run& r) { return r.source == Source::Paper; });
+        QVERIFY(paper != all.end());
+        QVERIFY(openRepeat(k.p.forms, *paper));
+        auto* onScreen = k.p.forms.loadedAs<Form8>(FormId::Form8);
+        QVERIFY(onScreen);
+        playIn(onScreen, k.p.clock, 100);
+        k.wiring.keeper.flush();
+        QVERIFY(onScreen->Outcome[0]->isVisible());
+        QVERIFY(!onScreen->Outcome[1]->isVisible());
     }
 
     // The answers of a printed sheet, shown again from its number alone.
