@@ -66,7 +66,8 @@ std::optional<HeatMap> heatMap(int unit, const QList<Run>& runs);
 // やめた".
 QString endingText(Ending ending);
 
-// Elapsed seconds as the drill clock shows them: "0:01:05".
+// Elapsed seconds as the drill clock shows them, "0:01:05", for files a spreadsheet reads as a
+// duration; a window shows history::shortTime.
 QString clockText(int seconds);
 
 }  // namespace records

@@ -4,13 +4,13 @@
 #include "problems/problemset.h"
 
 #include "shell/unitselect.h"
+#include "squares/drillclock.h"
 #include "squares/squareset.h"
 
 namespace records::history {
 
 QString shortTime(int seconds) {
-    if (seconds < 0) seconds = 0;
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return drillclock::shortText(seconds);
 }
 
 QString unitName(int unit) {

@@ -176,7 +176,29 @@ void RecordsWiring::keepDrill(DrillForm* drill, const DrillForm::Ended& end) {
     // for each open drill at the most.
     std::erase_if(drills_, [drill](const auto& d) { return !d.second || d.second == drill; });
     drills_[run.id] = drill;
+    // Asked before the run is kept, so the answer is the run before this one.
+    if (run.finished())
+        keeper.ask<std::optional<int>>(
+            drill,
+            [child = run.child, unit = run.unit, problems = run.problems,
+             sheet = run.sheet](records::Store& s) -> std::optional<int> {
+                const QList<records::Run> earlier = s.runs(child, unit, problems);
+                for (auto r = earlier.rbegin(); r != earlier.rend(); ++r)
+                    if (r->finished() && r->source != records::Source::Paper && r->sheet == sheet)
+                        return r->seconds;
+                return std::nullopt;
+            },
+            std::nullopt,
+            [drill](std::optional<int> earlier) {
+                if (earlier) drill->compareWith(*earlier);
+            });
     keeper.keep(run);
+}
+
+DrillForm* RecordsWiring::openedDrill() const {
+    if (!forms_) return nullptr;
+    if (auto* d = forms_->loadedAs<DrillForm>(FormId::Form8)) return d;
+    return forms_->loadedAs<DrillForm>(FormId::Form10);
 }
 
 QList<NameChoice::Name> RecordsWiring::names() const {
@@ -213,22 +235,32 @@ std::shared_ptr<void> busy() {
 void RecordsWiring::refreshToday() {
     if (!forms_) return;
     const qint64 child = keeper.child();
-    keeper.planOf(child, forms_->clock.dateTime().date(), this,
-                  [this, child](std::optional<records::Keeper::PlanToday> plan) {
-                      if (child != keeper.child()) return;  // another child meanwhile
-                      // A plan that runs offers its sheet, done today or not: morning and
-                      // evening both count.
-                      const bool offered =
-                          plan && !plan->progress.over && records::valid(plan->plan.sheet);
-                      const bool was = today_.has_value();
-                      today_.reset();
-                      if (offered) today_ = plan->plan;
-                      if (offered || was) emit changed();
-                  });
+    const QDate today = forms_->clock.dateTime().date();
+    keeper.planOf(
+        child, today, this, [this, child, today](std::optional<records::Keeper::PlanToday> plan) {
+            if (child != keeper.child()) return;  // another child meanwhile
+            // A plan that runs offers its sheet, done today or not: morning and
+            // evening both count.
+            const bool offered = plan && !plan->progress.over && records::valid(plan->plan.sheet);
+            const bool was = today_.has_value();
+            today_.reset();
+            if (offered) {
+                today_ = plan->plan;
+                todayProgress_ = plan->progress;
+                todayAsOf_ = today;
+            }
+            if (offered || was) emit changed();
+        });
 }
 
 void RecordsWiring::openToday() {
-    if (forms_ && today_) records::openPlanDrill(*forms_, *today_);
+    if (!forms_ || !today_ || !records::openPlanDrill(*forms_, *today_)) return;
+    DrillForm* drill = openedDrill();
+    if (!drill) return;
+    // The menu may have stood open past midnight since the records last said.
+    const bool counted = todayProgress_.doneToday && todayAsOf_ == forms_->clock.dateTime().date();
+    drill->setPlanDay(todayProgress_.done + (counted ? 0 : 1));
+    drill->setBack([this] { forms_->show(FormId::Form11); });
 }
 
 void RecordsWiring::add(QWidget* over) {
@@ -356,6 +388,12 @@ void RecordsWiring::repeat(const QString& runId) {
                 return;
             }
             if (window_) window_->close();
+            // Back where the repeat was asked for: the records, over the menu they open from.
+            if (DrillForm* drill = openedDrill())
+                drill->setBack([this] {
+                    forms_->show(FormId::Form11);
+                    openRecords();
+                });
         });
 }
 

@@ -86,6 +86,8 @@ private:
     void sayWhatWaits();
     void refreshToday();
     void keepDrill(DrillForm* drill, const DrillForm::Ended& end);
+    // The drill window just opened for a repeat or a plan.
+    DrillForm* openedDrill() const;
     void askRemove(QWidget* over, qint64 id, const QString& name, int runs);
     // What a school's store says of its sending, and of the reads behind the records window.
     void askSchool();
@@ -93,6 +95,9 @@ private:
 
     Forms* forms_ = nullptr;
     std::optional<records::Plan> today_;  // the chosen child's plan, while it offers a sheet
+    // Where that plan stood on the day the records last said.
+    records::PlanProgress todayProgress_;
+    QDate todayAsOf_;
     std::map<QString, QPointer<DrillForm>> drills_;  // runs handed over, by id, till answered
     QPointer<RecordNotice> notice_;
     QPointer<QWidget> window_;  // deleted when closed; goes before the keeper it reads

@@ -11,6 +11,7 @@
 #include "shell/sheetnumber.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -99,8 +100,9 @@ Form12::Form12(Forms& f) : FormBase(f, FormId::Form12, 11880, 8400, colours::she
     otherSheets = new QRadioButton(QStringLiteral("ちがう もんだい"), this);
     otherSheets->setObjectName(QStringLiteral("otherSheets"));
     sameSheet->setChecked(true);
+    // A little wider than the column, to the left, where no sheet reaches.
     for (auto [button, top] : {std::pair{sameSheet, 5280.0}, std::pair{otherSheets, 5610.0}}) {
-        ui::place(button, {10200, top, 1575, 330});
+        ui::place(button, {10020, top, 1755, 330});
         ui::setFont(button, {Face::Gothic, 9, false});
         button->setEnabled(false);
     }
@@ -108,6 +110,21 @@ Form12::Form12(Forms& f) : FormBase(f, FormId::Form12, 11880, 8400, colours::she
         sameSheet->setEnabled(n > 1);
         otherSheets->setEnabled(n > 1);
     });
+    // A number typed from a printed sheet, in the free space between the icons and the views.
+    numberField = new QLineEdit(this);
+    numberField->setObjectName(QStringLiteral("numberField"));
+    numberField->setAccessibleName(QStringLiteral("プリントの ばんごう"));
+    numberField->setPlaceholderText(QStringLiteral("ばんごう"));
+    numberField->setAlignment(Qt::AlignCenter);
+    numberField->setMaxLength(16);
+    ui::place(numberField, {10200, 2010, 1575, 375});
+    ui::setFont(numberField, {Face::Gothic, 10.5, false});
+    numberButton = new ui::GraphicalButton(
+        this, QStringLiteral("numberButton"), {10200, 2430, 1575, 660},
+        QStringLiteral("ばんごうで\nつくる"), greyFace, {Face::Gothic, 10.5, false});
+    numberButton->setAccessibleName(QStringLiteral("ばんごうで つくる"));
+    connect(numberButton, &QPushButton::clicked, this, &Form12::numberClick);
+    connect(numberField, &QLineEdit::returnPressed, this, &Form12::numberClick);
     printJob = new PrintJob(windowTitle(), this);
     connect(printJob, &PrintJob::busyChanged, printing, &QWidget::setVisible);
     connect(printJob, &PrintJob::finished, this, &Form12::printed);
@@ -140,11 +157,34 @@ void Form12::Form_Load() {
     Label2->setText(QStringLiteral("ロッカム百ます"));
     Label1->clear();
     Image1->setPicture(forms.pictures.load(picturefiles::back), QStringLiteral("もどる"));
+    showSet();
+}
+
+void Form12::showSet() {
     sheet.clear();
     drawView();
-    if (m.menumode == 2) Label1->setText(sheets::operationName(m.unitno));
+    Label1->setText(m.menumode == 2 ? sheets::operationName(m.unitno) : QString());
     const auto number = sheetnumber::decode(m.sheetno);
     sheetNo->setText(number ? sheetnumber::printed(*number) : QString());
+}
+
+void Form12::numberClick() {
+    QString why;
+    const auto n = sheetnumber::decode(numberField->text(), &why);
+    if (!n) {
+        tell(why);
+        return;
+    }
+    // The kind of sheet comes with the number: a grid or a list.
+    m.menumode = n->list ? 3 : 2;
+    m.probcount = 100;
+    sheetnumber::makeset(*n, m);
+    m.sheetno = sheetnumber::encode(*n);
+    numberField->clear();
+    viewmode = 1;
+    Command2->setBackColour(yellowFace);
+    Command3->setBackColour(greyFace);
+    showSet();
 }
 
 void Form12::drawView() {
@@ -184,7 +224,8 @@ void Form12::setButtonsVisible(bool visible) {
                        static_cast<QWidget*>(Command3), static_cast<QWidget*>(Image1),
                        static_cast<QWidget*>(Image2), static_cast<QWidget*>(countLabel),
                        static_cast<QWidget*>(count), static_cast<QWidget*>(sameSheet),
-                       static_cast<QWidget*>(otherSheets)})
+                       static_cast<QWidget*>(otherSheets), static_cast<QWidget*>(numberField),
+                       static_cast<QWidget*>(numberButton)})
         w->setVisible(visible);
 }
 

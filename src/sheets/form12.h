@@ -11,6 +11,7 @@
 
 class QPagedPaintDevice;
 class QPicture;
+class QLineEdit;
 class QRadioButton;
 class QSpinBox;
 
@@ -27,6 +28,9 @@ public:
     void Command3_Click();
     void Image1_Click();
     void Image2_Click();
+    // The sheet of a typed number in place of the one shown, in its problem view; a wrong
+    // number is told and changes nothing.
+    void numberClick();
 
     // Draws the window's client area as it stands, buttons and icons hidden, onto one page of
     // the device at its physical size. False when the device could not be painted.
@@ -46,6 +50,8 @@ public:
     QSpinBox* count;            // how many sheets a press prints, 1 to 40
     QRadioButton* sameSheet;    // every sheet of a set the one shown
     QRadioButton* otherSheets;  // the one shown, then new sets
+    QLineEdit* numberField;     // a sheet's number, typed to print that sheet again
+    ui::GraphicalButton* numberButton;
 
     static constexpr int maxSheets = 40;
 
@@ -67,6 +73,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    void showSet();  // the record's set in the problem view, its name and number above it
     void drawView();
     void drawView(const Module1& record, int view);
     void switchView(int view);

@@ -58,4 +58,9 @@ QString secondsText(long seconds) {
         .arg(total % 60, 2, 10, QLatin1Char('0'));
 }
 
+QString shortText(long seconds) {
+    const long total = std::max(seconds, 0L);
+    return QStringLiteral("%1:%2").arg(total / 60).arg(total % 60, 2, 10, QLatin1Char('0'));
+}
+
 }  // namespace drillclock

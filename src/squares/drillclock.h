@@ -33,8 +33,12 @@ bool advance(Module1& m, const Start& start, const QTime& now, QString& text);
 
 // A time value in days as hours without leading zero, then two-digit minutes and seconds.
 QString timeText(double days);
-// The same for whole seconds, "0:01:05"; a negative count reads as 0.
+// The same for whole seconds, "0:01:05"; a negative count reads as 0. Only the drill clock and
+// files meant for spreadsheets use this form.
 QString secondsText(long seconds);
+// Whole seconds as every other text shows a time: minutes and two-digit seconds, "1:05",
+// "62:10"; a negative count reads as 0.
+QString shortText(long seconds);
 // The seconds a time value in days shows on the clock.
 long shownSeconds(double days);
 

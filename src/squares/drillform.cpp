@@ -33,6 +33,12 @@ constexpr int limitMinutes = 50;
 // Right of the clock, clear of the heading, the how-to icon and the problem frame.
 constexpr twips::Rect bestPlace[2] = {{6000, 1440, 2640, 615}, {8640, 1440, 1560, 615}};
 constexpr Bgr bestRed = 0x0000FF;
+// Right of the problem frame, below the how-to icon, above the pictures; and above the clock,
+// below the heading.
+constexpr twips::Rect outcomePlace[2] = {{8520, 2160, 3240, 555}, {8520, 2760, 3240, 555}};
+constexpr double outcomePoints[2] = {14.25, 12};  // the second holds the longer words
+constexpr twips::Rect planPlace = {6000, 780, 4080, 600};
+constexpr Bgr planGreen = 0x006000;
 }  // namespace
 
 DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout)
@@ -81,6 +87,16 @@ DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout)
         l->setAccessibleName(QStringLiteral("じこベスト"));
         l->hide();
     }
+    for (int i = 0; i < 2; ++i) {
+        Outcome[i] = ui::makeLabel(
+            this, QStringLiteral("Outcome(%1)").arg(i), outcomePlace[i], {},
+            {.font = {Face::Mincho, outcomePoints[i], true}, .align = Qt::AlignCenter});
+        Outcome[i]->hide();
+    }
+    PlanDay = ui::makeLabel(
+        this, QStringLiteral("PlanDay"), planPlace, {},
+        {.font = {Face::Mincho, 14.25, true}, .align = Qt::AlignCenter, .text = planGreen});
+    PlanDay->hide();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(layout.answerClearMs);
@@ -129,6 +145,8 @@ void DrillForm::Command1_Click() {
     Image2->hide();
     Command1->hide();
     for (QLabel* l : Best) l->hide();
+    for (QLabel* l : Outcome) l->hide();
+    endedSeconds_ = -1;
     mark.fill(1);
     for (QLabel* l : Label1) l->show();
     Text1->show();
@@ -182,6 +200,14 @@ void DrillForm::text1_KeyPress(int keyAscii) {
         for (QLabel* l : Label1) l->hide();
         Text1->hide();
         finished();
+        if (runmode == 1) {
+            // The whole drill in words, since the picture only answers the last problem.
+            int wrong = 0;
+            for (int k = drillgrid::firstAsked(m.probcount); k <= 100; ++k) wrong += mark[k] == 2;
+            Outcome[0]->setText(mistakesText(wrong));
+            Outcome[0]->show();
+            endedSeconds_ = shownSeconds_;
+        }
         endRun(missed ? Ending::Mistakes : Ending::Passed);
         Timer4->start();
         if (!missed) {
@@ -195,6 +221,30 @@ void DrillForm::text1_KeyPress(int keyAscii) {
 void DrillForm::fixSet(const Module1& set, const QString& tag) {
     fixed_ = set;
     fixedTag_ = tag;
+}
+
+void DrillForm::setPlanDay(int day) {
+    PlanDay->setText(day > 0 ? QStringLiteral("けいかく %1にちめ").arg(day) : QString());
+    PlanDay->setVisible(day > 0);
+}
+
+void DrillForm::compareWith(int earlierSeconds) {
+    if (endedSeconds_ < 0 || earlierSeconds < 0) return;
+    Outcome[1]->setText(againstText(endedSeconds_, earlierSeconds));
+    Outcome[1]->show();
+}
+
+QString DrillForm::mistakesText(int wrong) {
+    return wrong == 0 ? QStringLiteral("まちがい なし")
+                      : QStringLiteral("まちがい %1こ").arg(wrong);
+}
+
+QString DrillForm::againstText(int seconds, int earlierSeconds) {
+    const int gap = std::abs(seconds - earlierSeconds);
+    if (gap == 0) return QStringLiteral("まえと おなじ じかん");
+    const QString by = gap < 60 ? QStringLiteral("%1びょう").arg(gap) : drillclock::shortText(gap);
+    return QStringLiteral("まえより %1 %2")
+        .arg(by, seconds < earlierSeconds ? QStringLiteral("はやい") : QStringLiteral("おそい"));
 }
 
 void DrillForm::playBest() {
@@ -233,7 +283,10 @@ void DrillForm::Timer4_Timer() {
 
 void DrillForm::Image1_Click() {
     endRun(Ending::Abandoned);
-    forms.show(FormId::Form9);
+    if (back_)
+        back_();
+    else
+        forms.show(FormId::Form9);
     // The time limit can strike while the how-to pictures stand over this hidden window.
     closeHowToOver(*this);
     forms.unload(id());
@@ -264,7 +317,7 @@ void DrillForm::endRun(Ending ending) {
 
 void DrillForm::showBest(int seconds, int beaten) {
     Best[1]->setText(beaten < 0 ? QString()
-                                : QStringLiteral("まえは\n") + drillclock::secondsText(beaten));
+                                : QStringLiteral("まえは\n") + drillclock::shortText(beaten));
     for (QLabel* l : Best) {
         l->show();
         l->raise();

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -52,6 +53,18 @@ public:
     // then ends with its tag (an earlier run's id, say).
     void fixSet(const Module1& set, const QString& tag);
     const Module1* fixedSet() const { return fixed_ ? &*fixed_ : nullptr; }
+    // A plan's drill says from the start which day of the plan it is; 0 says nothing.
+    void setPlanDay(int day);
+    // How the drill that has just ended stands against the last run of the same sheet, in
+    // seconds; too late once another drill has started.
+    void compareWith(int earlierSeconds);
+    // Where the back icon and the time limit lead; the unit selection unless set.
+    void setBack(std::function<void()> back) { back_ = std::move(back); }
+
+    // "まちがい 3こ" / "まちがい なし".
+    static QString mistakesText(int wrong);
+    // "まえより 12びょう はやい", "まえより 1:05 おそい", "まえと おなじ じかん".
+    static QString againstText(int seconds, int earlierSeconds);
 
     // How a drill on screen ended, numbered as the records number it.
     enum class Ending : int {
@@ -87,6 +100,9 @@ public:
     QTimer* Timer3;                 // starts a print run
     QTimer* Timer4;                 // brings back the start button
     std::array<QLabel*, 2> Best;    // "じこベスト！" and the time it beat
+    // What the drill adds in free space.
+    std::array<QLabel*, 2> Outcome;  // at the end: the mistakes, the time against the last run
+    QLabel* PlanDay;                 // "けいかく 3にちめ" on a plan's drill
 
     // Window variables.
     drillgrid::Marks mark{};    // per problem: 1 no wrong answer, 2 had one
@@ -134,4 +150,7 @@ private:
     QString fixedTag_;
     QDateTime runStarted_;  // invalid while no drill is in progress
     int shownSeconds_ = 0;  // what the clock shows, in seconds
+
+    int endedSeconds_ = -1;  // the time of the drill just ended; -1 once another has started
+    std::function<void()> back_;
 };

@@ -442,13 +442,13 @@ void Keeping::personalBestIsAnnouncedOnlyWhenFasterAndClean_data() {
     QTest::addColumn<int>("seconds");
     QTest::addColumn<int>("wrong");
     QTest::addColumn<QString>("beaten");  // empty: no announcement
-    QTest::newRow("faster") << QList<int>{70, 65, 80} << 64 << 0 << "0:01:05";
+    QTest::newRow("faster") << QList<int>{70, 65, 80} << 64 << 0 << "1:05";
     QTest::newRow("a tie") << QList<int>{65} << 65 << 0 << "";
     QTest::newRow("slower") << QList<int>{65} << 66 << 0 << "";
     QTest::newRow("faster but a wrong answer") << QList<int>{65} << 50 << 1 << "";
     QTest::newRow("the first passed run") << QList<int>{} << 60 << 0 << "";
     QTest::newRow("runs with wrong answers are no time to beat")
-        << QList<int>{-40, 65} << 60 << 0 << "0:01:05";
+        << QList<int>{-40, 65} << 60 << 0 << "1:05";
 }
 
 void Keeping::personalBestIsAnnouncedOnlyWhenFasterAndClean() {
@@ -476,9 +476,9 @@ void Keeping::personalBestIsAnnouncedOnlyWhenFasterAndClean() {
     QCOMPARE(announced.size(), beaten.isEmpty() ? 0 : 1);
     if (!beaten.isEmpty()) {
         QCOMPARE(f->Best[0]->text(), QStringLiteral("じこベスト！"));
-        QVERIFY2(f->Best[1]->text().contains(beaten), qPrintable(f->Best[1]->text()));
+        QCOMPARE(f->Best[1]->text(), QStringLiteral("まえは\n") + beaten);
         QCOMPARE(announced[0][0].toInt(), seconds);
-        QCOMPARE(announced[0][1].toInt(), QTime(0, 0).secsTo(QTime::fromString(beaten, "h:mm:ss")));
+        QCOMPARE(announced[0][1].toInt(), QTime(0, 0).secsTo(QTime::fromString(beaten, "m:ss")));
         // The next drill starts without it.
         QTRY_VERIFY(f->Command1->isVisible());
         f->Command1_Click();

@@ -68,6 +68,19 @@ QList<Fact> playThrough(DrillForm* f, const Module1& m) {
     return asked;
 }
 
+// Answers every problem right, the clock showing `seconds` at the last answer.
+void playIn(DrillForm* f, FakeClock& clock, int seconds) {
+    const QTime started = clock.now;
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    while (f->curno <= 100) {
+        if (f->curno == 100) {
+            clock.now = started.addSecs(seconds);
+            f->Timer2_Timer();
+        }
+        answer(f, rightAnswer(f));
+    }
+}
+
 // Until everything the window asked of the records is answered and shown.
 bool settled(RecordsWindow& w) {
     return QTest::qWaitFor([&w] { return !w.busy(); }, 10000);
@@ -316,6 +329,85 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(window, "answerSheetRequested", Q_ARG(QString, number)));
         QVERIFY(k.p.forms.loadedAs<Form12>(FormId::Form12));
         QCOMPARE(k.p.m.sheetno, number);
+    }
+
+    // A repeat says how its time stands against the last run of the sheet and goes back to the
+    // records; a plan's drill says its day and goes back to the menu.
+    void repeatsAndPlansSayWhereTheyStandAndGoBack() {
+        Kept k;
+        auto* drill = openDrill<Form8>(k.p, FormId::Form8, 2, 50);
+        playIn(drill, k.p.clock, 70);
+        k.wiring.keeper.flush();
+        QCOMPARE(drill->Outcome[0]->text(), QStringLiteral("まちがい なし"));
+        QVERIFY(!drill->Outcome[1]->isVisible());  // a new sheet: nothing to compare with
+        // Another sheet of the same unit and count, played later, is not the one to beat.
+        drill->Timer4_Timer();
+        playIn(drill, k.p.clock, 40);
+        k.wiring.keeper.flush();
+        QVERIFY(!drill->Outcome[1]->isVisible());
+        const QList<Run> kept = k.stored();
+        QCOMPARE(kept.size(), 2);
+
+        k.p.forms.unload(FormId::Form8);
+        k.p.show<Form11>(FormId::Form11);
+        k.wiring.repeat(kept[0].id);
+        QTRY_VERIFY(k.p.forms.loadedAs<Form8>(FormId::Form8));
+        auto* again = k.p.forms.loadedAs<Form8>(FormId::Form8);
+        QVERIFY(!again->PlanDay->isVisible());
+        playIn(again, k.p.clock, 58);
+        k.wiring.keeper.flush();
+        QVERIFY(again->Outcome[1]->isVisible());
+        QCOMPARE(again->Outcome[1]->text(), QStringLiteral("まえより 12びょう はやい"));
+        // Against the repeat just kept, the latest run of that sheet.
+        again->Timer4_Timer();
+        playIn(again, k.p.clock, 61);
+        k.wiring.keeper.flush();
+        QCOMPARE(again->Outcome[1]->text(), QStringLiteral("まえより 3びょう おそい"));
+        QTest::mouseClick(again->Image1, Qt::LeftButton);
+        QVERIFY(!k.p.forms.loaded(FormId::Form8));
+        QVERIFY(!k.p.forms.loaded(FormId::Form9));
+        QVERIFY(k.p.forms.loaded(FormId::Form11)->isVisible());
+        QVERIFY(k.wiring.recordsWindow() && k.wiring.recordsWindow()->isVisible());
+        delete k.wiring.recordsWindow();
+
+        RecordsWindow w(k.wiring.keeper, guestId);
+        QVERIFY(settled(w));
+        w.table->selectRow(0);
+        QVERIFY(w.makePlan(14, true));
+        QVERIFY(settled(w));
+        k.p.forms.unload(FormId::Form11);  // the menu asks again when it is made
+        // Twice on the first day, then on the next.
+        int played = 0;
+        for (const int day : {1, 1, 2}) {
+            auto* menu = k.p.show<Form11>(FormId::Form11);
+            QTRY_VERIFY(!menu->TodayButton->isHidden());
+            QTest::mouseClick(menu->TodayButton, Qt::LeftButton);
+            auto* today = k.p.forms.loadedAs<Form8>(FormId::Form8);
+            QVERIFY(today && today->fixedSet());
+            QVERIFY(today->PlanDay->isVisible());
+            QCOMPARE(today->PlanDay->text(), QStringLiteral("けいかく %1にちめ").arg(day));
+            playIn(today, k.p.clock, 50);
+            k.wiring.keeper.flush();
+            QTest::mouseClick(today->Image1, Qt::LeftButton);
+            QVERIFY(!k.p.forms.loaded(FormId::Form9));
+            QVERIFY(k.p.forms.loaded(FormId::Form11)->isVisible());
+            if (++played == 2) k.p.clock.today = k.p.clock.today.addDays(1);
+        }
+
+        // A sheet done on paper is no time to beat: its first drill on screen says nothing.
+        QVERIFY(w.keepPaper(sheetnumber::printed({3, false, 5}), 150, 0).isEmpty());
+        QVERIFY(settled(w));
+        const QList<Run> all = k.stored();
+        const auto paper = std::find_if(all.begin(), all.end(),
+                                        [](const Run& r) { return r.source == Source::Paper; });
+        QVERIFY(paper != all.end());
+        QVERIFY(openRepeat(k.p.forms, *paper));
+        auto* onScreen = k.p.forms.loadedAs<Form8>(FormId::Form8);
+        QVERIFY(onScreen);
+        playIn(onScreen, k.p.clock, 100);
+        k.wiring.keeper.flush();
+        QVERIFY(onScreen->Outcome[0]->isVisible());
+        QVERIFY(!onScreen->Outcome[1]->isVisible());
     }
 
     // The answers of a printed sheet, shown again from its number alone.

@@ -10,6 +10,7 @@
 #include "support/pdf.h"
 #include "support/sheet.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
@@ -57,6 +58,8 @@ private slots:
     void aPrintedSheetCarriesTheNumberOfItsSet();
     void aSetOfSheetsPrintsProblemsThenAnswers_data();
     void aSetOfSheetsPrintsProblemsThenAnswers();
+    void aTypedNumberBringsItsSheetBack_data();
+    void aTypedNumberBringsItsSheetBack();
 
 private:
     QTemporaryDir noServer;
@@ -362,7 +365,8 @@ void TestForm12::aPrintedSheetCarriesTheNumberOfItsSet() {
     QCOMPARE(numberOn(file, 1), p.m.sheetno);
     // The count and the choice are the window's, not the paper's.
     const QString text = pdf::text(file);
-    for (const char* caption : {"まいすう", "おなじ", "ちがう"})
+    f->numberField->setText(QStringLiteral("3F7K"));
+    for (const char* caption : {"まいすう", "おなじ", "ちがう", "ばんごう", "つくる", "3F7K"})
         QVERIFY2(!text.contains(QString::fromUtf8(caption)), caption);
 }
 
@@ -433,6 +437,73 @@ void TestForm12::aSetOfSheetsPrintsProblemsThenAnswers() {
             QVERIFY(answers.contains(headers));
         }
     }
+}
+
+void TestForm12::aTypedNumberBringsItsSheetBack_data() {
+    QTest::addColumn<int>("menumode");  // of the sheet shown before
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("why");  // empty: the number's sheet is shown
+    const sheetnumber::Number grid{7, false, 1234}, list{18, true, 99};
+    QString wrongCheck = sheetnumber::encode(grid);
+    wrongCheck[5] = wrongCheck[5] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    QTest::newRow("a grid's number as printed") << 2 << sheetnumber::printed(grid) << "";
+    QTest::newRow("a list's number, small letters and blanks, from a grid")
+        << 2 << sheetnumber::encode(list).toLower().insert(3, QLatin1Char(' ')) << "";
+    QTest::newRow("a grid's number from a list") << 3 << sheetnumber::encode(grid) << "";
+    QTest::newRow("one character mistyped")
+        << 2 << wrongCheck << "ばんごうが ちがいます。もういちど みてください。";
+    QTest::newRow("too short") << 3 << "3F7K"
+                               << "プリントの ばんごうは 6もじです。";
+    QTest::newRow("nothing typed") << 2 << ""
+                                   << "プリントの ばんごうは 6もじです。";
+}
+
+void TestForm12::aTypedNumberBringsItsSheetBack() {
+    QFETCH(int, menumode);
+    QFETCH(QString, typed);
+    QFETCH(QString, why);
+    Program p;
+    Form12* f = printRun(p, menumode, 5);
+    QVERIFY(f);
+    QStringList told;
+    f->tell = [&told](const QString& message) { told << message; };
+    f->Command3_Click();
+    const Module1 before = p.m;
+    const QString numberBefore = f->sheetNo->text();
+    const auto itemsBefore = f->sheet.items().size();
+    f->numberField->setText(typed);
+    QTest::mouseClick(f->numberButton, Qt::LeftButton);
+    if (!why.isEmpty()) {
+        QCOMPARE(told, QStringList{why});
+        QVERIFY(sameSet(p.m, before));
+        QCOMPARE(f->sheetNo->text(), numberBefore);
+        QCOMPARE(f->viewmode, 2);
+        QCOMPARE(f->sheet.items().size(), itemsBefore);
+        QCOMPARE(f->numberField->text(), typed);  // to be mended, not typed again
+        return;
+    }
+    QVERIFY(told.isEmpty());
+    const auto n = sheetnumber::decode(typed);
+    QVERIFY(n);
+    Module1 again;
+    sheetnumber::makeset(*n, again);
+    QVERIFY(sameSet(p.m, again));
+    QCOMPARE(int(p.m.menumode), n->list ? 3 : 2);
+    QCOMPARE(p.m.sheetno, sheetnumber::encode(*n));
+    QCOMPARE(f->sheetNo->text(), sheetnumber::printed(*n));
+    QCOMPARE(f->Label1->text(), n->list ? QString() : sheets::operationName(n->unit));
+    // Its problems, to be printed: the view and the buttons' faces as at load.
+    QCOMPARE(f->viewmode, 1);
+    QCOMPARE(f->Command2->backColour(), 0xC0FFFFu);
+    QCOMPARE(f->Command3->backColour(), 0xC0C0C0u);
+    QVERIFY(f->numberField->text().isEmpty());
+    QTemporaryDir dir;
+    const QString file = printToPdf(f, dir, QStringLiteral("again.pdf"));
+    QCOMPARE(numberOn(file, 1), sheetnumber::encode(*n));
+    // Enter in the field does the same.
+    f->numberField->setText(QStringLiteral("x"));
+    QTest::keyClick(f->numberField, Qt::Key_Return);
+    QCOMPARE(told.size(), 1);
 }
 
 QTEST_MAIN(TestForm12)

@@ -38,6 +38,12 @@ private slots:
     void clockCountsAndGivesUpAtTheLimit();
     void progressBarIsDrawnAndSurvivesARepaint();
     void backIconReturnsToTheUnitSelection();
+    void backIconAndLimitGoWhereTheDrillWasOpenedFrom();
+    void theEndSaysTheMistakesAndTheTimeAgainstTheLastRun_data();
+    void theEndSaysTheMistakesAndTheTimeAgainstTheLastRun();
+    void timeAgainstTheLastRun_data();
+    void timeAgainstTheLastRun();
+    void aPlansDrillSaysItsDayFromTheStart();
 };
 
 void TestForm8::controlsStandWhereTheTableSays_data() {
@@ -341,6 +347,105 @@ void TestForm8::backIconReturnsToTheUnitSelection() {
     QVERIFY(!p.forms.loaded(FormId::Form8));
     QVERIFY(p.forms.loaded(FormId::Form9)->isVisible());
     QCOMPARE(p.m.unitno, 9);
+}
+
+void TestForm8::backIconAndLimitGoWhereTheDrillWasOpenedFrom() {
+    for (const bool byLimit : {false, true}) {
+        Program p;
+        p.clock.now = QTime(9, 0, 0);
+        Form8* f = openDrill(p, 2, 100);
+        int backs = 0;
+        f->setBack([&] {
+            ++backs;
+            p.forms.show(FormId::Form11);
+        });
+        QTest::mouseClick(f->Command1, Qt::LeftButton);
+        if (byLimit) {
+            p.clock.now = QTime(9, 50, 0);
+            f->Timer2_Timer();
+        } else {
+            QTest::mouseClick(f->Image1, Qt::LeftButton);
+        }
+        QCOMPARE(backs, 1);
+        QVERIFY(!p.forms.loaded(FormId::Form8));
+        QVERIFY(!p.forms.loaded(FormId::Form9));
+        QVERIFY(p.forms.loaded(FormId::Form11)->isVisible());
+    }
+}
+
+void TestForm8::theEndSaysTheMistakesAndTheTimeAgainstTheLastRun_data() {
+    QTest::addColumn<QList<int>>("wrongAt");  // answers typed wrong, by their place in the drill
+    QTest::addColumn<QString>("said");
+    QTest::newRow("none") << QList<int>{} << "まちがい なし";
+    QTest::newRow("one") << QList<int>{4} << "まちがい 1こ";
+    QTest::newRow("three, the last among them") << QList<int>{0, 7, 29} << "まちがい 3こ";
+    QTest::newRow("one problem missed twice") << QList<int>{5, 5} << "まちがい 1こ";
+}
+
+void TestForm8::theEndSaysTheMistakesAndTheTimeAgainstTheLastRun() {
+    QFETCH(QList<int>, wrongAt);
+    QFETCH(QString, said);
+    Program p;
+    p.clock.now = QTime(9, 0, 0);
+    Form8* f = openDrill(p, 1, 30);
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    for (QLabel* l : f->Outcome) QVERIFY(!l->isVisible());
+    // Too early: nothing has ended yet.
+    f->compareWith(90);
+    QVERIFY(!f->Outcome[1]->isVisible());
+    for (int i = 0; f->curno <= 100; ++i) {
+        for (int w : wrongAt)
+            if (w == i) answer(f, QStringLiteral("x"));
+        QVERIFY(!f->Outcome[0]->isVisible());
+        if (f->curno == 100) {
+            p.clock.now = QTime(9, 1, 18);
+            f->Timer2_Timer();
+        }
+        answer(f, rightAnswer(f));
+    }
+    QVERIFY(f->Outcome[0]->isVisible());
+    QCOMPARE(f->Outcome[0]->text(), said);
+    QVERIFY(!f->Outcome[1]->isVisible());
+    f->compareWith(90);
+    QVERIFY(f->Outcome[1]->isVisible());
+    QCOMPARE(f->Outcome[1]->text(), QStringLiteral("まえより 12びょう はやい"));
+    // A new start says nothing of the drill before, and an answer about it comes too late.
+    f->Timer4_Timer();
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    for (QLabel* l : f->Outcome) QVERIFY(!l->isVisible());
+    f->compareWith(60);
+    QVERIFY(!f->Outcome[1]->isVisible());
+}
+
+void TestForm8::timeAgainstTheLastRun_data() {
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("earlier");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("faster") << 66 << 78 << "まえより 12びょう はやい";
+    QTest::newRow("slower") << 80 << 75 << "まえより 5びょう おそい";
+    QTest::newRow("the same") << 61 << 61 << "まえと おなじ じかん";
+    QTest::newRow("a minute and more") << 70 << 135 << "まえより 1:05 はやい";
+    QTest::newRow("one second") << 59 << 58 << "まえより 1びょう おそい";
+}
+
+void TestForm8::timeAgainstTheLastRun() {
+    QFETCH(int, seconds);
+    QFETCH(int, earlier);
+    QTEST(DrillForm::againstText(seconds, earlier), "said");
+}
+
+void TestForm8::aPlansDrillSaysItsDayFromTheStart() {
+    Program p;
+    Form8* f = openDrill(p, 3, 100);
+    QVERIFY(!f->PlanDay->isVisible());
+    f->setPlanDay(3);
+    QVERIFY(f->PlanDay->isVisible());
+    QCOMPARE(f->PlanDay->text(), QStringLiteral("けいかく 3にちめ"));
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    while (f->curno <= 100) answer(f, rightAnswer(f));
+    QVERIFY(f->PlanDay->isVisible());
+    f->setPlanDay(0);
+    QVERIFY(!f->PlanDay->isVisible());
 }
 
 QTEST_MAIN(TestForm8)

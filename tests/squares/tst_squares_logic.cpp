@@ -245,16 +245,20 @@ void SquaresLogic::clockArithmetic_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("emin");
     QTest::addColumn<int>("esec");
-    QTest::newRow("fresh") << QTime(10, 0, 30) << QTime(10, 0, 30) << "0:00:00" << 0 << 0;
+    QTest::addColumn<QString>("shortText");  // the same time in every other window
+    QTest::newRow("fresh") << QTime(10, 0, 30) << QTime(10, 0, 30) << "0:00:00" << 0 << 0 << "0:00";
     QTest::newRow("across the hour")
-        << QTime(10, 59, 50) << QTime(11, 0, 5) << "0:00:15" << 0 << 15;
+        << QTime(10, 59, 50) << QTime(11, 0, 5) << "0:00:15" << 0 << 15 << "0:15";
     QTest::newRow("just before the limit")
-        << QTime(10, 0, 30) << QTime(10, 50, 29) << "0:49:59" << 49 << 59;
-    QTest::newRow("at the limit") << QTime(10, 0, 30) << QTime(10, 50, 30) << "0:50:00" << 50 << 0;
-    QTest::newRow("over an hour") << QTime(9, 5, 0) << QTime(10, 20, 7) << "1:15:07" << 15 << 7;
-    QTest::newRow("past midnight") << QTime(23, 59, 50) << QTime(0, 0, 10) << "0:00:20" << 0 << 20;
+        << QTime(10, 0, 30) << QTime(10, 50, 29) << "0:49:59" << 49 << 59 << "49:59";
+    QTest::newRow("at the limit") << QTime(10, 0, 30) << QTime(10, 50, 30) << "0:50:00" << 50 << 0
+                                  << "50:00";
+    QTest::newRow("over an hour") << QTime(9, 5, 0) << QTime(10, 20, 7) << "1:15:07" << 15 << 7
+                                  << "75:07";
+    QTest::newRow("past midnight")
+        << QTime(23, 59, 50) << QTime(0, 0, 10) << "0:00:20" << 0 << 20 << "0:20";
     QTest::newRow("limit past midnight")
-        << QTime(23, 10, 0) << QTime(0, 0, 0) << "0:50:00" << 50 << 0;
+        << QTime(23, 10, 0) << QTime(0, 0, 0) << "0:50:00" << 50 << 0 << "50:00";
 }
 
 void SquaresLogic::clockArithmetic() {
@@ -265,6 +269,8 @@ void SquaresLogic::clockArithmetic() {
     QTEST(t.emin, "emin");
     QTEST(t.esec, "esec");
     QVERIFY(t.elapsed >= 0);
+    QTEST(drillclock::shortText(drillclock::shownSeconds(t.elapsed)), "shortText");
+    QCOMPARE(drillclock::shortText(-5), QStringLiteral("0:00"));
 }
 
 void SquaresLogic::barLengthAndShading_data() {
