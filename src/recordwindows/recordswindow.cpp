@@ -359,7 +359,8 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 4, 4, 4));
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // Beside the plot, one entry a line, so that every entry has room for its whole name.
+    chart->legend()->setAlignment(Qt::AlignRight);
     chart->legend()->setFont(fonts::font({Face::Gothic, 10, false}));
     chart->setTitleFont(fonts::font({Face::Gothic, 12, true}));
     auto* x = new QCategoryAxis;
@@ -387,7 +388,7 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     line->setPen(QPen(lineColour, 2));
     auto* clean = new QScatterSeries;
     clean->setObjectName(QStringLiteral("clean"));
-    clean->setName(QStringLiteral("まちがい なし"));
+    clean->setName(QStringLiteral("ぜんぶ せいかい"));
     clean->setMarkerShape(QScatterSeries::MarkerShapeCircle);
     clean->setColor(cleanColour);
     clean->setBorderColor(cleanColour.darker(140));

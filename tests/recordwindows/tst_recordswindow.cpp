@@ -11,8 +11,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsTextItem>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QScatterSeries>
@@ -111,6 +114,7 @@ private slots:
     void gridCountsTheFactsThatWentWrong();
     void mixedUnitsListTheMissedProblemsInstead();
     void noRunsYetSaysSo();
+    void legendNamesEveryMarkWholeOnScreenAndPaper();
     void recordSheetPrintsGraphAndTableOnAsManyPagesAsItNeeds();
     void noPrinterOffersThePdfInstead();
     void exportWritesEveryRunOfEveryChild();
@@ -311,6 +315,55 @@ void TestRecordsWindow::noRunsYetSaysSo() {
     QVERIFY(pointsOf(w, "time").isEmpty());
     QCOMPARE(w.model->rowCount(), 0);
     QVERIFY(!w.grab().isNull());
+}
+
+// The legend's entries as drawn: the texts of its items, which the chart shortens when room
+// runs out.
+QStringList legendTexts(records::RecordsWindow& w) {
+    QStringList shown;
+    QList<QGraphicsItem*> items = w.chartView->chart()->legend()->childItems();
+    while (!items.isEmpty()) {
+        QGraphicsItem* item = items.takeFirst();
+        items += item->childItems();
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            shown << text->toPlainText();
+    }
+    return shown;
+}
+
+void TestRecordsWindow::legendNamesEveryMarkWholeOnScreenAndPaper() {
+    Family f;
+    taroWeek(f);
+    records::Run paper = run(f.taro, day(6), 1, 100, 118);
+    paper.source = records::Source::Paper;
+    f.keep(paper);
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QStringList names;
+    for (QLegendMarker* m : w.chartView->chart()->legend()->markers())
+        if (m->isVisible()) names << m->label();
+    // The target, the line, clean runs, runs with mistakes, bests and paper runs.
+    QCOMPARE(names.size(), 6);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    QStringList shown = legendTexts(w);
+    shown.sort();
+    names.sort();
+    QCOMPARE(shown, names);
+
+    const QString file = f.dir.filePath("legend.pdf");
+    {
+        QPdfWriter pdf(file);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        QVERIFY(w.printSheet(pdf));
+    }
+    // pdftotext splits words at the blanks; every word of every entry is on the page.
+    const QString text = pdf::text(file, 1);
+    for (const QString& name : names)
+        for (const QString& word : name.split(QLatin1Char(' ')))
+            QVERIFY2(text.contains(word), qPrintable(word));
+    QVERIFY(!text.contains(QStringLiteral("…")));
 }
 
 void TestRecordsWindow::recordSheetPrintsGraphAndTableOnAsManyPagesAsItNeeds() {
