@@ -127,7 +127,7 @@ int RunTable::rowCount(const QModelIndex& parent) const {
 }
 
 int RunTable::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 6;
+    return parent.isValid() ? 0 : columns;
 }
 
 QString RunTable::text(int row, int column) const {
@@ -140,13 +140,18 @@ QString RunTable::text(int row, int column) const {
         case 1:
             return history::unitName(r.unit);
         case 2:
-            return QString::number(history::askedCount(r.unit, r.problems));
+            return history::countText(r.unit, r.problems);
         case 3:
             return history::shortTime(r.seconds);
         case 4:
             return QString::number(r.wrongCount);
         case 5:
             return endingText(r.ending);
+        case 6:
+            // A run not of a new sheet on screen is marked, so that its time is read as such.
+            return r.source == Source::Paper    ? QStringLiteral("かみ")
+                   : r.source == Source::Repeat ? QStringLiteral("おなじ")
+                                                : QString();
     }
     return {};
 }
@@ -165,9 +170,9 @@ QVariant RunTable::data(const QModelIndex& index, int role) const {
 
 QVariant RunTable::headerData(int section, Qt::Orientation o, int role) const {
     if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const std::array<const char*, 6> names = {"ひづけ", "もんだい", "かず",
-                                                     "じかん", "まちがい", "おわりかた"};
-    return section >= 0 && section < 6 ? QString::fromUtf8(names[section]) : QVariant();
+    static const std::array<const char*, columns> names = {
+        "ひづけ", "もんだい", "かず", "じかん", "まちがい", "おわりかた", "やりかた"};
+    return section >= 0 && section < columns ? QString::fromUtf8(names[section]) : QVariant();
 }
 
 // ---- the grid of facts ------------------------------------------------------------------
@@ -471,8 +476,8 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     table->setAlternatingRowColors(true);
     table->horizontalHeader()->setFont(fonts::font({Face::Gothic, 11, true}));
     table->verticalHeader()->setDefaultSectionSize(twips::toPixels(330));
-    const std::array<double, 6> widths = {2700, 5100, 1200, 1500, 1500, 2400};
-    for (int c = 0; c < 6; ++c)
+    const std::array<double, RunTable::columns> widths = {2500, 4700, 1200, 1100, 1300, 2300, 1300};
+    for (int c = 0; c < RunTable::columns; ++c)
         table->setColumnWidth(c, twips::toPixels(widths[static_cast<std::size_t>(c)]));
     table->horizontalHeader()->setStretchLastSection(true);
 
@@ -837,7 +842,8 @@ constexpr int otherPageRows = 45;
 constexpr double headHeight = 50;        // points: the title and the line under it
 constexpr double chartHeight = 250;      // points
 constexpr QSizeF chartPixels(650, 370);  // the graph as laid out for paper, about as on screen
-const std::array<double, 6> columnShare = {0.20, 0.31, 0.08, 0.11, 0.11, 0.19};
+const std::array<double, RunTable::columns> columnShare = {0.18, 0.28, 0.09, 0.09,
+                                                           0.09, 0.17, 0.10};
 }  // namespace
 
 // What a record sheet shows, taken at the press, so that choosing another child while the
@@ -902,7 +908,7 @@ bool RecordSheet::paint(QPainter& p, QPagedPaintDevice& device, int page) const 
     const auto line = [&](const QStringList& cells, bool header) {
         if (header) p.fillRect(QRectF(0, y, area.width(), rowHeight), QColor(0xe8, 0xe8, 0xe8));
         double x = 0;
-        for (int c = 0; c < 6; ++c) {
+        for (int c = 0; c < RunTable::columns; ++c) {
             const double w = area.width() * columnShare[static_cast<std::size_t>(c)];
             const bool number = !header && c >= 2 && c <= 4;
             p.drawText(QRectF(x + 3, y, w - 6, rowHeight),

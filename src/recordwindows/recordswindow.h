@@ -32,6 +32,7 @@ class RunTable : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
+    static constexpr int columns = 7;
     void setRuns(QList<Run> runs);
     const Run& runAt(int row) const { return runs_[runs_.size() - 1 - row]; }
     int rowCount(const QModelIndex& parent = {}) const override;

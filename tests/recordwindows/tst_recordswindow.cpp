@@ -217,21 +217,46 @@ void TestRecordsWindow::tableRowsReadAsTheChildSawThem_data() {
     QTest::addColumn<int>("problems");
     QTest::addColumn<int>("seconds");
     QTest::addColumn<int>("ending");
+    QTest::addColumn<int>("source");
     QTest::addColumn<QStringList>("row");
-    QTest::newRow("passed") << 1 << 100 << 95 << int(Ending::Passed)
-                            << QStringList{
-                                   "2026/11/3 7:05", "たし算　１ケタ＋１ケタ", "100", "1:35", "0",
-                                   "ぜんぶ せいかい"};
+    const int screen = int(records::Source::Screen);
+    QTest::newRow("passed") << 1 << 100 << 95 << int(Ending::Passed) << screen
+                            << QStringList{"2026/11/3 7:05",
+                                           "たし算　１ケタ＋１ケタ",
+                                           "100もん",
+                                           "1:35",
+                                           "0",
+                                           "ぜんぶ せいかい",
+                                           ""};
     QTest::newRow("unit 4 asks 64")
-        << 4 << 100 << 61 << int(Ending::Mistakes)
-        << QStringList{"2026/11/3 7:05", "たし算　きほん", "64", "1:01", "1", "まちがい あり"};
-    QTest::newRow("timed out") << 14 << 30 << 3000 << int(Ending::TimedOut)
-                               << QStringList{"2026/11/3 7:05", "わり算", "30",
-                                              "50:00",          "1",      "じかん ぎれ"};
-    QTest::newRow("left part-way")
-        << 17 << 50 << 9 << int(Ending::Abandoned)
-        << QStringList{"2026/11/3 7:05",   "たし算・ひき算　１ケタ", "50", "0:09", "1",
-                       "とちゅうで やめた"};
+        << 4 << 100 << 61 << int(Ending::Mistakes) << screen
+        << QStringList{
+               "2026/11/3 7:05", "たし算　きほん", "64もん", "1:01", "1", "まちがい あり", ""};
+    QTest::newRow("timed out") << 14 << 30 << 3000 << int(Ending::TimedOut) << screen
+                               << QStringList{"2026/11/3 7:05", "わり算", "30もん", "50:00", "1",
+                                              "じかん ぎれ",    ""};
+    QTest::newRow("left part-way") << 17 << 50 << 9 << int(Ending::Abandoned) << screen
+                                   << QStringList{"2026/11/3 7:05",
+                                                  "たし算・ひき算　１ケタ",
+                                                  "50もん",
+                                                  "0:09",
+                                                  "1",
+                                                  "とちゅうで やめた",
+                                                  ""};
+    QTest::newRow("on paper") << 3 << 100 << 130 << int(Ending::Passed)
+                              << int(records::Source::Paper)
+                              << QStringList{"2026/11/3 7:05",
+                                             "たし算　２ケタ＋１ケタ",
+                                             "100もん",
+                                             "2:10",
+                                             "0",
+                                             "ぜんぶ せいかい",
+                                             "かみ"};
+    QTest::newRow("the same sheet again")
+        << 12 << 50 << 70 << int(Ending::Mistakes) << int(records::Source::Repeat)
+        << QStringList{
+               "2026/11/3 7:05", "かけ算　１ケタ×１ケタ", "50もん", "1:10", "1", "まちがい あり",
+               "おなじ"};
 }
 
 void TestRecordsWindow::tableRowsReadAsTheChildSawThem() {
@@ -239,11 +264,14 @@ void TestRecordsWindow::tableRowsReadAsTheChildSawThem() {
     QFETCH(int, problems);
     QFETCH(int, seconds);
     QFETCH(int, ending);
+    QFETCH(int, source);
     QFETCH(QStringList, row);
     Family f;
     std::vector<Fact> wrong;
     if (ending != int(Ending::Passed)) wrong.push_back({2, 3, 1});
-    f.keep(run(f.taro, day(3), unit, problems, seconds, Ending(ending), wrong));
+    records::Run r = run(f.taro, day(3), unit, problems, seconds, Ending(ending), wrong);
+    r.source = records::Source(source);
+    f.keep(r);
     records::RecordsWindow w(f.keeper, f.taro);
     QVERIFY(settled(w));
     QCOMPARE(w.model->rowCount(), 1);
@@ -252,6 +280,12 @@ void TestRecordsWindow::tableRowsReadAsTheChildSawThem() {
     QCOMPARE(shown, row);
     QCOMPARE(w.table->model()->headerData(5, Qt::Horizontal).toString(),
              QStringLiteral("おわりかた"));
+    // Every cell's text whole in its column.
+    w.show();
+    for (int c = 0; c < w.model->columnCount(); ++c) {
+        const QFontMetrics fm(w.table->font());
+        QVERIFY2(fm.horizontalAdvance(row[c]) + 8 <= w.table->columnWidth(c), qPrintable(row[c]));
+    }
 }
 
 void TestRecordsWindow::gridCountsTheFactsThatWentWrong_data() {
