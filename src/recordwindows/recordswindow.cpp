@@ -96,6 +96,20 @@ int key(int unit, int problems) {
     return unit * 1000 + problems;
 }
 
+// Every unit and count a drill offers, by unit, the larger counts first.
+const std::vector<std::pair<int, int>>& choices() {
+    static const std::vector<std::pair<int, int>> all = [] {
+        std::vector<std::pair<int, int>> c;
+        for (const auto& b : unitselect::buttons) c.emplace_back(b.unit, b.probcount);
+        std::sort(c.begin(), c.end(), [](const auto& x, const auto& y) {
+            return x.first != y.first ? x.first < y.first : x.second > y.second;
+        });
+        c.erase(std::unique(c.begin(), c.end()), c.end());
+        return c;
+    }();
+    return all;
+}
+
 // A step for the time axis that gives at most eight labels.
 int timeStep(int top) {
     for (int step : {5, 10, 15, 30, 60, 120, 300, 600})
@@ -339,16 +353,7 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     ui::place(unitBox, unitBoxPlace);
     ui::setFont(unitBox, textFont);
     unitBox->setMaxVisibleItems(20);
-    std::vector<unitselect::UnitButton> choices(unitselect::buttons.begin(),
-                                                unitselect::buttons.end());
-    std::stable_sort(choices.begin(), choices.end(), [](const auto& a, const auto& b) {
-        return a.unit != b.unit ? a.unit < b.unit : a.probcount > b.probcount;
-    });
-    for (const auto& c : choices)
-        unitBox->addItem(QStringLiteral("%1　%2もん")
-                             .arg(history::unitName(c.unit))
-                             .arg(history::askedCount(c.unit, c.probcount)),
-                         key(c.unit, c.probcount));
+    fillUnits({});
 
     printButton = new ui::GraphicalButton(this, QStringLiteral("printButton"), printPlace,
                                           QStringLiteral("いんさつ"), greenFace, buttonFont);
@@ -560,6 +565,20 @@ std::array<QWidget*, 5> RecordsWindow::actions() const {
     return {printButton, exportButton, repeatButton, planButton, paperButton};
 }
 
+void RecordsWindow::fillUnits(const QSet<int>& played) {
+    const QSignalBlocker block(unitBox);
+    const QVariant shown = unitBox->currentData();
+    unitBox->clear();
+    // Those the child has played first, the rest after a line.
+    for (const bool wasPlayed : {true, false}) {
+        if (!wasPlayed && unitBox->count() > 0) unitBox->insertSeparator(unitBox->count());
+        for (const auto& [unit, problems] : choices())
+            if (played.contains(key(unit, problems)) == wasPlayed)
+                unitBox->addItem(history::unitCaption(unit, problems), key(unit, problems));
+    }
+    if (const int i = unitBox->findData(shown); i >= 0) unitBox->setCurrentIndex(i);
+}
+
 void RecordsWindow::fillChildren() {
     const QSignalBlocker block(childBox);
     childBox->clear();
@@ -585,7 +604,7 @@ void RecordsWindow::showChild(qint64 child) {
 
 RecordsWindow::View RecordsWindow::read(Store& s, qint64 child, bool withChildren,
                                         const QList<Child>& known, bool latest, int unit,
-                                        int problems) {
+                                        int problems, bool withPlayed) {
     View v;
     v.withChildren = withChildren;
     if (withChildren) v.children = s.children();
@@ -601,6 +620,13 @@ RecordsWindow::View RecordsWindow::read(Store& s, qint64 child, bool withChildre
             v.problems = last->problems;
         }
     v.runs = s.runs(v.child, v.unit, v.problems);
+    if (withPlayed) {
+        v.played.emplace();
+        for (const auto& [u, p] : choices())
+            if (u == v.unit && p == v.problems ? !v.runs.isEmpty()
+                                               : !s.runs(v.child, u, p).isEmpty())
+                v.played->insert(key(u, p));
+    }
     if (PlanStore* plans = s.plans()) v.plan = plans->plan(v.child);
     if (v.plan && (v.plan->unit != v.unit || v.plan->problems != v.problems))
         v.planRuns = s.runs(v.child, v.plan->unit, v.plan->problems);
@@ -628,11 +654,15 @@ void RecordsWindow::load(qint64 child, bool withChildren, bool latest, int unit,
     failed.child = child;
     failed.unit = unit;
     failed.problems = problems;
-    ask<View>([=](Store& s) { return read(s, child, withChildren, known, latest, unit, problems); },
-              failed,
-              [this, mine](const View& v) {
-                  if (mine == asked_) apply(v);
-              });
+    // A choice of unit leaves the list as it is; anything else may change what was played.
+    ask<View>(
+        [=](Store& s) {
+            return read(s, child, withChildren, known, latest, unit, problems, latest);
+        },
+        failed,
+        [this, mine](const View& v) {
+            if (mine == asked_) apply(v);
+        });
 }
 
 void RecordsWindow::apply(const View& v) {
@@ -658,6 +688,7 @@ void RecordsWindow::apply(const View& v) {
     }
     unit_ = v.unit;
     problems_ = v.problems;
+    if (v.played) fillUnits(*v.played);
     {
         const QSignalBlocker block(unitBox);
         const int u = unitBox->findData(key(unit_, problems_));
@@ -1106,7 +1137,7 @@ void RecordsWindow::change(std::function<Result(Store&)> write, qint64 child, in
         [=](Store& s) {
             Done d;
             d.result = write(s);
-            if (d.result) d.view = read(s, child, false, known, false, unit, problems);
+            if (d.result) d.view = read(s, child, false, known, false, unit, problems, true);
             return d;
         },
         Done{Result::fail(Fault::NoStore), {}},

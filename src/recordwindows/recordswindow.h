@@ -8,6 +8,7 @@
 #include "storage/keeper.h"
 
 #include <QAbstractTableModel>
+#include <QSet>
 #include <QWidget>
 
 #include <array>
@@ -164,11 +165,12 @@ private:
         int problems = 100;
         QList<Run> runs;  // all of the unit and count
         std::optional<Plan> plan;
-        QList<Run> planRuns;  // the plan's unit and count, when another is shown
+        QList<Run> planRuns;              // the plan's unit and count, when another is shown
+        std::optional<QSet<int>> played;  // the units and counts with runs, when read
     };
     // Reads a view on the records' thread: the child's latest unit and count when latest.
     static View read(Store& s, qint64 child, bool withChildren, const QList<Child>& known,
-                     bool latest, int unit, int problems);
+                     bool latest, int unit, int problems, bool withPlayed);
     void load(qint64 child, bool withChildren, bool latest, int unit, int problems);
     // Asks work on the records' thread and done with its answer here, counted as waited for.
     template <class T>
@@ -178,6 +180,7 @@ private:
     // What acts on the runs shown: off until the records first answer.
     std::array<QWidget*, 5> actions() const;
     void fillChildren();
+    void fillUnits(const QSet<int>& played);
     void reload();
     void buildChart();
     void showPlan(bool shown);

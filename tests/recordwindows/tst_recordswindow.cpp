@@ -106,6 +106,7 @@ class TestRecordsWindow : public QObject {
 private slots:
     void initTestCase() { fonts::installSubstitutes(); }
     void opensOnTheChildsLatestRunAndFollowsTheChoice();
+    void unitListPutsTheChildsPlayedUnitsFirst();
     void graphHasEachDaysBestTheTargetAndTheBests();
     void aClockSetBackKeepsGraphAndTableInOrder();
     void tableRowsReadAsTheChildSawThem_data();
@@ -153,6 +154,47 @@ void TestRecordsWindow::opensOnTheChildsLatestRunAndFollowsTheChoice() {
     QCOMPARE(w.problems(), 100);
     QCOMPARE(w.runs().size(), 1);
     QVERIFY(w.childBox->findText(QStringLiteral("ゲスト")) >= 0);
+}
+
+// The list's texts, a line for a separator.
+QStringList unitList(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << (box->itemData(i, Qt::AccessibleDescriptionRole).toString() ==
+                          QLatin1String("separator")
+                      ? QStringLiteral("---")
+                      : box->itemText(i));
+    return items;
+}
+
+void TestRecordsWindow::unitListPutsTheChildsPlayedUnitsFirst() {
+    Family f;
+    taroWeek(f);
+    f.keep(run(f.hanako, day(2), 12, 50, 70));
+    f.keep(run(f.hanako, day(3), 4, 100, 55));
+    records::RecordsWindow w(f.keeper, f.hanako);
+    QVERIFY(settled(w));
+    QStringList items = unitList(w.unitBox);
+    QCOMPARE(items.mid(0, 3),
+             (QStringList{"たし算　きほん　64もん", "かけ算　１ケタ×１ケタ　50もん", "---"}));
+    // Every unit and count once, the mixed ones by name.
+    QCOMPARE(items.count(QStringLiteral("---")), 1);
+    QCOMPARE(QSet<QString>(items.begin(), items.end()).size(), items.size());
+    QVERIFY(items.size() > 45);
+    QVERIFY(items.contains(QStringLiteral("たし算・ひき算・かけ算・わり算　100もん")));
+    for (const QString& item : items)
+        QVERIFY2(!item.contains(QStringLiteral("ユニット")), qPrintable(item));
+    QCOMPARE(w.unitBox->currentText(), QStringLiteral("たし算　きほん　64もん"));  // the latest
+
+    // Another child, another list; an unplayed unit chosen stays below the line.
+    w.childBox->setCurrentIndex(w.childBox->findData(f.taro));
+    QVERIFY(settled(w));
+    items = unitList(w.unitBox);
+    QCOMPARE(items.mid(0, 2), (QStringList{"たし算　１ケタ＋１ケタ　100もん", "---"}));
+    w.unitBox->setCurrentIndex(w.unitBox->findText(QStringLiteral("わり算　30もん")));
+    QVERIFY(settled(w));
+    QCOMPARE(w.unit(), 14);
+    QCOMPARE(unitList(w.unitBox), items);
 }
 
 void TestRecordsWindow::graphHasEachDaysBestTheTargetAndTheBests() {
