@@ -4,6 +4,7 @@
 #include "records/testruns.h"
 #include "shell/fonts.h"
 #include "storage/sqlitestore.h"
+#include "support/fits.h"
 #include "support/pdf.h"
 
 #include <QApplication>
@@ -121,6 +122,7 @@ private slots:
     void exportWritesEveryRunOfEveryChild();
     void exportThatCannotBeWrittenSaysSo();
     void windowLooksRight();
+    void everyTextWholeAndNoDrillsWhereNoneCanBeRun();
     void theMenuOpensItShownAndGoneWhenClosed();
 };
 
@@ -559,7 +561,7 @@ void TestRecordsWindow::windowLooksRight() {
         QVERIFY(settled(w));
         QCoreApplication::processEvents();
         const QImage shot = w.grab().toImage();
-        QCOMPARE(shot.size(), w.size());
+        QCOMPARE(shot.deviceIndependentSize().toSize(), w.size());
         // The controls stay inside the window and clear of one another.
         const QList<QWidget*> parts = {w.childBox,     w.unitBox,     w.printButton,
                                        w.exportButton, w.closeButton, w.chartView,
@@ -573,6 +575,52 @@ void TestRecordsWindow::windowLooksRight() {
         }
         if (!out.isEmpty()) shot.save(QStringLiteral("%1-%2.png").arg(out).arg(child));
     }
+}
+
+// Every label and button whole, with and without a plan, its unit shown or another; a window
+// that cannot drill offers neither the repeat nor the plan.
+void TestRecordsWindow::everyTextWholeAndNoDrillsWhereNoneCanBeRun() {
+    Family f;
+    taroWeek(f);
+    records::Run paper = run(f.taro, day(6), 1, 100, 118);
+    paper.source = records::Source::Paper;
+    f.keep(paper);
+    f.keep(run(f.taro, day(6), 20, 100, 400, Ending::Mistakes, {{7, 8, 3}}));
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString shots = qEnvironmentVariable("RECORDS_SHOT");
+    const auto look = [&](const char* state) {
+        QCoreApplication::processEvents();
+        QVERIFY2(fits::cutTexts(&w).isEmpty(),
+                 qPrintable(state + (": " + fits::cutTexts(&w).join(", "))));
+        if (!shots.isEmpty())
+            w.grab().save(
+                QStringLiteral("%1-%2-%3.png").arg(shots, state).arg(qApp->devicePixelRatio()));
+    };
+    look("latest");
+    w.showUnit(1, 100);
+    QVERIFY(settled(w));
+    QVERIFY(w.makePlan(14, false));
+    QVERIFY(settled(w));
+    look("plan");
+    QVERIFY(!w.todayButton->isHidden());
+    // The longest unit name while the plan's is another.
+    w.showUnit(20, 100);
+    QVERIFY(settled(w));
+    QVERIFY(!w.planStatus->isHidden());
+    QVERIFY(w.planStatus->text().contains(QStringLiteral("たし算　１ケタ＋１ケタ　100もん")));
+    look("plan-elsewhere");
+
+    w.offerDrills(false);
+    QVERIFY(w.repeatButton->isHidden());
+    QVERIFY(w.planButton->isHidden());
+    QVERIFY(w.todayButton->isHidden());
+    w.showUnit(1, 100);
+    QVERIFY(settled(w));
+    QVERIFY(w.planButton->isHidden());
+    look("no-drills");
 }
 
 void TestRecordsWindow::theMenuOpensItShownAndGoneWhenClosed() {
