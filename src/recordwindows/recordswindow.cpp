@@ -6,6 +6,7 @@
 #include "records/csvexport.h"
 #include "records/history.h"
 #include "sheets/numberedset.h"
+#include "sheets/sheets.h"
 #include "shell/random.h"
 #include "shell/savefile.h"
 #include "shell/sheetnumber.h"
@@ -51,9 +52,10 @@ using fonts::Face;
 constexpr double innerWidth = 15000;
 constexpr double innerHeight = 11100;
 constexpr twips::Rect childLabelPlace = {120, 150, 900, 420};
-constexpr twips::Rect childBoxPlace = {1020, 120, 2700, 480};
-constexpr twips::Rect unitLabelPlace = {3900, 150, 1200, 420};
-constexpr twips::Rect unitBoxPlace = {5100, 120, 4500, 480};
+// The unit box wide enough for the longest unit's caption.
+constexpr twips::Rect childBoxPlace = {1020, 120, 2160, 480};
+constexpr twips::Rect unitLabelPlace = {3300, 150, 1080, 420};
+constexpr twips::Rect unitBoxPlace = {4380, 120, 5340, 480};
 constexpr twips::Rect printPlace = {9840, 120, 1500, 480};
 constexpr twips::Rect exportPlace = {11460, 120, 2040, 480};
 constexpr twips::Rect closePlace = {13620, 120, 1260, 480};
@@ -63,13 +65,16 @@ constexpr twips::Rect missGridPlace = {10080, 1140, 4800, 4560};
 constexpr twips::Rect missNotePlace = {10080, 5700, 4800, 480};
 constexpr twips::Rect summaryPlace = {120, 6240, 10200, 420};
 constexpr twips::Rect printingPlace = {10440, 6240, 4440, 420};
-// The same sheet again, a plan, and paper runs, in a line of their own above the table.
+// The same sheet again, a plan, and paper runs, in a line of their own above the table; while a
+// plan runs, its days in a line under them, and the table a line shorter.
 constexpr twips::Rect repeatPlace = {120, 6720, 3300, 480};
 constexpr twips::Rect planPlace = {3540, 6720, 2100, 480};
-constexpr twips::Rect planStatusPlace = {5760, 6720, 4260, 480};
-constexpr twips::Rect planOnlyPlace = {10080, 6720, 2160, 480};
+constexpr twips::Rect todayPlace = {5760, 6720, 2100, 480};
+constexpr twips::Rect planOnlyPlace = {7980, 6720, 2160, 480};
 constexpr twips::Rect paperPlace = {12300, 6720, 2580, 480};
+constexpr twips::Rect planStatusPlace = {120, 7260, 14760, 420};
 constexpr twips::Rect tablePlace = {120, 7320, 14760, 3660};
+constexpr twips::Rect tableUnderPlanPlace = {120, 7740, 14760, 3240};
 
 constexpr fonts::Spec textFont = {Face::Gothic, 11, false};
 constexpr fonts::Spec buttonFont = {Face::Mincho, 12, true};
@@ -92,6 +97,20 @@ QString signOf(int unit) {
 
 int key(int unit, int problems) {
     return unit * 1000 + problems;
+}
+
+// Every unit and count a drill offers, by unit, the larger counts first.
+const std::vector<std::pair<int, int>>& choices() {
+    static const std::vector<std::pair<int, int>> all = [] {
+        std::vector<std::pair<int, int>> c;
+        for (const auto& b : unitselect::buttons) c.emplace_back(b.unit, b.probcount);
+        std::sort(c.begin(), c.end(), [](const auto& x, const auto& y) {
+            return x.first != y.first ? x.first < y.first : x.second > y.second;
+        });
+        c.erase(std::unique(c.begin(), c.end()), c.end());
+        return c;
+    }();
+    return all;
 }
 
 // A step for the time axis that gives at most eight labels.
@@ -125,7 +144,7 @@ int RunTable::rowCount(const QModelIndex& parent) const {
 }
 
 int RunTable::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 6;
+    return parent.isValid() ? 0 : columns;
 }
 
 QString RunTable::text(int row, int column) const {
@@ -138,13 +157,18 @@ QString RunTable::text(int row, int column) const {
         case 1:
             return history::unitName(r.unit);
         case 2:
-            return QString::number(history::askedCount(r.unit, r.problems));
+            return history::countText(r.unit, r.problems);
         case 3:
             return history::shortTime(r.seconds);
         case 4:
             return QString::number(r.wrongCount);
         case 5:
             return endingText(r.ending);
+        case 6:
+            // A run not of a new sheet on screen is marked, so that its time is read as such.
+            return r.source == Source::Paper    ? QStringLiteral("かみ")
+                   : r.source == Source::Repeat ? QStringLiteral("おなじ")
+                                                : QString();
     }
     return {};
 }
@@ -163,9 +187,9 @@ QVariant RunTable::data(const QModelIndex& index, int role) const {
 
 QVariant RunTable::headerData(int section, Qt::Orientation o, int role) const {
     if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const std::array<const char*, 6> names = {"ひづけ", "もんだい", "かず",
-                                                     "じかん", "まちがい", "おわりかた"};
-    return section >= 0 && section < 6 ? QString::fromUtf8(names[section]) : QVariant();
+    static const std::array<const char*, columns> names = {
+        "ひづけ", "もんだい", "かず", "じかん", "まちがい", "おわりかた", "やりかた"};
+    return section >= 0 && section < columns ? QString::fromUtf8(names[section]) : QVariant();
 }
 
 // ---- the grid of facts ------------------------------------------------------------------
@@ -231,20 +255,35 @@ void MissGrid::paintEvent(QPaintEvent*) {
 // ---- the window -------------------------------------------------------------------------
 
 namespace {
-// How many days, and which target: the grade's or half the first day's time.
-bool planDialog(QWidget* parent, int& days, bool& halfTime) {
+// How many days, and which target: the grade's or half the first day's time; the sheet and
+// the unit named, so that the parent knows what the child will do.
+bool planDialog(QWidget* parent, const PlanOffer& offer, int& days, bool& halfTime) {
     QDialog d(parent);
     d.setWindowTitle(QStringLiteral("けいかく"));
     auto* form = new QFormLayout(&d);
+    auto* sheet = new QLabel(offer.sheet, &d);
+    sheet->setObjectName(QStringLiteral("sheet"));
+    form->addRow(QStringLiteral("プリント"), sheet);
+    auto* unit = new QLabel(offer.unit, &d);
+    unit->setObjectName(QStringLiteral("unit"));
+    form->addRow(QStringLiteral("もんだい"), unit);
     auto* dayBox = new QSpinBox(&d);
     dayBox->setObjectName(QStringLiteral("days"));
     dayBox->setRange(1, maxPlanDays);
     dayBox->setValue(days);
     dayBox->setSuffix(QStringLiteral(" にち"));
     form->addRow(QStringLiteral("なんにち"), dayBox);
-    auto* grade = new QRadioButton(QStringLiteral("がくねんの もくひょう"), &d);
-    auto* half = new QRadioButton(QStringLiteral("はじめの じかんの はんぶん"), &d);
-    (halfTime ? half : grade)->setChecked(true);
+    auto* grade = new QRadioButton(
+        QStringLiteral("がくねんの もくひょう　%1").arg(history::shortTime(offer.gradeTarget)), &d);
+    grade->setObjectName(QStringLiteral("gradeTarget"));
+    auto* half =
+        new QRadioButton(offer.halfTarget > 0 ? QStringLiteral("はじめの じかんの はんぶん　%1")
+                                                    .arg(history::shortTime(offer.halfTarget))
+                                              : QStringLiteral("はじめの じかんの はんぶん"),
+                         &d);
+    half->setObjectName(QStringLiteral("halfTarget"));
+    half->setEnabled(offer.halfTarget > 0);
+    (halfTime && offer.halfTarget > 0 ? half : grade)->setChecked(true);
     form->addRow(QStringLiteral("もくひょう"), grade);
     form->addRow(QString(), half);
     auto* buttons = new QDialogButtonBox(&d);
@@ -260,26 +299,46 @@ bool planDialog(QWidget* parent, int& days, bool& halfTime) {
 }
 
 // A sheet done on paper: its number, the time taken and the wrong answers; or only its answers.
-bool paperDialog(QWidget* parent, QString& number, int& seconds, int& wrong, bool& answers) {
+// Asked again after a refusal with what was typed and why it was refused, the number marked
+// when it was the number.
+bool paperDialog(QWidget* parent, const QString& why, bool badNumber, QString& number, int& seconds,
+                 int& wrong, bool& answers) {
     QDialog d(parent);
     d.setWindowTitle(QStringLiteral("かみで やった ぶん"));
     auto* form = new QFormLayout(&d);
+    if (!why.isEmpty()) {
+        auto* problem = new QLabel(why, &d);
+        problem->setObjectName(QStringLiteral("problem"));
+        problem->setWordWrap(true);
+        problem->setStyleSheet(QStringLiteral("color: #b00000;"));
+        form->addRow(problem);
+    }
     auto* numberBox = new QLineEdit(number, &d);
     numberBox->setObjectName(QStringLiteral("number"));
     numberBox->setPlaceholderText(QStringLiteral("No. 3F7KX2"));
+    if (badNumber) {
+        numberBox->setStyleSheet(QStringLiteral("border: 2px solid #b00000;"));
+        numberBox->selectAll();
+    }
     form->addRow(QStringLiteral("プリントの ばんごう"), numberBox);
     auto* minutes = new QSpinBox(&d);
+    minutes->setObjectName(QStringLiteral("minutes"));
     minutes->setRange(0, 99);
     minutes->setSuffix(QStringLiteral(" ふん"));
+    minutes->setValue(seconds / 60);
     auto* secs = new QSpinBox(&d);
+    secs->setObjectName(QStringLiteral("seconds"));
     secs->setRange(0, 59);
     secs->setSuffix(QStringLiteral(" びょう"));
+    secs->setValue(seconds % 60);
     auto* time = new QHBoxLayout;
     time->addWidget(minutes);
     time->addWidget(secs);
     form->addRow(QStringLiteral("かかった じかん"), time);
     auto* wrongBox = new QSpinBox(&d);
+    wrongBox->setObjectName(QStringLiteral("wrong"));
     wrongBox->setRange(0, 999);
+    wrongBox->setValue(wrong);
     form->addRow(QStringLiteral("まちがえた かず"), wrongBox);
     auto* buttons = new QDialogButtonBox(&d);
     QPushButton* keep = buttons->addButton(QStringLiteral("のこす"), QDialogButtonBox::AcceptRole);
@@ -294,12 +353,46 @@ bool paperDialog(QWidget* parent, QString& number, int& seconds, int& wrong, boo
     QObject::connect(keep, &QPushButton::clicked, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     form->addRow(buttons);
+    if (badNumber) numberBox->setFocus();
     if (d.exec() != QDialog::Accepted) return false;
     number = numberBox->text();
     seconds = minutes->value() * 60 + secs->value();
     wrong = wrongBox->value();
     answers = wantAnswers;
     return true;
+}
+
+// Paints a worksheet's drawing, laid out in twips on the worksheet window, as large as it fits
+// under `top` points of the page.
+void paintWorksheet(QPainter& p, QPagedPaintDevice& device, const sheets::Drawing& d,
+                    const QString& heading) {
+    p.save();
+    p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
+    const QSizeF area = device.pageLayout().paintRectPoints().size();
+    p.setPen(Qt::black);
+    p.setFont(pointFont(Face::Gothic, 14, true));
+    p.drawText(QRectF(0, 0, area.width(), 24), Qt::AlignLeft | Qt::AlignVCenter, heading);
+    constexpr double top = 32;
+    constexpr double sheetWidth = 10200;  // twips: the sheet, left of the window's buttons
+    constexpr double sheetHeight = 8400;
+    const double scale = std::min(area.width() / sheetWidth, (area.height() - top) / sheetHeight);
+    p.translate(0, top);
+    p.scale(scale, scale);
+    QFont font = fonts::font({Face::Mincho, 9, false});
+    for (const sheets::Item& item : d.items()) {
+        if (const auto* line = std::get_if<sheets::Line>(&item)) {
+            p.setPen(QPen(ui::toColor(line->colour), twips::perPixel));
+            p.drawLine(QPointF(line->x1, line->y1), QPointF(line->x2, line->y2));
+        } else {
+            const auto& text = std::get<sheets::Text>(item);
+            font.setPixelSize(static_cast<int>(text.points * twips::perPoint));
+            p.setFont(font);
+            p.setPen(ui::toColor(text.colour));
+            const QFontMetricsF metrics(font, p.device());
+            p.drawText(QPointF(text.x, text.y + metrics.ascent()), text.text);
+        }
+    }
+    p.restore();
 }
 
 }  // namespace
@@ -332,16 +425,7 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     ui::place(unitBox, unitBoxPlace);
     ui::setFont(unitBox, textFont);
     unitBox->setMaxVisibleItems(20);
-    std::vector<unitselect::UnitButton> choices(unitselect::buttons.begin(),
-                                                unitselect::buttons.end());
-    std::stable_sort(choices.begin(), choices.end(), [](const auto& a, const auto& b) {
-        return a.unit != b.unit ? a.unit < b.unit : a.probcount > b.probcount;
-    });
-    for (const auto& c : choices)
-        unitBox->addItem(QStringLiteral("%1　%2もん")
-                             .arg(history::unitName(c.unit))
-                             .arg(history::askedCount(c.unit, c.probcount)),
-                         key(c.unit, c.probcount));
+    fillUnits({});
 
     printButton = new ui::GraphicalButton(this, QStringLiteral("printButton"), printPlace,
                                           QStringLiteral("いんさつ"), greenFace, buttonFont);
@@ -357,7 +441,8 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 4, 4, 4));
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // Beside the plot, one entry a line, so that every entry has room for its whole name.
+    chart->legend()->setAlignment(Qt::AlignRight);
     chart->legend()->setFont(fonts::font({Face::Gothic, 10, false}));
     chart->setTitleFont(fonts::font({Face::Gothic, 12, true}));
     auto* x = new QCategoryAxis;
@@ -385,7 +470,7 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     line->setPen(QPen(lineColour, 2));
     auto* clean = new QScatterSeries;
     clean->setObjectName(QStringLiteral("clean"));
-    clean->setName(QStringLiteral("まちがい なし"));
+    clean->setName(QStringLiteral("ぜんぶ せいかい"));
     clean->setMarkerShape(QScatterSeries::MarkerShapeCircle);
     clean->setColor(cleanColour);
     clean->setBorderColor(cleanColour.darker(140));
@@ -454,8 +539,22 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
         this, QStringLiteral("partial"), printingPlace, {},
         {.font = {Face::Gothic, 10, false}, .align = Qt::AlignVCenter | Qt::AlignRight});
     partial->hide();
+    // Also there: what was just kept, for a while.
+    note = ui::makeLabel(
+        this, QStringLiteral("note"), printingPlace, {},
+        {.font = {Face::Gothic, 12, true}, .align = Qt::AlignVCenter | Qt::AlignRight});
+    note->hide();
+    noteTimer_.setSingleShot(true);
+    noteTimer_.setInterval(8000);
+    connect(&noteTimer_, &QTimer::timeout, this, [this] {
+        note->hide();
+        waiting();
+    });
     printJob = new PrintJob(windowTitle(), this);
     connect(printJob, &PrintJob::busyChanged, printing, &QWidget::setVisible);
+    connect(printJob, &PrintJob::busyChanged, note, [this](bool busy) {
+        if (busy) note->hide();
+    });
     connect(printJob, &PrintJob::busyChanged, this, &RecordsWindow::waiting);
     connect(printJob, &PrintJob::finished, this, &RecordsWindow::printed);
 
@@ -472,8 +571,8 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     table->setAlternatingRowColors(true);
     table->horizontalHeader()->setFont(fonts::font({Face::Gothic, 11, true}));
     table->verticalHeader()->setDefaultSectionSize(twips::toPixels(330));
-    const std::array<double, 6> widths = {2700, 5100, 1200, 1500, 1500, 2400};
-    for (int c = 0; c < 6; ++c)
+    const std::array<double, RunTable::columns> widths = {2500, 4700, 1200, 1100, 1300, 2300, 1300};
+    for (int c = 0; c < RunTable::columns; ++c)
         table->setColumnWidth(c, twips::toPixels(widths[static_cast<std::size_t>(c)]));
     table->horizontalHeader()->setStretchLastSection(true);
 
@@ -484,10 +583,14 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     planButton = new ui::GraphicalButton(this, QStringLiteral("planButton"), planPlace,
                                          QStringLiteral("けいかくを つくる"), yellowFace,
                                          {Face::Mincho, 11, true});
+    todayButton = new ui::GraphicalButton(this, QStringLiteral("todayButton"), todayPlace,
+                                          QStringLiteral("きょうの プリント"), greenFace,
+                                          {Face::Mincho, 11, true});
+    todayButton->setToolTip(QStringLiteral("けいかくの プリントと その こたえを いんさつします"));
+    todayButton->hide();
     planStatus = ui::makeLabel(
         this, QStringLiteral("planStatus"), planStatusPlace, {},
-        {.font = {Face::Gothic, 10, true}, .align = Qt::AlignVCenter | Qt::AlignLeft});
-    planStatus->setWordWrap(true);
+        {.font = {Face::Gothic, 11, true}, .align = Qt::AlignVCenter | Qt::AlignLeft});
     planOnly = new QCheckBox(QStringLiteral("この プリントだけ"), this);
     planOnly->setObjectName(QStringLiteral("planOnly"));
     planOnly->setChecked(true);
@@ -500,6 +603,7 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
         QStringLiteral("プリントで やった じかんと まちがいを いれます。こたえも みられます"));
     connect(repeatButton, &QPushButton::clicked, this, &RecordsWindow::repeatChosen);
     connect(planButton, &QPushButton::clicked, this, &RecordsWindow::planClick);
+    connect(todayButton, &QPushButton::clicked, this, &RecordsWindow::printToday);
     connect(paperButton, &QPushButton::clicked, this, &RecordsWindow::paperClick);
     connect(planOnly, &QCheckBox::toggled, this, [this] { reload(); });
 
@@ -536,9 +640,20 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     tell = [this](const QString& message) {
         QMessageBox::information(this, windowTitle(), message);
     };
-    askPlan = [this](int& days, bool& halfTime) { return planDialog(this, days, halfTime); };
-    askPaper = [this](QString& number, int& seconds, int& wrong, bool& answers) {
-        return paperDialog(this, number, seconds, wrong, answers);
+    askPlan = [this](const PlanOffer& offer, int& days, bool& halfTime) {
+        return planDialog(this, offer, days, halfTime);
+    };
+    askPaper = [this](const QString& why, bool badNumber, QString& number, int& seconds, int& wrong,
+                      bool& answers) {
+        return paperDialog(this, why, badNumber, number, seconds, wrong, answers);
+    };
+    confirm = [this](const QString& question, const QString& yes, const QString& no) {
+        QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::NoButton,
+                        this);
+        QPushButton* yesButton = box.addButton(yes, QMessageBox::AcceptRole);
+        box.setDefaultButton(box.addButton(no, QMessageBox::RejectRole));
+        box.exec();
+        return box.clickedButton() == yesButton;
     };
 
     for (QWidget* w : std::initializer_list<QWidget*>{chartView, missGrid, missTitle, planOnly})
@@ -551,6 +666,20 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
 
 std::array<QWidget*, 5> RecordsWindow::actions() const {
     return {printButton, exportButton, repeatButton, planButton, paperButton};
+}
+
+void RecordsWindow::fillUnits(const QSet<int>& played) {
+    const QSignalBlocker block(unitBox);
+    const QVariant shown = unitBox->currentData();
+    unitBox->clear();
+    // Those the child has played first, the rest after a line.
+    for (const bool wasPlayed : {true, false}) {
+        if (!wasPlayed && unitBox->count() > 0) unitBox->insertSeparator(unitBox->count());
+        for (const auto& [u, count] : choices())
+            if (played.contains(key(u, count)) == wasPlayed)
+                unitBox->addItem(history::unitCaption(u, count), key(u, count));
+    }
+    if (const int i = unitBox->findData(shown); i >= 0) unitBox->setCurrentIndex(i);
 }
 
 void RecordsWindow::fillChildren() {
@@ -580,7 +709,7 @@ void RecordsWindow::showChild(qint64 child) {
 
 RecordsWindow::View RecordsWindow::read(Store& s, qint64 child, bool withChildren,
                                         const QList<Child>& known, bool latest, int unit,
-                                        int problems) {
+                                        int problems, bool withPlayed) {
     View v;
     v.withChildren = withChildren;
     if (withChildren) v.children = s.children();
@@ -596,7 +725,16 @@ RecordsWindow::View RecordsWindow::read(Store& s, qint64 child, bool withChildre
             v.problems = last->problems;
         }
     v.runs = s.runs(v.child, v.unit, v.problems);
-    if (PlanStore* plans = s.plans()) v.plan = plans->plan(v.child);
+    if (withPlayed) {
+        v.played.emplace();
+        for (const auto& [u, p] : choices())
+            if (u == v.unit && p == v.problems ? !v.runs.isEmpty()
+                                               : !s.runs(v.child, u, p).isEmpty())
+                v.played->insert(key(u, p));
+    }
+    PlanStore* plans = s.plans();
+    v.plansKept = plans != nullptr;
+    if (plans) v.plan = plans->plan(v.child);
     if (v.plan && (v.plan->unit != v.unit || v.plan->problems != v.problems))
         v.planRuns = s.runs(v.child, v.plan->unit, v.plan->problems);
     return v;
@@ -612,13 +750,28 @@ void RecordsWindow::ask(std::function<T(Store&)> work, T failed, std::function<v
 
 void RecordsWindow::waiting() {
     loading->setVisible(asking_.busy() && printing->isHidden());
-    partial->setVisible(!partial->text().isEmpty() && loading->isHidden() && printing->isHidden());
+    if (loading->isVisible()) note->hide();
+    partial->setVisible(!partial->text().isEmpty() && loading->isHidden() && printing->isHidden() &&
+                        note->isHidden());
 }
 
 void RecordsWindow::sayPartial(const QString& text) {
     partial->setText(text);
     partial->setAccessibleName(text);
     waiting();
+}
+
+void RecordsWindow::say(const QString& text) {
+    note->setText(text);
+    note->setVisible(printing->isHidden() && loading->isHidden());
+    noteTimer_.start();
+    waiting();
+}
+
+void RecordsWindow::offerDrills(bool offered) {
+    drillsOffered_ = offered;
+    repeatButton->setVisible(offered);
+    showPlan(plan_ && plan_->unit == unit_ && plan_->problems == problems_);
 }
 
 void RecordsWindow::load(qint64 child, bool withChildren, bool latest, int unit, int problems) {
@@ -630,11 +783,15 @@ void RecordsWindow::load(qint64 child, bool withChildren, bool latest, int unit,
     failed.child = child;
     failed.unit = unit;
     failed.problems = problems;
-    ask<View>([=](Store& s) { return read(s, child, withChildren, known, latest, unit, problems); },
-              failed,
-              [this, mine](const View& v) {
-                  if (mine == asked_) apply(v);
-              });
+    // A choice of unit leaves the list as it is; anything else may change what was played.
+    ask<View>(
+        [=](Store& s) {
+            return read(s, child, withChildren, known, latest, unit, problems, latest);
+        },
+        failed,
+        [this, mine](const View& v) {
+            if (mine == asked_) apply(v);
+        });
 }
 
 void RecordsWindow::apply(const View& v) {
@@ -660,12 +817,14 @@ void RecordsWindow::apply(const View& v) {
     }
     unit_ = v.unit;
     problems_ = v.problems;
+    if (v.played) fillUnits(*v.played);
     {
         const QSignalBlocker block(unitBox);
         const int u = unitBox->findData(key(unit_, problems_));
         if (u >= 0) unitBox->setCurrentIndex(u);
     }
     unitRuns_ = v.runs;
+    plansKept_ = v.plansKept;
     plan_ = v.plan;
     planRuns_ = v.planRuns;
     reload();
@@ -844,7 +1003,8 @@ constexpr int otherPageRows = 45;
 constexpr double headHeight = 50;        // points: the title and the line under it
 constexpr double chartHeight = 250;      // points
 constexpr QSizeF chartPixels(650, 370);  // the graph as laid out for paper, about as on screen
-const std::array<double, 6> columnShare = {0.20, 0.31, 0.08, 0.11, 0.11, 0.19};
+const std::array<double, RunTable::columns> columnShare = {0.18, 0.28, 0.09, 0.09,
+                                                           0.09, 0.17, 0.10};
 }  // namespace
 
 // What a record sheet shows, taken at the press, so that choosing another child while the
@@ -909,7 +1069,7 @@ bool RecordSheet::paint(QPainter& p, QPagedPaintDevice& device, int page) const 
     const auto line = [&](const QStringList& cells, bool header) {
         if (header) p.fillRect(QRectF(0, y, area.width(), rowHeight), QColor(0xe8, 0xe8, 0xe8));
         double x = 0;
-        for (int c = 0; c < 6; ++c) {
+        for (int c = 0; c < RunTable::columns; ++c) {
             const double w = area.width() * columnShare[static_cast<std::size_t>(c)];
             const bool number = !header && c >= 2 && c <= 4;
             p.drawText(QRectF(x + 3, y, w - 6, rowHeight),
@@ -1068,7 +1228,12 @@ void RecordsWindow::repeatChosen() {
 void RecordsWindow::showPlan(bool shown) {
     planButton->setText(plan_ ? QStringLiteral("けいかくを やめる")
                               : QStringLiteral("けいかくを つくる"));
+    // A store without plans, or a window that cannot drill, offers none.
+    planButton->setVisible(plansKept_ && drillsOffered_);
     planOnly->setVisible(shown);
+    todayButton->setVisible(plan_ && valid(plan_->sheet) && planButton->isVisibleTo(this));
+    planStatus->setVisible(plan_.has_value());
+    ui::place(table, plan_ ? tableUnderPlanPlace : tablePlace);
     if (!plan_) {
         planStatus->clear();
         return;
@@ -1080,14 +1245,12 @@ void RecordsWindow::showPlan(bool shown) {
         return;
     }
     const PlanProgress p = progress(*plan_, shown ? unitRuns_ : planRuns_, QDate::currentDate());
-    QString text =
-        p.over ? QStringLiteral("けいかく おわり！ %1にち できた").arg(p.done)
-               : QStringLiteral("けいかく %1にち できた　あと %2にち").arg(p.done).arg(p.toGo);
-    text += QStringLiteral("\nもくひょう %1").arg(history::shortTime(plan_->targetSeconds));
+    QString text = QStringLiteral("けいかく");
     if (!shown)
-        text += QStringLiteral("　%1　%2もん")
-                    .arg(history::unitName(plan_->unit))
-                    .arg(history::askedCount(plan_->unit, plan_->problems));
+        text += QStringLiteral("（%1）").arg(history::unitCaption(plan_->unit, plan_->problems));
+    text += p.over ? QStringLiteral("　おわり！ %1にち できた").arg(p.done)
+                   : QStringLiteral("　%1にち できた　あと %2にち").arg(p.done).arg(p.toGo);
+    text += QStringLiteral("　もくひょう %1").arg(history::shortTime(plan_->targetSeconds));
     planStatus->setText(text);
 }
 
@@ -1101,7 +1264,7 @@ void RecordsWindow::change(std::function<Result(Store&)> write, qint64 child, in
         [=](Store& s) {
             Done d;
             d.result = write(s);
-            if (d.result) d.view = read(s, child, false, known, false, unit, problems);
+            if (d.result) d.view = read(s, child, false, known, false, unit, problems, true);
             return d;
         },
         Done{Result::fail(Fault::NoStore), {}},
@@ -1115,13 +1278,12 @@ void RecordsWindow::change(std::function<Result(Store&)> write, qint64 child, in
         });
 }
 
-bool RecordsWindow::makePlan(int days, bool halfTime) {
-    if (changing_) return false;
-    Plan p;
+RecordsWindow::PlanDraft RecordsWindow::planDraft() {
+    PlanDraft d;
+    Plan& p = d.plan;
     p.child = child_;
     p.unit = unit_;
     p.problems = problems_;
-    p.days = days;
     p.start = QDate::currentDate();
     const auto base = chosenRun();
     if (base && base->source != Source::Paper && valid(base->sheet)) {
@@ -1129,6 +1291,9 @@ bool RecordsWindow::makePlan(int days, bool halfTime) {
         p.sheetRun = base->id;
         p.problems = base->problems;
         p.unit = base->unit;
+        d.offer.sheet = QStringLiteral("%1に やった もんだい")
+                            .arg(QLocale::c().toString(base->started, QStringLiteral("M/d H:mm")));
+        if (base->finished()) d.offer.halfTarget = halfOf(base->seconds);
     } else {
         // No run to take the sheet from: a new sheet of the unit, fixed for the plan.
         Module1 m;
@@ -1136,12 +1301,25 @@ bool RecordsWindow::makePlan(int days, bool halfTime) {
         const auto n = sheetnumber::draw(unit_, !sheetnumber::hasSheet(unit_, false), rng);
         sheetnumber::makeset(n, m);
         p.sheet = capture(m, unit_);
+        d.offer.sheet = QStringLiteral("あたらしい プリント（%1）").arg(sheetnumber::printed(n));
     }
-    const int asked = history::askedCount(p.unit, p.problems);
-    if (halfTime && base && base->finished())
-        p.targetSeconds = halfOf(base->seconds);
-    else
-        p.targetSeconds = targetSeconds(std::max(1, grade()), asked);
+    d.offer.unit = history::unitCaption(p.unit, p.problems);
+    d.offer.gradeTarget =
+        targetSeconds(std::max(1, grade()), history::askedCount(p.unit, p.problems));
+    return d;
+}
+
+bool RecordsWindow::makePlan(int days, bool halfTime) {
+    if (changing_) return false;
+    return keepPlan(planDraft(), days, halfTime);
+}
+
+bool RecordsWindow::keepPlan(PlanDraft draft, int days, bool halfTime) {
+    if (changing_) return false;
+    Plan p = draft.plan;
+    p.days = days;
+    p.targetSeconds =
+        halfTime && draft.offer.halfTarget > 0 ? draft.offer.halfTarget : draft.offer.gradeTarget;
     change(
         [p](Store& s) mutable {
             PlanStore* plans = s.plans();
@@ -1159,6 +1337,9 @@ bool RecordsWindow::makePlan(int days, bool halfTime) {
 void RecordsWindow::planClick() {
     if (changing_) return;
     if (plan_) {
+        if (!confirm(QStringLiteral("けいかくを やめますか？"), QStringLiteral("やめる"),
+                     QStringLiteral("つづける")))
+            return;
         change(
             [who = child_](Store& s) {
                 PlanStore* plans = s.plans();
@@ -1169,8 +1350,67 @@ void RecordsWindow::planClick() {
     }
     int planDays = defaultPlanDays;
     bool halfTime = false;
-    if (!askPlan(planDays, halfTime)) return;
-    makePlan(planDays, halfTime);
+    PlanDraft draft = planDraft();
+    if (!askPlan(draft.offer, planDays, halfTime)) return;
+    keepPlan(std::move(draft), planDays, halfTime);
+}
+
+// Today's plan sheet as it was at the press: its set and the heading of its pages.
+struct TodaySheet {
+    Sheet sheet;
+    int unit = 0;
+    int problems = 100;
+    QString heading;
+
+    bool paint(QPainter& p, QPagedPaintDevice& device, int page) const {
+        if (page < 0 || page > 1) return false;
+        Module1 m;
+        m.unitno = static_cast<std::int16_t>(unit);
+        m.probcount = static_cast<std::int16_t>(problems);
+        m.menumode = sheet.isSquares() ? 2 : 3;
+        apply(sheet, m);
+        sheets::Drawing d;
+        const bool answers = page == 1;
+        if (sheet.isSquares()) {
+            sheets::hyou(d);
+            sheets::suuji(d, m);
+            if (answers) sheets::suuji2(d, m);
+        } else {
+            sheets::suuji3(d, m, answers ? 2 : 1);
+        }
+        paintWorksheet(p, device, d, answers ? heading + QStringLiteral("　こたえ") : heading);
+        return true;
+    }
+};
+
+std::shared_ptr<const TodaySheet> RecordsWindow::todaySheet() const {
+    if (!plan_ || !valid(plan_->sheet)) return nullptr;
+    const bool shown = plan_->unit == unit_ && plan_->problems == problems_;
+    const PlanProgress done = progress(*plan_, shown ? unitRuns_ : planRuns_, QDate::currentDate());
+    auto today = std::make_shared<TodaySheet>();
+    today->sheet = plan_->sheet;
+    today->unit = plan_->unit;
+    today->problems = plan_->problems;
+    today->heading = QStringLiteral("%1さんの けいかく　%2にちめ　%3")
+                         .arg(childName())
+                         .arg(std::min(plan_->days, done.done + (done.doneToday ? 0 : 1)))
+                         .arg(history::unitCaption(plan_->unit, plan_->problems));
+    return today;
+}
+
+bool RecordsWindow::paintToday(QPainter& p, QPagedPaintDevice& device, int page) const {
+    const auto today = todaySheet();
+    return today && today->paint(p, device, page);
+}
+
+void RecordsWindow::printToday() {
+    // The plan as it is at the press is printed, whatever the window shows when the printer
+    // has answered.
+    const auto today = todaySheet();
+    if (!today || !printJob->ready()) return;
+    printJob->print(todayPages(), [today](QPainter& p, QPagedPaintDevice& device, int page) {
+        return today->paint(p, device, page);
+    });
 }
 
 QString RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) {
@@ -1200,8 +1440,18 @@ QString RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) 
     // Refused by the records: asked again with what was typed, when it came from the dialog.
     const bool again = std::exchange(paperAgain_, false);
     change([r](Store& s) { return s.keep(r); }, r.child, r.unit, r.problems,
-           [this, again, number, seconds, wrong](bool done) {
-               if (!done && again) paperFrom(number, seconds, wrong);
+           [this, again, number, seconds, wrong, r](bool done) {
+               if (!done) {
+                   if (again) paperFrom(number, seconds, wrong);
+                   return;
+               }
+               say(QStringLiteral("のこしました　%1　%2")
+                       .arg(sheetnumber::printed(*sheetnumber::decode(r.sheetNo)),
+                            history::shortTime(r.seconds)));
+               // The run just kept is shown, even when it is of another sheet than the plan's.
+               if (!planOnly->isHidden() && planOnly->isChecked() && plan_ &&
+                   !(plan_->sheet == r.sheet))
+                   planOnly->setChecked(false);
            });
     return QString();
 }
@@ -1211,25 +1461,22 @@ void RecordsWindow::paperClick() {
     paperFrom({}, 0, 0);
 }
 
-void RecordsWindow::paperFrom(QString number, int seconds, int wrong) {
+void RecordsWindow::paperFrom(QString number, int seconds, int wrong, QString why) {
     bool answers = false;
-    while (askPaper(number, seconds, wrong, answers)) {
+    bool badNumber = false;
+    while (askPaper(why, badNumber, number, seconds, wrong, answers)) {
+        badNumber = !sheetnumber::decode(number, &why);
         if (answers) {
-            QString why;
-            if (!sheetnumber::decode(number, &why)) {
-                tell(why);
-                continue;
-            }
+            if (badNumber) continue;
             // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
             emit answerSheetRequested(number);
             return;
         }
         paperAgain_ = true;
-        const QString refused = keepPaper(number, seconds, wrong);
+        why = keepPaper(number, seconds, wrong);
         paperAgain_ = false;
-        if (refused.isEmpty()) return;
+        if (why.isEmpty()) return;
         // Asked again with what was typed, so a slip is mended, not typed anew.
-        tell(refused);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "storage/keeper.h"
 
 #include <QAbstractTableModel>
+#include <QSet>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -26,12 +28,23 @@ class QChartView;
 namespace records {
 
 struct RecordSheet;
+struct TodaySheet;
+
+// What a plan would be, as the parent is asked about it: its sheet and unit in words, and the
+// two targets it may aim at (no half time when no run was chosen).
+struct PlanOffer {
+    QString sheet;
+    QString unit;
+    int gradeTarget = 0;
+    int halfTarget = 0;
+};
 
 // The runs of the table, newest kept first.
 class RunTable : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
+    static constexpr int columns = 7;
     void setRuns(QList<Run> runs);
     const Run& runAt(int row) const { return runs_[runs_.size() - 1 - row]; }
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -104,7 +117,15 @@ public:
     // aiming at the grade's target or at half the chosen run's time; or the plan ended. False
     // when a change is still under way; a failure is told when the records answer.
     bool makePlan(int days, bool halfTime);
+    // Makes a plan after asking for its days and target, or ends the running one after asking.
     void planClick();
+    // The plan's sheet and then its answers, printed in one job.
+    void printToday();
+    // The pages printToday() prints: the problems, then the answers.
+    int todayPages() const { return 2; }
+    bool paintToday(QPainter& p, QPagedPaintDevice& device, int page) const;
+    // Whether the repeat and the plan are offered: not where nothing can drill them.
+    void offerDrills(bool offered);
     // A printed sheet done on paper, kept for the child shown: why what was typed is refused,
     // at once (empty when it goes to the records); a failure of the records when they answer.
     QString keepPaper(const QString& number, int seconds, int wrong);
@@ -137,7 +158,9 @@ public:
     RunTable* model;
     ui::GraphicalButton* repeatButton;  // "おなじ もんだいで もういちど"
     ui::GraphicalButton* planButton;    // "けいかくを つくる" / "けいかくを やめる"
+    ui::GraphicalButton* todayButton;   // "きょうの プリント", while a plan runs
     QLabel* planStatus;                 // the plan's days done and to go
+    QLabel* note;                       // what was just kept, for a while
     QCheckBox* planOnly;                // the graph and table of the plan's sheet alone
     ui::GraphicalButton* paperButton;   // "かみで やった ぶん"
 
@@ -149,8 +172,13 @@ public:
     std::function<void(const QString& message)> tell;
     // Asked for a plan's days and target, and for a paper run; tests replace them. False when
     // the person gave up.
-    std::function<bool(int& days, bool& halfTime)> askPlan;
-    std::function<bool(QString& number, int& seconds, int& wrong, bool& answers)> askPaper;
+    std::function<bool(const PlanOffer& offer, int& days, bool& halfTime)> askPlan;
+    // `why` the last try was refused, empty at first; badNumber when it was the number.
+    std::function<bool(const QString& why, bool badNumber, QString& number, int& seconds,
+                       int& wrong, bool& answers)>
+        askPaper;
+    // A yes-or-no question with the words of its two answers; true for yes.
+    std::function<bool(const QString& question, const QString& yes, const QString& no)> confirm;
 
 signals:
     // The program drills the run's sheet again, or shows a sheet number's answers.
@@ -170,11 +198,13 @@ private:
         int problems = 100;
         QList<Run> runs;  // all of the unit and count
         std::optional<Plan> plan;
-        QList<Run> planRuns;  // the plan's unit and count, when another is shown
+        QList<Run> planRuns;              // the plan's unit and count, when another is shown
+        std::optional<QSet<int>> played;  // the units and counts with runs, when read
+        bool plansKept = false;           // whether the store keeps plans
     };
     // Reads a view on the records' thread: the child's latest unit and count when latest.
     static View read(Store& s, qint64 child, bool withChildren, const QList<Child>& known,
-                     bool latest, int unit, int problems);
+                     bool latest, int unit, int problems, bool withPlayed);
     void load(qint64 child, bool withChildren, bool latest, int unit, int problems);
     // Asks work on the records' thread and done with its answer here, counted as waited for.
     template <class T>
@@ -184,12 +214,13 @@ private:
     // What acts on the runs shown: off until the records first answer.
     std::array<QWidget*, 5> actions() const;
     void fillChildren();
+    void fillUnits(const QSet<int>& played);
     void reload();
     void buildChart();
     void showPlan(bool shown);
     QString childName() const;
     int grade() const;
-    void paperFrom(QString number, int seconds, int wrong);
+    void paperFrom(QString number, int seconds, int wrong, QString why = {});
     // Writes through the records and reads the view of child, unit and count again in the same
     // question; the view is shown when it is still the latest asked for, a refusal is told, and
     // after(done) follows either way.
@@ -197,6 +228,15 @@ private:
                 std::function<void(bool done)> after);
     void writeCsvFile(const QString& path, const QList<Run>& all, const QList<Child>& children);
     void waiting();
+    void say(const QString& text);
+    std::shared_ptr<const TodaySheet> todaySheet() const;
+    // A plan on the chosen run's sheet, or on a new sheet, and what the parent is asked of it.
+    struct PlanDraft {
+        Plan plan;
+        PlanOffer offer;
+    };
+    PlanDraft planDraft();
+    bool keepPlan(PlanDraft draft, int days, bool halfTime);
     void printed(PrintJob::Outcome outcome, const QString& message);
     void savePdfInstead(const QString& why);
 
@@ -215,6 +255,9 @@ private:
     QList<DayPoint> days_;
     std::optional<Plan> plan_;
     bool oneChild_ = false;
+    bool plansKept_ = true;
+    bool drillsOffered_ = true;
+    QTimer noteTimer_;
 };
 
 }  // namespace records

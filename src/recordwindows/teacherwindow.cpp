@@ -376,7 +376,10 @@ TeacherWindow::~TeacherWindow() {
 QWidget* TeacherWindow::openRecords() {
     if (child_->currentIndex() < 0) return nullptr;
     delete records_.data();
-    records_ = RecordsWindow::open(keeper_, child_->currentData().toLongLong());
+    auto* w = RecordsWindow::open(keeper_, child_->currentData().toLongLong());
+    // Nothing here drills a sheet again or follows a plan.
+    w->offerDrills(false);
+    records_ = w;
     return records_.data();
 }
 

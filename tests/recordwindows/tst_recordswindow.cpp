@@ -4,6 +4,7 @@
 #include "records/testruns.h"
 #include "shell/fonts.h"
 #include "storage/sqlitestore.h"
+#include "support/fits.h"
 #include "support/mounts.h"
 #include "support/pdf.h"
 
@@ -12,8 +13,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsTextItem>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QScatterSeries>
@@ -104,6 +108,7 @@ class TestRecordsWindow : public QObject {
 private slots:
     void initTestCase() { fonts::installSubstitutes(); }
     void opensOnTheChildsLatestRunAndFollowsTheChoice();
+    void unitListPutsTheChildsPlayedUnitsFirst();
     void graphHasEachDaysBestTheTargetAndTheBests();
     void aClockSetBackKeepsGraphAndTableInOrder();
     void tableRowsReadAsTheChildSawThem_data();
@@ -112,12 +117,14 @@ private slots:
     void gridCountsTheFactsThatWentWrong();
     void mixedUnitsListTheMissedProblemsInstead();
     void noRunsYetSaysSo();
+    void legendNamesEveryMarkWholeOnScreenAndPaper();
     void recordSheetPrintsGraphAndTableOnAsManyPagesAsItNeeds();
     void noPrinterOffersThePdfInstead();
     void exportWritesEveryRunOfEveryChild();
     void exportThatCannotBeWrittenSaysSo_data();
     void exportThatCannotBeWrittenSaysSo();
     void windowLooksRight();
+    void everyTextWholeAndNoDrillsWhereNoneCanBeRun();
     void theMenuOpensItShownAndGoneWhenClosed();
 };
 
@@ -151,6 +158,47 @@ void TestRecordsWindow::opensOnTheChildsLatestRunAndFollowsTheChoice() {
     QCOMPARE(w.problems(), 100);
     QCOMPARE(w.runs().size(), 1);
     QVERIFY(w.childBox->findText(QStringLiteral("ゲスト")) >= 0);
+}
+
+// The list's texts, a line for a separator.
+QStringList unitList(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << (box->itemData(i, Qt::AccessibleDescriptionRole).toString() ==
+                          QLatin1String("separator")
+                      ? QStringLiteral("---")
+                      : box->itemText(i));
+    return items;
+}
+
+void TestRecordsWindow::unitListPutsTheChildsPlayedUnitsFirst() {
+    Family f;
+    taroWeek(f);
+    f.keep(run(f.hanako, day(2), 12, 50, 70));
+    f.keep(run(f.hanako, day(3), 4, 100, 55));
+    records::RecordsWindow w(f.keeper, f.hanako);
+    QVERIFY(settled(w));
+    QStringList items = unitList(w.unitBox);
+    QCOMPARE(items.mid(0, 3),
+             (QStringList{"たし算　きほん　64もん", "かけ算　１ケタ×１ケタ　50もん", "---"}));
+    // Every unit and count once, the mixed ones by name.
+    QCOMPARE(items.count(QStringLiteral("---")), 1);
+    QCOMPARE(QSet<QString>(items.begin(), items.end()).size(), items.size());
+    QVERIFY(items.size() > 45);
+    QVERIFY(items.contains(QStringLiteral("たし算・ひき算・かけ算・わり算　100もん")));
+    for (const QString& item : items)
+        QVERIFY2(!item.contains(QStringLiteral("ユニット")), qPrintable(item));
+    QCOMPARE(w.unitBox->currentText(), QStringLiteral("たし算　きほん　64もん"));  // the latest
+
+    // Another child, another list; an unplayed unit chosen stays below the line.
+    w.childBox->setCurrentIndex(w.childBox->findData(f.taro));
+    QVERIFY(settled(w));
+    items = unitList(w.unitBox);
+    QCOMPARE(items.mid(0, 2), (QStringList{"たし算　１ケタ＋１ケタ　100もん", "---"}));
+    w.unitBox->setCurrentIndex(w.unitBox->findText(QStringLiteral("わり算　30もん")));
+    QVERIFY(settled(w));
+    QCOMPARE(w.unit(), 14);
+    QCOMPARE(unitList(w.unitBox), items);
 }
 
 void TestRecordsWindow::graphHasEachDaysBestTheTargetAndTheBests() {
@@ -215,21 +263,46 @@ void TestRecordsWindow::tableRowsReadAsTheChildSawThem_data() {
     QTest::addColumn<int>("problems");
     QTest::addColumn<int>("seconds");
     QTest::addColumn<int>("ending");
+    QTest::addColumn<int>("source");
     QTest::addColumn<QStringList>("row");
-    QTest::newRow("passed") << 1 << 100 << 95 << int(Ending::Passed)
-                            << QStringList{
-                                   "2026/11/3 7:05", "たし算　１ケタ＋１ケタ", "100", "1:35", "0",
-                                   "ぜんぶ せいかい"};
+    const int screen = int(records::Source::Screen);
+    QTest::newRow("passed") << 1 << 100 << 95 << int(Ending::Passed) << screen
+                            << QStringList{"2026/11/3 7:05",
+                                           "たし算　１ケタ＋１ケタ",
+                                           "100もん",
+                                           "1:35",
+                                           "0",
+                                           "ぜんぶ せいかい",
+                                           ""};
     QTest::newRow("unit 4 asks 64")
-        << 4 << 100 << 61 << int(Ending::Mistakes)
-        << QStringList{"2026/11/3 7:05", "たし算　きほん", "64", "1:01", "1", "まちがい あり"};
-    QTest::newRow("timed out") << 14 << 30 << 3000 << int(Ending::TimedOut)
-                               << QStringList{"2026/11/3 7:05", "わり算", "30",
-                                              "50:00",          "1",      "じかん ぎれ"};
-    QTest::newRow("left part-way")
-        << 17 << 50 << 9 << int(Ending::Abandoned)
-        << QStringList{"2026/11/3 7:05",   "たし算・ひき算　１ケタ", "50", "0:09", "1",
-                       "とちゅうで やめた"};
+        << 4 << 100 << 61 << int(Ending::Mistakes) << screen
+        << QStringList{
+               "2026/11/3 7:05", "たし算　きほん", "64もん", "1:01", "1", "まちがい あり", ""};
+    QTest::newRow("timed out") << 14 << 30 << 3000 << int(Ending::TimedOut) << screen
+                               << QStringList{"2026/11/3 7:05", "わり算", "30もん", "50:00", "1",
+                                              "じかん ぎれ",    ""};
+    QTest::newRow("left part-way") << 17 << 50 << 9 << int(Ending::Abandoned) << screen
+                                   << QStringList{"2026/11/3 7:05",
+                                                  "たし算・ひき算　１ケタ",
+                                                  "50もん",
+                                                  "0:09",
+                                                  "1",
+                                                  "とちゅうで やめた",
+                                                  ""};
+    QTest::newRow("on paper") << 3 << 100 << 130 << int(Ending::Passed)
+                              << int(records::Source::Paper)
+                              << QStringList{"2026/11/3 7:05",
+                                             "たし算　２ケタ＋１ケタ",
+                                             "100もん",
+                                             "2:10",
+                                             "0",
+                                             "ぜんぶ せいかい",
+                                             "かみ"};
+    QTest::newRow("the same sheet again")
+        << 12 << 50 << 70 << int(Ending::Mistakes) << int(records::Source::Repeat)
+        << QStringList{
+               "2026/11/3 7:05", "かけ算　１ケタ×１ケタ", "50もん", "1:10", "1", "まちがい あり",
+               "おなじ"};
 }
 
 void TestRecordsWindow::tableRowsReadAsTheChildSawThem() {
@@ -237,11 +310,14 @@ void TestRecordsWindow::tableRowsReadAsTheChildSawThem() {
     QFETCH(int, problems);
     QFETCH(int, seconds);
     QFETCH(int, ending);
+    QFETCH(int, source);
     QFETCH(QStringList, row);
     Family f;
     std::vector<Fact> wrong;
     if (ending != int(Ending::Passed)) wrong.push_back({2, 3, 1});
-    f.keep(run(f.taro, day(3), unit, problems, seconds, Ending(ending), wrong));
+    records::Run r = run(f.taro, day(3), unit, problems, seconds, Ending(ending), wrong);
+    r.source = records::Source(source);
+    f.keep(r);
     records::RecordsWindow w(f.keeper, f.taro);
     QVERIFY(settled(w));
     QCOMPARE(w.model->rowCount(), 1);
@@ -250,6 +326,12 @@ void TestRecordsWindow::tableRowsReadAsTheChildSawThem() {
     QCOMPARE(shown, row);
     QCOMPARE(w.table->model()->headerData(5, Qt::Horizontal).toString(),
              QStringLiteral("おわりかた"));
+    // Every cell's text whole in its column.
+    w.show();
+    for (int c = 0; c < w.model->columnCount(); ++c) {
+        const QFontMetrics fm(w.table->font());
+        QVERIFY2(fm.horizontalAdvance(row[c]) + 8 <= w.table->columnWidth(c), qPrintable(row[c]));
+    }
 }
 
 void TestRecordsWindow::gridCountsTheFactsThatWentWrong_data() {
@@ -313,6 +395,55 @@ void TestRecordsWindow::noRunsYetSaysSo() {
     QVERIFY(pointsOf(w, "time").isEmpty());
     QCOMPARE(w.model->rowCount(), 0);
     QVERIFY(!w.grab().isNull());
+}
+
+// The legend's entries as drawn: the texts of its items, which the chart shortens when room
+// runs out.
+QStringList legendTexts(records::RecordsWindow& w) {
+    QStringList shown;
+    QList<QGraphicsItem*> items = w.chartView->chart()->legend()->childItems();
+    while (!items.isEmpty()) {
+        QGraphicsItem* item = items.takeFirst();
+        items += item->childItems();
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            shown << text->toPlainText();
+    }
+    return shown;
+}
+
+void TestRecordsWindow::legendNamesEveryMarkWholeOnScreenAndPaper() {
+    Family f;
+    taroWeek(f);
+    records::Run paper = run(f.taro, day(6), 1, 100, 118);
+    paper.source = records::Source::Paper;
+    f.keep(paper);
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QStringList names;
+    for (QLegendMarker* m : w.chartView->chart()->legend()->markers())
+        if (m->isVisible()) names << m->label();
+    // The target, the line, clean runs, runs with mistakes, bests and paper runs.
+    QCOMPARE(names.size(), 6);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    QStringList shown = legendTexts(w);
+    shown.sort();
+    names.sort();
+    QCOMPARE(shown, names);
+
+    const QString file = f.dir.filePath("legend.pdf");
+    {
+        QPdfWriter pdf(file);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        QVERIFY(w.printSheet(pdf));
+    }
+    // pdftotext splits words at the blanks; every word of every entry is on the page.
+    const QString text = pdf::text(file, 1);
+    for (const QString& name : names)
+        for (const QString& word : name.split(QLatin1Char(' ')))
+            QVERIFY2(text.contains(word), qPrintable(word));
+    QVERIFY(!text.contains(QStringLiteral("…")));
 }
 
 void TestRecordsWindow::recordSheetPrintsGraphAndTableOnAsManyPagesAsItNeeds() {
@@ -462,7 +593,7 @@ void TestRecordsWindow::windowLooksRight() {
         QVERIFY(settled(w));
         QCoreApplication::processEvents();
         const QImage shot = w.grab().toImage();
-        QCOMPARE(shot.size(), w.size());
+        QCOMPARE(shot.deviceIndependentSize().toSize(), w.size());
         // The controls stay inside the window and clear of one another.
         const QList<QWidget*> parts = {w.childBox,     w.unitBox,     w.printButton,
                                        w.exportButton, w.closeButton, w.chartView,
@@ -476,6 +607,52 @@ void TestRecordsWindow::windowLooksRight() {
         }
         if (!out.isEmpty()) shot.save(QStringLiteral("%1-%2.png").arg(out).arg(child));
     }
+}
+
+// Every label and button whole, with and without a plan, its unit shown or another; a window
+// that cannot drill offers neither the repeat nor the plan.
+void TestRecordsWindow::everyTextWholeAndNoDrillsWhereNoneCanBeRun() {
+    Family f;
+    taroWeek(f);
+    records::Run paper = run(f.taro, day(6), 1, 100, 118);
+    paper.source = records::Source::Paper;
+    f.keep(paper);
+    f.keep(run(f.taro, day(6), 20, 100, 400, Ending::Mistakes, {{7, 8, 3}}));
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString shots = qEnvironmentVariable("RECORDS_SHOT");
+    const auto look = [&](const char* state) {
+        QCoreApplication::processEvents();
+        QVERIFY2(fits::cutTexts(&w).isEmpty(),
+                 qPrintable(state + (": " + fits::cutTexts(&w).join(", "))));
+        if (!shots.isEmpty())
+            w.grab().save(
+                QStringLiteral("%1-%2-%3.png").arg(shots, state).arg(qApp->devicePixelRatio()));
+    };
+    look("latest");
+    w.showUnit(1, 100);
+    QVERIFY(settled(w));
+    QVERIFY(w.makePlan(14, false));
+    QVERIFY(settled(w));
+    look("plan");
+    QVERIFY(!w.todayButton->isHidden());
+    // The longest unit name while the plan's is another.
+    w.showUnit(20, 100);
+    QVERIFY(settled(w));
+    QVERIFY(!w.planStatus->isHidden());
+    QVERIFY(w.planStatus->text().contains(QStringLiteral("たし算　１ケタ＋１ケタ　100もん")));
+    look("plan-elsewhere");
+
+    w.offerDrills(false);
+    QVERIFY(w.repeatButton->isHidden());
+    QVERIFY(w.planButton->isHidden());
+    QVERIFY(w.todayButton->isHidden());
+    w.showUnit(1, 100);
+    QVERIFY(settled(w));
+    QVERIFY(w.planButton->isHidden());
+    look("no-drills");
 }
 
 void TestRecordsWindow::theMenuOpensItShownAndGoneWhenClosed() {

@@ -3,6 +3,7 @@
 // offered on the main menu, a sheet done on paper entered from its number, and that number's
 // answer sheet shown again.
 #include "problems/form10.h"
+#include "records/history.h"
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/repeat.h"
 #include "recordwindows/wiring.h"
@@ -14,10 +15,16 @@
 #include "storage/sqlitestore.h"
 #include "support/drill.h"
 #include "support/keeping.h"
+#include "support/pdf.h"
 
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSettings>
@@ -28,6 +35,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QXYSeries>
 
 #include <memory>
@@ -103,7 +111,11 @@ QXYSeries* series(RecordsWindow& w, const char* name) {
 class SameSheet : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { fonts::installSubstitutes(); }
+    void initTestCase() {
+        fonts::installSubstitutes();
+        // A print server that is not there: no printer, whatever the machine has.
+        qputenv("CUPS_SERVER", QFile::encodeName(QDir::temp().filePath("no-cups.sock")));
+    }
     void init() { QSettings(QStringLiteral("hyakumasu"), QStringLiteral("hyakumasu")).clear(); }
 
     void aRepeatAsksTheSameProblemsInTheSameOrder_data() {
@@ -212,19 +224,162 @@ private slots:
         QCOMPARE(w.runs().size(), 3);
         w.planOnly->setChecked(true);
         QCOMPARE(w.runs().size(), 2);  // the first run of the sheet and today's
+        // A paper run of another sheet, kept while the plan's sheet alone is shown, is seen.
         QVERIFY(w.keepPaper(sheetnumber::printed({3, false, 5}), 150, 3).isEmpty());
         QVERIFY(settled(w));
+        QVERIFY(!w.planOnly->isChecked());
+        QVERIFY(std::any_of(w.runs().begin(), w.runs().end(),
+                            [](const Run& r) { return r.source == Source::Paper; }));
+        QVERIFY2(w.note->text().contains(QStringLiteral("のこしました")),
+                 qPrintable(w.note->text()));
         w.showUnit(3, 100);
         QVERIFY(settled(w));
         keepShot(&w, "records-plan.png");
 
-        // Ended: the menu no longer offers it.
+        // Ended only when the question is answered yes; then the menu no longer offers it.
+        QStringList asked;
+        bool yes = false;
+        w.confirm = [&](const QString& question, const QString&, const QString&) {
+            asked << question;
+            return yes;
+        };
         w.planClick();
         QVERIFY(settled(w));
+        QVERIFY(w.plan());
+        yes = true;
+        w.planClick();
+        QVERIFY(settled(w));
+        QCOMPARE(asked, QStringList(2, QStringLiteral("けいかくを やめますか？")));
         QVERIFY(!w.plan());
+        QVERIFY(w.todayButton->isHidden());
         k.p.forms.unload(FormId::Form8);
         menu = k.p.show<Form11>(FormId::Form11);
         QVERIFY(menu->TodayButton->isHidden());
+    }
+
+    // The plan dialog names the sheet, the unit and both targets; the plan takes the one chosen.
+    void thePlanDialogSaysWhatThePlanIs_data() {
+        QTest::addColumn<bool>("withRun");
+        QTest::newRow("a run's sheet") << true;
+        QTest::newRow("a new sheet") << false;
+    }
+    void thePlanDialogSaysWhatThePlanIs() {
+        QFETCH(bool, withRun);
+        Kept k;
+        int half = 0;
+        if (withRun) {
+            auto* drill = openDrill<Form8>(k.p, FormId::Form8, 12, 100);
+            QTest::mouseClick(drill->Command1, Qt::LeftButton);
+            playThrough(drill, k.p.m);
+            half = halfOf(k.stored().value(0).seconds);
+        }
+        RecordsWindow w(k.wiring.keeper, guestId);
+        QVERIFY(settled(w));
+        w.showUnit(12, 100);
+        QVERIFY(settled(w));
+        QMap<QString, QString> shown;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QDialog*>(top);
+                if (!d || !d->isVisible()) continue;
+                for (const char* name : {"sheet", "unit"})
+                    shown[name] = d->findChild<QLabel*>(name)->text();
+                for (const char* name : {"gradeTarget", "halfTarget"}) {
+                    auto* b = d->findChild<QRadioButton*>(name);
+                    shown[name] = b->text() + (b->isEnabled() ? "" : " (off)");
+                }
+                if (withRun) d->findChild<QRadioButton*>("halfTarget")->setChecked(true);
+                keepShot(d, withRun ? "plan-dialog.png" : "plan-dialog-new.png");
+                d->accept();
+            }
+        });
+        w.planClick();
+        QVERIFY(settled(w));
+        QVERIFY(w.plan());
+        QCOMPARE(shown["unit"], QStringLiteral("かけ算　１ケタ×１ケタ　100もん"));
+        QCOMPARE(shown["gradeTarget"], QStringLiteral("がくねんの もくひょう　2:00"));
+        if (withRun) {
+            QVERIFY2(shown["sheet"].contains(QStringLiteral("に やった もんだい")),
+                     qPrintable(shown["sheet"]));
+            QCOMPARE(
+                shown["halfTarget"],
+                QStringLiteral("はじめの じかんの はんぶん　%1").arg(history::shortTime(half)));
+            QCOMPARE(w.plan()->targetSeconds, half);
+        } else {
+            QVERIFY2(shown["sheet"].contains(QStringLiteral("No. ")), qPrintable(shown["sheet"]));
+            QVERIFY(shown["halfTarget"].endsWith(QStringLiteral("(off)")));
+            QCOMPARE(w.plan()->targetSeconds, 120);
+        }
+
+        // Today's sheet, then its answers, in one job; here saved as PDF for want of a printer.
+        QVERIFY(!w.todayButton->isHidden());
+        const QString file = k.dir.filePath(QStringLiteral("today.pdf"));
+        w.offerPdf = [](const QString&) { return true; };
+        w.choosePdfPath = [&] { return file; };
+        QTest::mouseClick(w.todayButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 15000);
+        QCOMPARE(pdf::pages(file), 2);
+        const QString problems = pdf::text(file, 1), answers = pdf::text(file, 2);
+        QVERIFY2(problems.contains(QStringLiteral("1にちめ")), qPrintable(problems));
+        QVERIFY(!problems.contains(QStringLiteral("こたえ")));
+        QVERIFY(answers.contains(QStringLiteral("こたえ")));
+        const auto digits = [](const QString& t) {
+            return std::count_if(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+        };
+        QVERIFY(digits(answers) > digits(problems) + 100);
+    }
+
+    // A paper run typed with a wrong number keeps what was typed and marks only the number.
+    void aMistypedNumberKeepsWhatWasTyped() {
+        Kept k;
+        RecordsWindow w(k.wiring.keeper, guestId);
+        QVERIFY(settled(w));
+        const QString right = sheetnumber::printed({3, false, 77});
+        QString wrongNumber = right;
+        wrongNumber[5] = wrongNumber[5] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        QStringList seen;
+        int round = 0;
+        std::function<void()> fill = [&] {
+            QDialog* d = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* one = qobject_cast<QDialog*>(top); one && one->isVisible()) d = one;
+            if (!d) return QTimer::singleShot(10, fill);
+            auto* number = d->findChild<QLineEdit*>("number");
+            auto* minutes = d->findChild<QSpinBox*>("minutes");
+            auto* secs = d->findChild<QSpinBox*>("seconds");
+            auto* wrong = d->findChild<QSpinBox*>("wrong");
+            auto* problem = d->findChild<QLabel*>("problem");
+            seen << QStringLiteral("%1 %2:%3 %4 %5 %6")
+                        .arg(number->text())
+                        .arg(minutes->value())
+                        .arg(secs->value())
+                        .arg(wrong->value())
+                        .arg(problem ? QStringLiteral("problem") : QStringLiteral("-"))
+                        .arg(number->styleSheet().isEmpty() ? QStringLiteral("plain")
+                                                            : QStringLiteral("marked"));
+            if (round++ == 0) {
+                number->setText(wrongNumber);
+                minutes->setValue(1);
+                secs->setValue(35);
+                wrong->setValue(2);
+            } else {
+                keepShot(d, "paper-mistyped.png");
+                number->setText(right);
+            }
+            d->accept();
+            if (round < 2) QTimer::singleShot(10, fill);
+        };
+        QTimer::singleShot(0, fill);
+        w.paperClick();
+        QVERIFY(settled(w));
+        QCOMPARE(seen, (QStringList{QStringLiteral(" 0:0 0 - plain"),
+                                    wrongNumber + QStringLiteral(" 1:35 2 problem marked")}));
+        const QList<Run> all = k.stored();
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all[0].seconds, 95);
+        QCOMPARE(all[0].wrongCount, 2);
+        QVERIFY(!w.note->isHidden());
+        QCOMPARE(w.note->text(), QStringLiteral("のこしました　%1　1:35").arg(right));
     }
 
     // A plan whose sheet cannot be read any more says so, and the menu offers nothing.
