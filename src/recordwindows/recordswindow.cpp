@@ -34,6 +34,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPicture>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QScatterSeries>
 #include <QSignalBlocker>
@@ -46,6 +47,16 @@
 namespace records {
 
 namespace {
+
+class ListedPopupStyle : public QProxyStyle {
+public:
+    explicit ListedPopupStyle(QObject* owner) { setParent(owner); }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 using fonts::Face;
 
 // The window's layout in twips.
@@ -424,6 +435,9 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     unitBox->setAccessibleName(QStringLiteral("もんだい"));
     ui::place(unitBox, unitBoxPlace);
     ui::setFont(unitBox, textFont);
+    // The style's own popup opens around the chosen item and is as tall as the whole list, off
+    // the screen with fifty pairs; a list of its own keeps to twenty rows and scrolls.
+    unitBox->setStyle(new ListedPopupStyle(unitBox));
     unitBox->setMaxVisibleItems(20);
     fillUnits({});
 

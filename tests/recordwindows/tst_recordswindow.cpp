@@ -8,6 +8,7 @@
 #include "support/mounts.h"
 #include "support/pdf.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCategoryAxis>
 #include <QChart>
@@ -189,6 +190,14 @@ void TestRecordsWindow::unitListPutsTheChildsPlayedUnitsFirst() {
     for (const QString& item : items)
         QVERIFY2(!item.contains(QStringLiteral("ユニット")), qPrintable(item));
     QCOMPARE(w.unitBox->currentText(), QStringLiteral("たし算　きほん　64もん"));  // the latest
+    // Its popup is a list of twenty rows that scrolls, not as tall as every pair.
+    w.show();
+    w.unitBox->showPopup();
+    QWidget* popup = w.unitBox->view()->window();
+    QTRY_VERIFY(popup->isVisible());
+    QVERIFY2(popup->height() <= 21 * w.unitBox->view()->sizeHintForRow(0) + 20,
+             qPrintable(QString::number(popup->height())));
+    w.unitBox->hidePopup();
 
     // Another child, another list; an unplayed unit chosen stays below the line.
     w.childBox->setCurrentIndex(w.childBox->findData(f.taro));
