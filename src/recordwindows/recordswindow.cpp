@@ -5,6 +5,7 @@
 
 #include "records/csvexport.h"
 #include "records/history.h"
+#include "sheets/form12.h"
 #include "sheets/numberedset.h"
 #include "sheets/sheets.h"
 #include "shell/random.h"
@@ -388,21 +389,7 @@ void paintWorksheet(QPainter& p, QPagedPaintDevice& device, const sheets::Drawin
     constexpr double sheetHeight = 8400;
     const double scale = std::min(area.width() / sheetWidth, (area.height() - top) / sheetHeight);
     p.translate(0, top);
-    p.scale(scale, scale);
-    QFont font = fonts::font({Face::Mincho, 9, false});
-    for (const sheets::Item& item : d.items()) {
-        if (const auto* line = std::get_if<sheets::Line>(&item)) {
-            p.setPen(QPen(ui::toColor(line->colour), twips::perPixel));
-            p.drawLine(QPointF(line->x1, line->y1), QPointF(line->x2, line->y2));
-        } else {
-            const auto& text = std::get<sheets::Text>(item);
-            font.setPixelSize(static_cast<int>(text.points * twips::perPoint));
-            p.setFont(font);
-            p.setPen(ui::toColor(text.colour));
-            const QFontMetricsF metrics(font, p.device());
-            p.drawText(QPointF(text.x, text.y + metrics.ascent()), text.text);
-        }
-    }
+    sheets::paintDrawing(p, d, scale);
     p.restore();
 }
 

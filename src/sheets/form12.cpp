@@ -34,6 +34,10 @@ constexpr fonts::Spec buttonFont = {Face::Mincho, 12, false};
 // another resolution is brought back to that, so the page keeps its physical size.
 constexpr double layoutDpi = twips::perInch / twips::perPixel;
 
+}  // namespace
+
+namespace sheets {
+
 void paintDrawing(QPainter& p, const sheets::Drawing& d, double pixelsPerTwip) {
     p.save();
     p.scale(pixelsPerTwip, pixelsPerTwip);
@@ -54,7 +58,8 @@ void paintDrawing(QPainter& p, const sheets::Drawing& d, double pixelsPerTwip) {
     }
     p.restore();
 }
-}  // namespace
+
+}  // namespace sheets
 
 Form12::Form12(Forms& f) : FormBase(f, FormId::Form12, 11880, 8400, colours::sheetBack) {
     Label1 = ui::makeLabel(this, QStringLiteral("Label1"), {3360, 0, 2055, 375}, {},
@@ -338,5 +343,5 @@ void Form12::paintEvent(QPaintEvent* e) {
     FormBase::paintEvent(e);
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    paintDrawing(p, sheet, pixelsPerUnit());
+    sheets::paintDrawing(p, sheet, pixelsPerUnit());
 }

@@ -15,6 +15,14 @@ class QLineEdit;
 class QRadioButton;
 class QSpinBox;
 
+class QPainter;
+
+namespace sheets {
+// Paints a sheet's drawing, laid out in twips, at the given scale: the window, its paper and
+// any page that shows a worksheet draw it alike.
+void paintDrawing(QPainter& p, const Drawing& d, double pixelsPerTwip);
+}  // namespace sheets
+
 // The worksheet: the set just made, as a hundred-square sheet or a list of problems, with or
 // without answers, and printed as one page, or as a set of numbered sheets with their answer
 // sheets in one job.
