@@ -626,17 +626,18 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
                    why + QStringLiteral("\n\nかわりに PDF ファイルとして保存しますか？")) ==
                QMessageBox::Yes;
     };
-    const auto offered = [](const char* suffix) {
-        return savefile::suggestedPath(QStringLiteral("きろく"), QString::fromLatin1(suffix),
-                                       QDate::currentDate());
+    const auto offered = [](const QString& stem, const char* suffix) {
+        return savefile::suggestedPath(stem, QString::fromLatin1(suffix), QDate::currentDate());
     };
     choosePdfPath = [this, offered] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("PDF ファイルに保存"),
-                                            offered("pdf"), QStringLiteral("PDF ファイル (*.pdf)"));
+                                            offered(pdfName_, "pdf"),
+                                            QStringLiteral("PDF ファイル (*.pdf)"));
     };
     chooseCsvPath = [this, offered] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("CSV ファイルに かきだす"),
-                                            offered("csv"), QStringLiteral("CSV ファイル (*.csv)"));
+                                            offered(QStringLiteral("きろく"), "csv"),
+                                            QStringLiteral("CSV ファイル (*.csv)"));
     };
     tell = [this](const QString& message) {
         QMessageBox::information(this, windowTitle(), message);
@@ -1141,6 +1142,7 @@ void RecordsWindow::print() {
     // has answered.
     if (!printJob->ready()) return;
     const auto s = sheet();
+    pdfName_ = QStringLiteral("きろく");
     printJob->print(s->pages(), [s](QPainter& p, QPagedPaintDevice& device, int page) {
         return s->paint(p, device, page);
     });
@@ -1409,6 +1411,7 @@ void RecordsWindow::printToday() {
     // has answered.
     const auto today = todaySheet();
     if (!today || !printJob->ready()) return;
+    pdfName_ = QStringLiteral("プリント");
     printJob->print(todayPages(), [today](QPainter& p, QPagedPaintDevice& device, int page) {
         return today->paint(p, device, page);
     });

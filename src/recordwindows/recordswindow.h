@@ -258,6 +258,7 @@ private:
     bool plansKept_ = true;
     bool drillsOffered_ = true;
     QTimer noteTimer_;
+    QString pdfName_ = QStringLiteral("きろく");  // what a PDF in place of the last print is called
 };
 
 }  // namespace records
