@@ -314,7 +314,7 @@ bool planDialog(QWidget* parent, const PlanOffer& offer, int& days, bool& halfTi
 // Asked again after a refusal with what was typed and why it was refused, the number marked
 // when it was the number.
 bool paperDialog(QWidget* parent, const QString& why, bool badNumber, QString& number, int& seconds,
-                 int& wrong, bool& answers) {
+                 int& wrong, bool& answers, bool answersOffered) {
     QDialog d(parent);
     d.setWindowTitle(QStringLiteral("かみで やった ぶん"));
     auto* form = new QFormLayout(&d);
@@ -354,14 +354,16 @@ bool paperDialog(QWidget* parent, const QString& why, bool badNumber, QString& n
     form->addRow(QStringLiteral("まちがえた かず"), wrongBox);
     auto* buttons = new QDialogButtonBox(&d);
     QPushButton* keep = buttons->addButton(QStringLiteral("のこす"), QDialogButtonBox::AcceptRole);
-    QPushButton* key =
-        buttons->addButton(QStringLiteral("こたえの プリント"), QDialogButtonBox::ActionRole);
-    buttons->addButton(QStringLiteral("やめる"), QDialogButtonBox::RejectRole);
     bool wantAnswers = false;
-    QObject::connect(key, &QPushButton::clicked, &d, [&] {
-        wantAnswers = true;
-        d.accept();
-    });
+    if (answersOffered) {
+        QPushButton* key =
+            buttons->addButton(QStringLiteral("こたえの プリント"), QDialogButtonBox::ActionRole);
+        QObject::connect(key, &QPushButton::clicked, &d, [&] {
+            wantAnswers = true;
+            d.accept();
+        });
+    }
+    buttons->addButton(QStringLiteral("やめる"), QDialogButtonBox::RejectRole);
     QObject::connect(keep, &QPushButton::clicked, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     form->addRow(buttons);
@@ -647,7 +649,8 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     };
     askPaper = [this](const QString& why, bool badNumber, QString& number, int& seconds, int& wrong,
                       bool& answers) {
-        return paperDialog(this, why, badNumber, number, seconds, wrong, answers);
+        // The answer sheet is printed by the children's windows; the teacher's have none.
+        return paperDialog(this, why, badNumber, number, seconds, wrong, answers, drillsOffered_);
     };
     confirm = [this](const QString& question, const QString& yes, const QString& no) {
         QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::NoButton,

@@ -14,6 +14,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDialog>
 #include <QGraphicsTextItem>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,10 +22,12 @@
 #include <QLegendMarker>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QPushButton>
 #include <QScatterSeries>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -662,6 +665,16 @@ void TestRecordsWindow::everyTextWholeAndNoDrillsWhereNoneCanBeRun() {
     QVERIFY(settled(w));
     QVERIFY(w.planButton->isHidden());
     look("no-drills");
+    // A paper run can still be kept there, but no answer sheet is offered that nothing prints.
+    QStringList offered;
+    QTimer::singleShot(0, &w, [&] {
+        QDialog* d = nullptr;
+        QTRY_VERIFY((d = qobject_cast<QDialog*>(QApplication::activeModalWidget())));
+        for (const QPushButton* b : d->findChildren<QPushButton*>()) offered << b->text();
+        d->reject();
+    });
+    w.paperButton->click();
+    QCOMPARE(offered, (QStringList{"のこす", "やめる"}));
 }
 
 void TestRecordsWindow::theMenuOpensItShownAndGoneWhenClosed() {
