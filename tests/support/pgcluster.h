@@ -30,6 +30,7 @@ public:
         QString rootcert;  // the CA the service names; empty: this cluster's
         QString cert;      // a client certificate and its key for the service; empty: none
         QString key;
+        QString host;  // empty: 127.0.0.1
     };
 
     ~PgCluster() {
@@ -111,8 +112,8 @@ public:
         QTextStream s(&services), p(&pass);
         for (const Login& l : logins) {
             const int port = l.port ? l.port : port_;
-            s << "[" << l.service << "]\nhost=127.0.0.1\nport=" << port
-              << "\ndbname=hyakumasu\nuser=" << l.user
+            s << "[" << l.service << "]\nhost=" << (l.host.isEmpty() ? "127.0.0.1" : l.host)
+              << "\nport=" << port << "\ndbname=hyakumasu\nuser=" << l.user
               << "\nsslrootcert=" << (l.rootcert.isEmpty() ? caFile() : l.rootcert) << "\n";
             if (!l.cert.isEmpty()) s << "sslcert=" << l.cert << "\nsslkey=" << l.key << "\n";
             s << "\n";
