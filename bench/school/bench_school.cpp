@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
                        "INSERT INTO classes (name, machine_role, teacher_role) VALUES "
                        "('3年2組', 'm', 't');"));
     pg.writeLogins({{"m", "m", "pm"}, {"t", "t", "pt"}});
-    const SchoolConfig machine{"m", kClass, "prefer"};
-    const SchoolConfig teacherConfig{"t", kClass, "prefer"};
+    const SchoolConfig machine{"m", kClass, "verify-full"};
+    const SchoolConfig teacherConfig{"t", kClass, "verify-full"};
     PgStore teacher(teacherConfig, "teacher");
     if (const Result opened = teacher.open(); !opened) {
         std::fprintf(stderr, "teacher: fault %d %s\n", int(opened.fault),

@@ -4,7 +4,8 @@
 --   psql -v ON_ERROR_STOP=1 -d hyakumasu -f schema.sql
 -- Then add a class (see the README): its machines' login role, its teacher's login role and a
 -- row in classes naming both. A database made by an earlier version is brought up to this one
--- by the upgrade scripts beside this file, in order (upgrade-2.sql: version 1 to 2).
+-- by the upgrade scripts beside this file, in order (upgrade-2.sql: version 1 to 2,
+-- upgrade-3.sql: version 2 to 3).
 
 BEGIN;
 
@@ -25,7 +26,7 @@ $$;
 CREATE TABLE schema_version (
     version integer NOT NULL
 );
-INSERT INTO schema_version (version) VALUES (2);
+INSERT INTO schema_version (version) VALUES (3);
 
 -- One row per class. machine_role and teacher_role name the roles whose members act for the
 -- class (a per-class login role, or a group of them).
@@ -65,11 +66,28 @@ CREATE TABLE runs (
     -- The number printed on the sheet, for a run done on paper.
     sheet_no text CHECK (length(sheet_no) BETWEEN 1 AND 32),
     received timestamptz NOT NULL DEFAULT now(),
+    -- The login the run came in with, set by the server (runs_machine below).
+    machine text NOT NULL DEFAULT session_user,
     seq bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
     FOREIGN KEY (child_id, class_id) REFERENCES children (id, class_id) ON DELETE CASCADE
 );
 CREATE INDEX runs_class_started ON runs (class_id, started);
 CREATE INDEX runs_child ON runs (child_id, unit, problems, seq);
+
+-- Which machine sent a run is the server's word, from the login it came in with: whatever the
+-- client wrote there is replaced, and a run changed later keeps its sender.
+CREATE FUNCTION runs_machine() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP = 'UPDATE' THEN
+        NEW.machine := OLD.machine;
+    ELSE
+        NEW.machine := session_user;
+    END IF;
+    RETURN NEW;
+END
+$$;
+CREATE TRIGGER runs_machine BEFORE INSERT OR UPDATE ON runs
+    FOR EACH ROW EXECUTE FUNCTION runs_machine();
 
 -- Rights: machines add runs and read their class; teachers read their class and keep its
 -- names. Nobody but the owner changes or deletes a run.

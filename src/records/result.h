@@ -33,6 +33,7 @@ enum class Fault {
     NotWritten,        // detail: the device's own words, a file not written whole
     Driver,            // detail: the driver's own words, for a fault nothing else names
     ServerAway,
+    ServerUnproven,  // the server answers, but its certificate is not the school's: no login sent
     LoginRefused,
     NoService,  // detail: the service missing from pg_service.conf
     NoSchema,

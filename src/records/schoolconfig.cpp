@@ -7,10 +7,29 @@
 
 namespace records {
 
+namespace {
+
+// A path libpq can take as it stands, unquoted: a value with a space, a quote or a ';' could
+// carry options of its own into the connection string.
+bool plainPath(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^/[^\\s\\x00-\\x1f'\"\\\\;=]*$"));
+    return plain.match(path).hasMatch();
+}
+
+}  // namespace
+
 QString SchoolConfig::connectOptions() const {
-    // The values are checked when read, so none can add options of its own.
-    return QStringLiteral("service=%1;sslmode=%2;connect_timeout=5;application_name=hyakumasu")
-        .arg(service, tls);
+    // The values are checked when read, so none can add options of its own; a server is
+    // proven unless require was asked for by name.
+    QString o = QStringLiteral("service=%1;sslmode=%2;connect_timeout=5;application_name=hyakumasu")
+                    .arg(service, tls == QLatin1String("require") ? QStringLiteral("require")
+                                                                  : QStringLiteral("verify-full"));
+    const std::pair<const char*, const QString*> files[] = {
+        {"sslrootcert", &ca}, {"sslcert", &cert}, {"sslkey", &key}};
+    for (const auto& [option, file] : files)
+        if (!file->isEmpty() && plainPath(*file))
+            o += QStringLiteral(";%1=%2").arg(QLatin1String(option), *file);
+    return o;
 }
 
 QStringList systemConfigDirs() {
@@ -41,7 +60,7 @@ std::optional<SchoolConfig> readSchoolConfig(const QString& path, QString* probl
     SchoolConfig c;
     c.service = s.value(QStringLiteral("service")).toString().trimmed();
     c.className = s.value(QStringLiteral("class")).toString().trimmed();
-    c.tls = s.value(QStringLiteral("tls"), QStringLiteral("require")).toString().trimmed();
+    c.tls = s.value(QStringLiteral("tls"), c.tls).toString().trimmed().toLower();
     // A service name is a plain word: anything else could smuggle options into the
     // connection string.
     static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9_.-]{1,63}$"));
@@ -56,9 +75,37 @@ std::optional<SchoolConfig> readSchoolConfig(const QString& path, QString* probl
         *problem = QStringLiteral("がっこうの せってい %1 に class が ありません。").arg(path);
         return std::nullopt;
     }
-    if (c.tls != QLatin1String("require") && c.tls != QLatin1String("prefer")) {
+    if (c.tls != QLatin1String("verify-full") && c.tls != QLatin1String("require")) {
+        *problem = QStringLiteral(
+                       "がっこうの せってい %1 の tls は verify-full か require に "
+                       "してください。")
+                       .arg(path);
+        return std::nullopt;
+    }
+    // The school's CA and this machine's certificate and key: whole paths of files the
+    // account can read.
+    const std::pair<QString, QString*> files[] = {{QStringLiteral("ca"), &c.ca},
+                                                  {QStringLiteral("cert"), &c.cert},
+                                                  {QStringLiteral("key"), &c.key}};
+    for (const auto& [name, file] : files) {
+        *file = s.value(name).toString().trimmed();
+        if (file->isEmpty()) continue;
+        if (!plainPath(*file)) {
+            *problem = QStringLiteral(
+                           "がっこうの せってい %1 の %2 は / で はじまる ファイルの ばしょに "
+                           "してください（くうはく、\"、'、;、= は つかえません）。")
+                           .arg(path, name);
+            return std::nullopt;
+        }
+        if (!QFileInfo(*file).isReadable()) {
+            *problem = QStringLiteral("がっこうの せってい %1 の %2 の ファイル %3 が よめません。")
+                           .arg(path, name, *file);
+            return std::nullopt;
+        }
+    }
+    if (c.cert.isEmpty() != c.key.isEmpty()) {
         *problem =
-            QStringLiteral("がっこうの せってい %1 の tls は require か prefer に してください。")
+            QStringLiteral("がっこうの せってい %1 には cert と key を どちらも かいてください。")
                 .arg(path);
         return std::nullopt;
     }

@@ -79,6 +79,10 @@ QString faultText(const records::Result& result) {
             return QStringLiteral(
                 "がっこうの サーバーに つながりません。きろくは この パソコンに "
                 "のこして、つながったら おくります。");
+        case Fault::ServerUnproven:
+            return QStringLiteral(
+                "がっこうの サーバーを たしかめられません。なまえも パスワードも おくって "
+                "いません。かんりしゃに しらせてください。きろくは のこして あります。");
         case Fault::LoginRefused:
             return QStringLiteral(
                 "がっこうの サーバーに はいれません（なまえ・パスワード・データベース"
@@ -132,6 +136,11 @@ QString teacherFaultText(const records::Result& result) {
             return QStringLiteral(
                 "がっこうの サーバーに つながりません。つながったら「よみなおす」を "
                 "おしてください。");
+        case Fault::ServerUnproven:
+            return QStringLiteral(
+                       "がっこうの サーバーを たしかめられません。せんせいの なまえも "
+                       "パスワードも おくって いません。") +
+                   admin;
         case Fault::LoginRefused:
             return QStringLiteral(
                        "がっこうの サーバーに せんせいの なまえで はいれません（なまえ・"

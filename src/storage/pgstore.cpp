@@ -28,16 +28,28 @@ PGPing ping(const QByteArray& info) {
     return found ? found(info.constData()) : PQPING_NO_RESPONSE;
 }
 
+// Whether a server answers at all under a name nobody logs in with, with no password and no
+// TLS: a startup that can give nothing away, to an impostor least of all.
+bool answersAnyone(const SchoolConfig& c) {
+    const QByteArray info = QStringLiteral(
+                                "service=%1 sslmode=disable gssencmode=disable connect_timeout=5 "
+                                "user=hyakumasu_probe password='' passfile=/nonexistent/pgpass")
+                                .arg(c.service)
+                                .toUtf8();
+    const PGPing answer = ping(info);
+    return answer == PQPING_OK || answer == PQPING_REJECT;
+}
+
 // Which of a failed connection's causes a person must fix. libpq translates its own messages,
-// so the cause comes from a ping, not from the text.
+// so the cause comes from a ping, not from the text. A server that answers, but not over a
+// TLS it can prove, is not the school's as far as anyone can tell.
 Result whyNoConnection(const SchoolConfig& c) {
-    const QByteArray info =
-        QStringLiteral("service=%1 sslmode=%2 connect_timeout=5").arg(c.service, c.tls).toUtf8();
+    const QByteArray info = c.connectOptions().replace(u';', u' ').toUtf8();
     switch (ping(info)) {
         case PQPING_NO_ATTEMPT:
             return Result::fail(Fault::NoService, c.service);
         case PQPING_NO_RESPONSE:
-            return unreachable();
+            return answersAnyone(c) ? Result::fail(Fault::ServerUnproven) : unreachable();
         default:
             return Result::fail(Fault::LoginRefused);
     }

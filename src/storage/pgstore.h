@@ -19,7 +19,7 @@
 namespace records {
 
 // What the program knows how to read and write on the server.
-inline constexpr int kSchoolSchemaVersion = 2;
+inline constexpr int kSchoolSchemaVersion = 3;
 
 class PgStore : public Store, public TeacherQueries {
 public:

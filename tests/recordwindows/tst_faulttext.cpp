@@ -44,6 +44,11 @@ private slots:
             << QStringLiteral(
                    "がっこうの サーバーに つながりません。きろくは この パソコンに のこして、"
                    "つながったら おくります。");
+        QTest::newRow("server not proven")
+            << Result::fail(Fault::ServerUnproven)
+            << QStringLiteral(
+                   "がっこうの サーバーを たしかめられません。なまえも パスワードも おくって "
+                   "いません。かんりしゃに しらせてください。きろくは のこして あります。");
         QTest::newRow("class") << Result::fail(Fault::NoClass, QStringLiteral("2くみ"))
                                << QStringLiteral(
                                       "クラス「2くみ」が がっこうの サーバーに ありません（または "

@@ -41,7 +41,7 @@ struct Machine {
         QDir(etc.path()).mkpath("hyakumasu");
         QFile f(etc.filePath("hyakumasu/hyakumasu.conf"));
         f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("[school]\nservice=%1\nclass=3年2組\ntls=prefer\n")
+        f.write(QStringLiteral("[school]\nservice=%1\nclass=3年2組\ntls=verify-full\n")
                     .arg(service)
                     .toUtf8());
     }

@@ -143,12 +143,12 @@ private slots:
                                     "('3年2組', 'm', 't');")));
         pg.writeLogins(
             {{"m", "m", "pm"}, {"t", "t", "pt"}, {"away", "t", "pt", PgCluster::freePort()}});
-        store = std::make_unique<PgStore>(SchoolConfig{"t", "3年2組", "prefer"}, "teacher");
+        store = std::make_unique<PgStore>(SchoolConfig{"t", "3年2組", "verify-full"}, "teacher");
         const Result opened = store->open();
         QVERIFY2(opened, qPrintable(opened.detail));
         QVERIFY(store->addChild(QStringLiteral("たろう"), 3, &taro));
         QVERIFY(store->addChild(QStringLiteral("はなこ"), 3, &hanako));
-        PgStore machine(SchoolConfig{"m", "3年2組", "prefer"}, "machine");
+        PgStore machine(SchoolConfig{"m", "3年2組", "verify-full"}, "machine");
         QVERIFY(machine.keep(makeRun(taro, QTime(9, 10), 130, {{7, 8, 3}, {6, 7, 3}})));
         QVERIFY(machine.keep(makeRun(hanako, QTime(9, 12), 118, {{7, 8, 3}})));
         QVERIFY(machine.keep(makeRun(taro, QTime(13, 40), 121, {})));
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(machine.keep(other));
 
         keeper = std::make_unique<Keeper>(
-            teacherOpener(SchoolConfig{"t", "3年2組", "prefer"}, "teacher-window"));
+            teacherOpener(SchoolConfig{"t", "3年2組", "verify-full"}, "teacher-window"));
         window = std::make_unique<TeacherWindow>(*keeper);
         window->confirm = [](const QString&) { return true; };
         window->findChild<QDateEdit*>(QStringLiteral("ひづけ"))->setDate(kDay);
@@ -363,7 +363,7 @@ private slots:
     // table, the whole list in its tooltip). Run again at twice the scale.
     void textsWhole() {
         const QDate busy = kDay.addDays(5);
-        PgStore machine(SchoolConfig{"m", "3年2組", "prefer"}, "machine");
+        PgStore machine(SchoolConfig{"m", "3年2組", "verify-full"}, "machine");
         for (int i = 0; i < 30; ++i)
             store->addChild(QStringLiteral("かとう%1").arg(QChar(u'あ' + i)), 2);
         store->addChild(QStringLiteral("ながい なまえの こども はなこ"), 2);
@@ -482,7 +482,7 @@ private slots:
     void serverHangs() {
         auto* day = window->findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"));
         const QDate later = kDay.addDays(3);
-        PgStore machine(SchoolConfig{"m", "3年2組", "prefer"}, "machine");
+        PgStore machine(SchoolConfig{"m", "3年2組", "verify-full"}, "machine");
         Run first = makeRun(hanako, QTime(10, 0), 99, {});
         first.started.setDate(later);
         QVERIFY(machine.keep(first));
@@ -531,7 +531,7 @@ private slots:
 
     // A server that is away: the window opens and says so, and reads again when asked.
     void serverAway() {
-        Keeper away(teacherOpener(SchoolConfig{"away", "3年2組", "prefer"}, "away"));
+        Keeper away(teacherOpener(SchoolConfig{"away", "3年2組", "verify-full"}, "away"));
         TeacherWindow w(away);
         QVERIFY(settled(w));
         QVERIFY2(w.message().contains(QStringLiteral("つながりません")), qPrintable(w.message()));

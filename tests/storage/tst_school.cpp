@@ -46,7 +46,7 @@ QByteArray faultOf(const Result& r) {
     } while (false)
 
 SchoolConfig school(const QString& service, const QString& cls = kClassA) {
-    return {service, cls, QStringLiteral("prefer")};
+    return {service, cls, QStringLiteral("verify-full")};
 }
 
 Run makeRun(qint64 child, int seconds,
@@ -346,25 +346,32 @@ private slots:
         QVERIFY(!machine.partial());
     }
 
-    // A database of the first version is brought up by the upgrade script, once; until then
-    // the machines are told it is old ("older schema" above).
+    // A database of the first version is brought up by the upgrade scripts in order, each
+    // once; until then the machines are told it is old ("older schema" above).
     void anOldDatabaseIsUpgraded() {
         QVERIFY(pg.psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE oldform")));
         const QString db = QStringLiteral("oldform");
         QVERIFY(pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/schema.sql"), db));
-        QVERIFY(pg.psql(db, QStringLiteral("ALTER TABLE runs DROP COLUMN sheet_no; UPDATE "
+        QVERIFY(pg.psql(db, QStringLiteral("DROP TRIGGER runs_machine ON runs; DROP FUNCTION "
+                                           "runs_machine(); ALTER TABLE runs DROP COLUMN machine; "
+                                           "ALTER TABLE runs DROP COLUMN sheet_no; UPDATE "
                                            "schema_version SET version = 1")));
-        const QString upgrade = QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-2.sql");
-        QVERIFY2(pg.psqlFile(upgrade, db), qPrintable(pg.output()));
+        const std::pair<int, const char*> steps[] = {{2, "sheet_no"}, {3, "machine"}};
+        for (const auto& [version, column] : steps) {
+            const QString upgrade =
+                QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-%1.sql").arg(version);
+            QVERIFY2(pg.psqlFile(upgrade, db), qPrintable(pg.output()));
+            QCOMPARE(pg.value(QStringLiteral("SELECT count(*) FROM information_schema.columns "
+                                             "WHERE table_name = 'runs' AND column_name = '%1'")
+                                  .arg(QLatin1String(column)),
+                              db),
+                     QStringLiteral("1"));
+            QVERIFY(!pg.psqlFile(upgrade, db));  // a second time changes nothing
+        }
         QCOMPARE(pg.value(QStringLiteral("SELECT max(version) FROM schema_version"), db),
                  QString::number(kSchoolSchemaVersion));
-        QCOMPARE(pg.value(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE "
-                                         "table_name = 'runs' AND column_name = 'sheet_no'"),
-                          db),
-                 QStringLiteral("1"));
-        QVERIFY(!pg.psqlFile(upgrade, db));  // a second time changes nothing
         QCOMPARE(pg.value(QStringLiteral("SELECT count(*) FROM schema_version"), db),
-                 QStringLiteral("2"));
+                 QStringLiteral("3"));
     }
 
     // A restarted program sends what the last one left waiting.
@@ -494,12 +501,15 @@ private slots:
                                        << "9くみ"
                                        << ""
                                        << "" << Result::fail(Fault::NoClass, "9くみ");
+        const QString mendVersion =
+            QStringLiteral("UPDATE schema_version SET version = %1").arg(kSchoolSchemaVersion);
+        const QString newer = QString::number(kSchoolSchemaVersion + 1);
         QTest::newRow("older schema")
-            << "machine_a" << kClassA << "UPDATE schema_version SET version = 1"
-            << "UPDATE schema_version SET version = 2" << Result::fail(Fault::SchemaOld, "1");
+            << "machine_a" << kClassA << "UPDATE schema_version SET version = 1" << mendVersion
+            << Result::fail(Fault::SchemaOld, "1");
         QTest::newRow("newer schema")
-            << "machine_a" << kClassA << "UPDATE schema_version SET version = 3"
-            << "UPDATE schema_version SET version = 2" << Result::fail(Fault::SchemaNew, "3");
+            << "machine_a" << kClassA << "UPDATE schema_version SET version = " + newer
+            << mendVersion << Result::fail(Fault::SchemaNew, newer);
         QTest::newRow("rights taken away")
             << "machine_a" << kClassA << "REVOKE INSERT ON runs FROM hyakumasu_machine"
             << "GRANT INSERT ON runs TO hyakumasu_machine" << Result::fail(Fault::NoRights);
@@ -595,7 +605,7 @@ private slots:
         QTest::addColumn<bool>("school");
         QTest::addColumn<QString>("problem");
         QTest::newRow("family") << "[other]\nx=1\n" << false << "";
-        QTest::newRow("school") << "[school]\nservice=hyakumasu\nclass=3年2組\ntls=prefer\n"
+        QTest::newRow("school") << "[school]\nservice=hyakumasu\nclass=3年2組\ntls=require\n"
                                 << true << "";
         QTest::newRow("tls by default") << "[school]\nservice=hyakumasu\nclass=3年2組\n"
                                         << true << "";
@@ -623,7 +633,7 @@ private slots:
         QVERIFY2(problem.isEmpty() ? why.isEmpty() : why.contains(problem), qPrintable(why));
         if (school) {
             QCOMPARE(c->className, QStringLiteral("3年2組"));
-            QVERIFY(c->tls == "prefer" || (c->tls == "require" && !text.contains("tls")));
+            QVERIFY(c->tls == "require" || (c->tls == "verify-full" && !text.contains("tls")));
         }
     }
 

@@ -17,7 +17,9 @@
 // socket in its own folder, and its own pg_service.conf and .pgpass (PGSERVICEFILE,
 // PGPASSFILE, PGSYSCONFDIR point at them, so the machine's own files are never read). Run as
 // root, the server runs as an unprivileged user: "postgres" from Debian's server package, or
-// one made for the purpose when there is none. Stopped and removed at the end.
+// one made for the purpose when there is none. Stopped and removed at the end. TLS is on: the
+// cluster makes a CA of its own (caFile()) and a server certificate it signed for 127.0.0.1 and
+// localhost, or, with selfSigned set, a certificate of its own for the same names (an impostor).
 class PgCluster {
 public:
     struct Login {
@@ -25,6 +27,10 @@ public:
         QString user;
         QString password;  // empty: no .pgpass line, so the login is refused
         int port = 0;      // 0: the cluster's port
+        QString rootcert;  // the CA the service names; empty: this cluster's
+        QString cert;      // a client certificate and its key for the service; empty: none
+        QString key;
+        QString host;  // empty: 127.0.0.1
     };
 
     ~PgCluster() {
@@ -40,6 +46,7 @@ public:
         root_ = ::geteuid() == 0;
         if (root_ && !serverUser()) return fail(why, "no unprivileged user: " + out_);
         if (root_ && !run({"chown", user_, dir_.path()})) return fail(why, "chown");
+        if (!makeTls()) return fail(why, "openssl: " + out_);
         if (!asServer(bin_ + "/initdb",
                       {"-D", data(), "-U", "postgres", "--auth-local=trust",
                        "--auth-host=scram-sha-256", "-E", "UTF8", "--locale=C.UTF-8"}))
@@ -61,13 +68,16 @@ public:
     }
 
     bool startServer() {
-        return asServer(bin_ + "/pg_ctl",
-                        {"-D", data(), "-l", dir_.filePath("log"), "-w", "-t", "30", "-o",
-                         QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=%3 "
-                                        "-c max_connections=120")
-                             .arg(port_)
-                             .arg(dir_.path(), durable ? "on" : "off"),
-                         "start"});
+        return asServer(
+            bin_ + "/pg_ctl",
+            {"-D", data(), "-l", dir_.filePath("log"), "-w", "-t", "30", "-o",
+             QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=%3 "
+                            "-c max_connections=120 -c ssl=on -c ssl_cert_file=%4 "
+                            "-c ssl_key_file=%5 -c ssl_ca_file=%6 -c log_connections=on")
+                 .arg(port_)
+                 .arg(dir_.path(), durable ? "on" : "off", tlsFile("server.crt"),
+                      tlsFile("server.key"), caFile()),
+             "start"});
     }
     bool stop() {
         if (port_ == 0 || !running()) return true;
@@ -102,8 +112,11 @@ public:
         QTextStream s(&services), p(&pass);
         for (const Login& l : logins) {
             const int port = l.port ? l.port : port_;
-            s << "[" << l.service << "]\nhost=127.0.0.1\nport=" << port
-              << "\ndbname=hyakumasu\nuser=" << l.user << "\n\n";
+            s << "[" << l.service << "]\nhost=" << (l.host.isEmpty() ? "127.0.0.1" : l.host)
+              << "\nport=" << port << "\ndbname=hyakumasu\nuser=" << l.user
+              << "\nsslrootcert=" << (l.rootcert.isEmpty() ? caFile() : l.rootcert) << "\n";
+            if (!l.cert.isEmpty()) s << "sslcert=" << l.cert << "\nsslkey=" << l.key << "\n";
+            s << "\n";
             if (!l.password.isEmpty())
                 p << "127.0.0.1:" << port << ":hyakumasu:" << l.user << ":" << l.password << "\n";
         }
@@ -111,6 +124,41 @@ public:
 
     // Off for tests (a throw-away cluster need not survive a power cut), on for benchmarks.
     bool durable = false;
+    // Set before start(): the server's certificate is its own, signed by no CA.
+    bool selfSigned = false;
+
+    // The CA this cluster signs with (the school's, in the tests).
+    QString caFile() const { return tlsFile("ca.crt"); }
+    // A client certificate for cn signed by this cluster's CA, with its key (mode 0600, the
+    // caller's), in the cluster's folder.
+    bool makeClientCert(const QString& cn, QString* cert, QString* key) {
+        *cert = tlsFile(cn + ".crt");
+        *key = tlsFile(cn + ".key");
+        const QString csr = tlsFile(cn + ".csr");
+        return run({"openssl", "req", "-new", "-newkey", "ec", "-pkeyopt",
+                    "ec_paramgen_curve:P-256", "-nodes", "-keyout", *key, "-out", csr, "-subj",
+                    "/CN=" + cn}) &&
+               run({"openssl", "x509", "-req", "-in", csr, "-CA", caFile(), "-CAkey",
+                    tlsFile("ca.key"), "-CAcreateserial", "-days", "2", "-out", *cert}) &&
+               QFile::setPermissions(*key, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    // Puts these lines first in pg_hba.conf (the first line that matches decides) and reloads.
+    bool hbaFirst(const QString& lines) {
+        QFile hba(data() + "/pg_hba.conf");
+        if (!hba.open(QIODevice::ReadOnly)) return false;
+        const QByteArray old = hba.readAll();
+        hba.close();
+        if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        hba.write(lines.toUtf8() + "\n" + old);
+        hba.close();
+        return asServer(bin_ + "/pg_ctl", {"-D", data(), "reload"}) &&
+               psql("postgres", "SELECT 1");  // the reload is done once a new backend starts
+    }
+    // What the server has logged so far.
+    QString log() const {
+        QFile f(dir_.filePath("log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
 
     int port() const { return port_; }
     QString path() const { return dir_.path(); }
@@ -122,6 +170,36 @@ public:
     }
 
 private:
+    QString tlsFile(const QString& name) const { return dir_.filePath("tls/" + name); }
+    // The CA and the server's certificate and key, which the server alone may read.
+    bool makeTls() {
+        QDir(dir_.path()).mkpath("tls");
+        const QString ext = tlsFile("server.ext");
+        QFile e(ext);
+        if (!e.open(QIODevice::WriteOnly)) return false;
+        e.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+        e.close();
+        const QStringList newKey{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"};
+        if (!run(QStringList{"openssl", "req", "-x509", "-new"} + newKey +
+                 QStringList{"-keyout", tlsFile("ca.key"), "-out", caFile(), "-days", "2", "-subj",
+                             "/CN=hyakumasu test school CA"}))
+            return false;
+        const bool made =
+            selfSigned
+                ? run(QStringList{"openssl", "req", "-x509", "-new"} + newKey +
+                      QStringList{"-keyout", tlsFile("server.key"), "-out", tlsFile("server.crt"),
+                                  "-days", "2", "-subj", "/CN=localhost", "-addext",
+                                  "subjectAltName=IP:127.0.0.1,DNS:localhost"})
+                : run(QStringList{"openssl", "req", "-new"} + newKey +
+                      QStringList{"-keyout", tlsFile("server.key"), "-out", tlsFile("server.csr"),
+                                  "-subj", "/CN=localhost"}) &&
+                      run({"openssl", "x509", "-req", "-in", tlsFile("server.csr"), "-CA", caFile(),
+                           "-CAkey", tlsFile("ca.key"), "-CAcreateserial", "-days", "2", "-extfile",
+                           ext, "-out", tlsFile("server.crt")});
+        if (!made) return false;
+        QFile::setPermissions(tlsFile("server.key"), QFile::ReadOwner | QFile::WriteOwner);
+        return !root_ || run({"chown", user_, tlsFile("server.key"), tlsFile("server.crt")});
+    }
     // A test that dies leaves no server behind: a watcher stops it and removes its folder once
     // the test's process is gone.
     void watch() {
