@@ -22,6 +22,107 @@ BEGIN
 END
 $$;
 
+-- What the server keeps is checked here as the program checks what it reads back, so that no
+-- machine can store a value the program would not have written. Plain functions, run with the
+-- rights of whoever inserts.
+CREATE FUNCTION hyakumasu_number_ok(v jsonb, lo integer, hi integer) RETURNS boolean
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    t text;
+BEGIN
+    IF v IS NULL OR jsonb_typeof(v) <> 'number' THEN
+        RETURN false;
+    END IF;
+    t := v #>> '{}';
+    RETURN t ~ '^-?[0-9]{1,6}$' AND t::integer BETWEEN lo AND hi;
+END
+$$;
+
+-- [a, b, op]: two numbers of a problem (a division's divisor and quotient) and its operation.
+CREATE FUNCTION hyakumasu_fact_ok(f jsonb) RETURNS boolean
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+BEGIN
+    IF f IS NULL OR jsonb_typeof(f) <> 'array' THEN
+        RETURN false;
+    END IF;
+    IF jsonb_array_length(f) <> 3 THEN
+        RETURN false;
+    END IF;
+    RETURN hyakumasu_number_ok(f -> 0, 0, 99) AND hyakumasu_number_ok(f -> 1, 0, 99)
+        AND hyakumasu_number_ok(f -> 2, 1, 4);
+END
+$$;
+
+-- An array of at most `most` problems.
+CREATE FUNCTION hyakumasu_facts_ok(facts jsonb, most integer) RETURNS boolean
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+BEGIN
+    IF facts IS NULL OR most IS NULL OR jsonb_typeof(facts) <> 'array' THEN
+        RETURN false;
+    END IF;
+    IF jsonb_array_length(facts) > most THEN
+        RETURN false;
+    END IF;
+    RETURN NOT EXISTS (SELECT 1 FROM jsonb_array_elements(facts) f WHERE NOT hyakumasu_fact_ok(f));
+END
+$$;
+
+-- An array of exactly n numbers from lo to hi.
+CREATE FUNCTION hyakumasu_numbers_ok(a jsonb, n integer, lo integer, hi integer) RETURNS boolean
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+BEGIN
+    IF a IS NULL OR jsonb_typeof(a) <> 'array' THEN
+        RETURN false;
+    END IF;
+    IF jsonb_array_length(a) <> n THEN
+        RETURN false;
+    END IF;
+    RETURN NOT EXISTS (SELECT 1 FROM jsonb_array_elements(a) v
+                       WHERE NOT hyakumasu_number_ok(v, lo, hi));
+END
+$$;
+
+-- A problem set: {"unit", "col", "row", "cells"} for the hundred squares (units 1 to 14, every
+-- cell once), {"unit", "problems"} for the hundred problems (units 15 to 20), nothing more.
+CREATE FUNCTION hyakumasu_sheet_ok(sheet jsonb) RETURNS boolean
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    keys text[];
+BEGIN
+    IF sheet IS NULL OR jsonb_typeof(sheet) <> 'object' THEN
+        RETURN false;
+    END IF;
+    IF NOT hyakumasu_number_ok(sheet -> 'unit', 1, 20) THEN
+        RETURN false;
+    END IF;
+    SELECT array_agg(k ORDER BY k) INTO keys FROM jsonb_object_keys(sheet) k;
+    IF (sheet ->> 'unit')::integer > 14 THEN
+        IF keys IS DISTINCT FROM ARRAY['problems', 'unit']
+            OR NOT hyakumasu_facts_ok(sheet -> 'problems', 100) THEN
+            RETURN false;
+        END IF;
+        RETURN jsonb_array_length(sheet -> 'problems') = 100;
+    END IF;
+    IF keys IS DISTINCT FROM ARRAY['cells', 'col', 'row', 'unit']
+        OR NOT hyakumasu_numbers_ok(sheet -> 'col', 10, 0, 99)
+        OR NOT hyakumasu_numbers_ok(sheet -> 'row', 10, 0, 99)
+        OR NOT hyakumasu_numbers_ok(sheet -> 'cells', 100, 0, 99) THEN
+        RETURN false;
+    END IF;
+    RETURN (SELECT count(DISTINCT c) FROM jsonb_array_elements(sheet -> 'cells') c) = 100;
+END
+$$;
+
+-- A child's name as the program takes it: 1 to 20 characters (code points of its composed
+-- form), no control, line-break or bidirectional formatting character, not blanks alone.
+CREATE FUNCTION hyakumasu_name_ok(n text) RETURNS boolean
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT coalesce(length(normalize(n, NFC)) BETWEEN 1 AND 20
+        AND n !~ '[\x01-\x1f\x7f-\x9f\u2028\u2029\u200e\u200f\u202a-\u202e\u2066-\u2069\u061c]'
+        AND n ~ '[^ \u00a0\u00ad\u1680\u180e\u2000-\u200d\u202f\u205f\u2060-\u2064\u3000\ufeff]',
+        false)
+$$;
+
 -- The program refuses a database whose version it does not know.
 CREATE TABLE schema_version (
     version integer NOT NULL
@@ -40,35 +141,42 @@ CREATE TABLE classes (
 CREATE TABLE children (
     id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     class_id integer NOT NULL REFERENCES classes (id),
-    name text NOT NULL CHECK (length(name) BETWEEN 1 AND 20),
+    name text NOT NULL CONSTRAINT children_name_check CHECK (hyakumasu_name_ok(name)),
     grade smallint NOT NULL DEFAULT 1 CHECK (grade BETWEEN 1 AND 6),
     UNIQUE (class_id, name),
     UNIQUE (id, class_id)
 );
 
--- One row per drill. The id is made on the machine, so a run sent twice is kept once. A
--- child's runs go with the child when the teacher removes the name.
+-- One row per drill. The id is made on the machine, so a run sent twice is kept once; it is
+-- unique within its class only, so that no machine learns from a refusal which ids another
+-- class holds. A child's runs go with the child when the teacher removes the name.
 CREATE TABLE runs (
-    id text PRIMARY KEY CHECK (length(id) BETWEEN 1 AND 64),
+    id text NOT NULL CHECK (length(id) BETWEEN 1 AND 64),
     class_id integer NOT NULL REFERENCES classes (id),
     child_id bigint,
-    started timestamp NOT NULL,
+    started timestamp NOT NULL CONSTRAINT runs_started_check CHECK (isfinite(started)),
     unit smallint NOT NULL CHECK (unit BETWEEN 1 AND 20),
     problems smallint NOT NULL CHECK (problems IN (30, 50, 100)),
     large boolean NOT NULL,
-    seconds integer NOT NULL CHECK (seconds >= 0),
+    -- A drill stops itself at 50 minutes.
+    seconds integer NOT NULL CONSTRAINT runs_seconds_check CHECK (seconds BETWEEN 0 AND 3600),
     wrong_count smallint NOT NULL CHECK (wrong_count BETWEEN 0 AND 100),
+    -- The problems that had a wrong answer, [[a, b, op], ...]; a run done on paper has the
+    -- count alone.
     wrong jsonb NOT NULL DEFAULT '[]',
     ending smallint NOT NULL CHECK (ending BETWEEN 1 AND 4),
     source smallint NOT NULL CHECK (source BETWEEN 1 AND 3),
-    repeat_of text,
-    sheet jsonb,
+    repeat_of text CONSTRAINT runs_repeat_of_check CHECK (length(repeat_of) BETWEEN 1 AND 64),
+    sheet jsonb CONSTRAINT runs_sheet_check CHECK (sheet IS NULL OR hyakumasu_sheet_ok(sheet)),
     -- The number printed on the sheet, for a run done on paper.
     sheet_no text CHECK (length(sheet_no) BETWEEN 1 AND 32),
     received timestamptz NOT NULL DEFAULT now(),
     -- The login the run came in with, set by the server (runs_machine below).
     machine text NOT NULL DEFAULT session_user,
     seq bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
+    PRIMARY KEY (class_id, id),
+    CONSTRAINT runs_wrong_count_problems CHECK (wrong_count <= problems),
+    CONSTRAINT runs_wrong_check CHECK (hyakumasu_facts_ok(wrong, wrong_count)),
     FOREIGN KEY (child_id, class_id) REFERENCES children (id, class_id) ON DELETE CASCADE
 );
 CREATE INDEX runs_class_started ON runs (class_id, started);

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace records {
 
 namespace {
@@ -43,18 +45,26 @@ QJsonArray factsArray(const std::vector<Fact>& facts) {
     return a;
 }
 
-bool whole(const QJsonValue& v) {
-    return v.isDouble() && v.toDouble() == double(v.toInt());
+// A whole number from lo to hi; anything else (a fraction, a string, 1e300) is not read.
+bool whole(const QJsonValue& v, int lo = 0, int hi = maxFactNumber) {
+    if (!v.isDouble()) return false;
+    const double d = v.toDouble();
+    return d >= lo && d <= hi && d == double(v.toInt());
 }
+
+// No list of problems is longer than a sheet.
+constexpr qsizetype maxFacts = 100;
 
 std::optional<std::vector<Fact>> factsOf(const QJsonValue& value) {
     if (!value.isArray()) return std::nullopt;
     const QJsonArray a = value.toArray();
+    if (a.size() > maxFacts) return std::nullopt;
     std::vector<Fact> out;
     out.reserve(a.size());
     for (const QJsonValue& v : a) {
         const QJsonArray t = v.toArray();
-        if (t.size() != 3 || !whole(t[0]) || !whole(t[1]) || !whole(t[2])) return std::nullopt;
+        if (!v.isArray() || t.size() != 3 || !whole(t[0]) || !whole(t[1]) || !whole(t[2], 1, 4))
+            return std::nullopt;
         out.push_back({t[0].toInt(), t[1].toInt(), t[2].toInt()});
     }
     return out;
@@ -67,10 +77,17 @@ QJsonArray numbers(const A& values) {
     return a;
 }
 
+// Exactly as many numbers as the array holds, each in range.
 template <typename A>
-void fill(A& values, const QJsonArray& a) {
-    for (std::size_t i = 0; i < values.size() && i < std::size_t(a.size()); ++i)
-        values[i] = typename A::value_type(a.at(qsizetype(i)).toInt());
+bool fill(A& values, const QJsonValue& v) {
+    const QJsonArray a = v.toArray();
+    if (!v.isArray() || std::size_t(a.size()) != values.size()) return false;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const QJsonValue n = a.at(qsizetype(i));
+        if (!whole(n)) return false;
+        values[i] = typename A::value_type(n.toInt());
+    }
+    return true;
 }
 
 QJsonObject sheetObject(const Sheet& s) {
@@ -85,16 +102,19 @@ QJsonObject sheetObject(const Sheet& s) {
     return o;
 }
 
+// Only the keys this program writes, each whole: a sheet with more or less is not read.
 std::optional<Sheet> sheetOf(const QJsonObject& o) {
+    if (!whole(o["unit"], 1, 20)) return std::nullopt;
     Sheet s;
     s.unit = o["unit"].toInt();
     if (s.isSquares()) {
-        fill(s.colhead, o["col"].toArray());
-        fill(s.rowhead, o["row"].toArray());
-        fill(s.cells, o["cells"].toArray());
+        if (o.size() != 4 || !fill(s.colhead, o["col"]) || !fill(s.rowhead, o["row"]) ||
+            !fill(s.cells, o["cells"]))
+            return std::nullopt;
     } else {
-        const std::vector<Fact> p = factsOf(o["problems"]).value_or(std::vector<Fact>{});
-        for (std::size_t i = 0; i < p.size() && i < s.problems.size(); ++i) s.problems[i] = p[i];
+        const std::optional<std::vector<Fact>> p = factsOf(o["problems"]);
+        if (o.size() != 2 || !p || p->size() != s.problems.size()) return std::nullopt;
+        std::copy(p->begin(), p->end(), s.problems.begin());
     }
     if (!valid(s)) return std::nullopt;
     return s;

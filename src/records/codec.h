@@ -32,12 +32,13 @@ std::optional<std::vector<Fact>> decodeFacts(const QByteArray& bytes);
 // Compact JSON: the wrong problems and the sheet go to the server in jsonb columns, and a whole
 // run waits in the machine's outbox in this form.
 QByteArray factsJson(const std::vector<Fact>& facts);  // [[a,b,op],...]
-// nullopt unless an array of [a,b,op] of whole numbers.
+// nullopt unless an array of at most 100 valid() problems [a,b,op] of whole numbers.
 std::optional<std::vector<Fact>> factsFromJson(const QByteArray& json);
 
 // {"unit":u,"col":[10],"row":[10],"cells":[100]} or {"unit":u,"problems":[[a,b,op] ×100]}
 QByteArray sheetJson(const Sheet& sheet);
-// nullopt for text that is no sheet, or a sheet that is not valid().
+// nullopt for text that is no sheet, a key more or less, an array of another length, a number
+// that is not whole or out of range, or a sheet that is not valid().
 std::optional<Sheet> sheetFromJson(const QByteArray& json);
 
 QByteArray runJson(const Run& run);

@@ -37,7 +37,7 @@ QString field(const QString& text) {
 
 QString factText(const Fact& f, int unit) {
     const int op = squaresOp(unit) ? squaresOp(unit) : f.op;
-    if (op < problems::Add || op > problems::Div) return QStringLiteral("%1?%2").arg(f.a).arg(f.b);
+    if (!valid(Fact{f.a, f.b, op})) return QStringLiteral("%1?%2").arg(f.a).arg(f.b);
     return problems::cellCaption(f.a, f.b, op);
 }
 

@@ -43,12 +43,13 @@ int askedCount(int unit, int problems) {
 }
 
 QString factText(const Fact& f) {
-    if (f.op == problems::Div) return QStringLiteral("%1 ÷ %2").arg(f.a * f.b).arg(f.a);
-    const char* sign = problems::wideSign(f.op);
+    // Worked out only within the ranges the program asks: a problem from elsewhere is never
+    // multiplied.
+    if (!valid(f)) return QStringLiteral("？");
     return QStringLiteral("%1 %2 %3")
-        .arg(f.a)
-        .arg(*sign ? QString::fromUtf8(sign) : QStringLiteral("？"))
-        .arg(f.b);
+        .arg(problems::firstShown(f.a, f.b, f.op))
+        .arg(QString::fromUtf8(problems::wideSign(f.op)))
+        .arg(problems::secondShown(f.a, f.b, f.op));
 }
 
 }  // namespace records::history

@@ -41,8 +41,11 @@ enum class Fault {
     SchemaNew,  // detail: the server's schema version
     NoClass,    // detail: the class
     NoRights,
-    ServerRefused,  // detail: the server's own words
-    DataRefused,    // detail: the server's own words; what was sent is refused for good
+    ServerRefused,  // detail: the server's code for it (SQLSTATE), for the administrator
+    // What was sent is refused for good. detail: the part refused, one of name, grade, child
+    // (a name no longer there), unit, count, time, wrong, sheet; empty when the server did
+    // not say.
+    DataRefused,
     SettingsWrong,  // detail: the settings reader's own words
 };
 // How many kinds there are, None included: the last one above, plus one.

@@ -6,8 +6,7 @@
 #include "records/names.h"
 #include "squares/squareset.h"
 
-#include <QTextBoundaryFinder>
-#include <QUuid>
+#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -64,9 +63,18 @@ Fact factAt(const Module1& m, int unit, int k) {
     return {m.numa[k], m.numb[k], squaresOp(unit)};
 }
 
+bool valid(const Fact& f) {
+    const auto number = [](int v) { return v >= 0 && v <= maxFactNumber; };
+    return number(f.a) && number(f.b) && f.op >= 1 && f.op <= 4;
+}
+
 bool valid(const Sheet& sheet) {
     if (sheet.unit < 1 || sheet.unit > 20) return false;
     if (sheet.isSquares()) {
+        const auto number = [](int v) { return v >= 0 && v <= maxFactNumber; };
+        if (!std::all_of(sheet.colhead.begin(), sheet.colhead.end(), number) ||
+            !std::all_of(sheet.rowhead.begin(), sheet.rowhead.end(), number))
+            return false;
         std::array<bool, 100> seen{};
         for (const auto c : sheet.cells) {
             if (c < 0 || c > 99 || seen[c]) return false;
@@ -75,7 +83,16 @@ bool valid(const Sheet& sheet) {
         return true;
     }
     return std::all_of(sheet.problems.begin(), sheet.problems.end(),
-                       [](const Fact& f) { return f.op >= 1 && f.op <= 4; });
+                       [](const Fact& f) { return valid(f); });
+}
+
+bool withinRanges(const Run& r) {
+    const bool count = r.problems == 30 || r.problems == 50 || r.problems == 100;
+    return r.unit >= 1 && r.unit <= 20 && count && r.seconds >= 0 && r.seconds <= maxRunSeconds &&
+           r.wrongCount >= 0 && r.wrongCount <= r.problems &&
+           r.wrong.size() <= std::size_t(r.wrongCount) &&
+           std::all_of(r.wrong.begin(), r.wrong.end(), [](const Fact& f) { return valid(f); }) &&
+           (r.sheet.unit == 0 || valid(r.sheet));
 }
 
 int squaresOp(int unit) {
@@ -91,7 +108,11 @@ int targetSeconds(int grade, int problems) {
 }
 
 QString newRunId() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::array<quint32, 4> bits{};
+    QRandomGenerator::system()->fillRange(bits.data(), bits.size());
+    QString id;
+    for (const quint32 b : bits) id += QStringLiteral("%1").arg(b, 8, 16, QLatin1Char('0'));
+    return id;
 }
 
 QString nameKey(const QString& name) {
@@ -102,28 +123,29 @@ QString nameKey(const QString& name) {
 
 namespace {
 
-int characters(const QString& s) {
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, s);
-    int n = 0;
-    while (f.toNextBoundary() > 0) ++n;
-    return n;
+// The marks that set the direction of the text after them: a name holding one shows its
+// neighbours turned around.
+bool bidiFormat(uint c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
 }
 
 }  // namespace
 
 QString nameProblem(const QString& name, const QList<Child>& existing, qint64 ignoreId) {
     if (name.isEmpty()) return QStringLiteral("なまえを いれてください。");
-    for (const QChar c : name) {
-        const auto cat = c.category();
+    const QList<uint> points = name.toUcs4();
+    for (const uint c : points) {
+        const auto cat = QChar::category(c);
         if (cat == QChar::Other_Control || cat == QChar::Separator_Line ||
-            cat == QChar::Separator_Paragraph)
+            cat == QChar::Separator_Paragraph || bidiFormat(c))
             return QStringLiteral("なまえに つかえない もじが はいっています。");
     }
     // Invisible format characters (a zero-width space) count as blanks here.
     if (std::all_of(name.begin(), name.end(),
                     [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; }))
         return QStringLiteral("スペースだけの なまえは つかえません。もじを いれてください。");
-    if (characters(name) > maxNameLength)
+    if (name.normalized(QString::NormalizationForm_C).toUcs4().size() > maxNameLength)
         return QStringLiteral("なまえは %1もじ までに してください。").arg(maxNameLength);
     const QString key = nameKey(name);
     for (const Child& c : existing) {

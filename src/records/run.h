@@ -40,6 +40,14 @@ struct Fact {
     bool operator==(const Fact&) const = default;
 };
 
+// Every number of a problem, a header or a cell lies within 0..maxFactNumber; a store gives
+// back nothing beyond it, and the school's server keeps nothing beyond it either.
+inline constexpr int maxFactNumber = 99;
+// A drill stops itself at 50 minutes; no run is longer than this.
+inline constexpr int maxRunSeconds = 60 * 60;
+// Whether a problem is one this program asks: both numbers in range, an operation 1..4.
+bool valid(const Fact& fact);
+
 // A problem set, enough to rebuild the sheet exactly.
 struct Sheet {
     int unit = 0;
@@ -62,9 +70,9 @@ void apply(const Sheet& sheet, Module1& m);
 // The hundred-square window's order[x][y] (the k of each cell) of a kept set, as makeset
 // leaves it.
 squares::Order order(const Sheet& sheet);
-// Whether a kept set can be drilled: a unit 1..20, for hundred squares every cell once, for
-// hundred problems every operation 1..4. A store gives back only valid sheets, or an empty
-// one (unit 0) when what it held was damaged.
+// Whether a kept set can be drilled: a unit 1..20, for hundred squares headers in range and
+// every cell once, for hundred problems every problem valid. A store gives back only valid
+// sheets, or an empty one (unit 0) when what it held was damaged.
 bool valid(const Sheet& sheet);
 
 // The operation of a hundred-square unit, as Fact::op.
@@ -92,7 +100,14 @@ struct Run {
     bool finished() const { return ending == Ending::Passed || ending == Ending::Mistakes; }
 };
 
-// A new Run::id: a random UUID, so runs made on two machines never share one.
+// Whether every value of a run read back is one this program keeps: unit 1..20, a count of
+// 30, 50 or 100, seconds 0..maxRunSeconds, a wrong count within the count, no more wrong
+// problems than that count and each valid, a sheet valid or empty. Nothing else is computed
+// with.
+bool withinRanges(const Run& run);
+
+// A new Run::id: 128 random bits from the system's source, as 32 hex digits, so that runs made
+// on two machines never share one and no machine can guess another's.
 QString newRunId();
 
 inline constexpr qint64 guestId = 0;  // the child runs are kept under when no name is picked

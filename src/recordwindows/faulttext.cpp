@@ -2,8 +2,35 @@
 #include "recordwindows/faulttext.h"
 
 #include <QDir>
+#include <QHash>
 
 using records::Fault;
+
+namespace {
+
+// What the school's server refused, by the part it named.
+QString refusedText(const QString& part) {
+    if (part == QLatin1String("name"))
+        return QStringLiteral(
+            "がっこうの サーバーが その なまえを うけつけませんでした。ほかの なまえに "
+            "してください。");
+    if (part == QLatin1String("child"))
+        return QStringLiteral("がっこうの サーバーに この きろくの なまえが もう ありません。");
+    static const QHash<QString, QString> parts = {
+        {QStringLiteral("grade"), QStringLiteral("がくねん")},
+        {QStringLiteral("unit"), QStringLiteral("もんだいの しゅるい")},
+        {QStringLiteral("count"), QStringLiteral("もんだいの かず")},
+        {QStringLiteral("time"), QStringLiteral("じかん")},
+        {QStringLiteral("wrong"), QStringLiteral("まちがえた もんだい")},
+        {QStringLiteral("sheet"), QStringLiteral("プリントの もんだい")},
+    };
+    if (parts.contains(part))
+        return QStringLiteral("がっこうの サーバーが きろくの「%1」を うけつけませんでした。")
+            .arg(parts.value(part));
+    return QStringLiteral("がっこうの サーバーが その きろくを うけつけませんでした。");
+}
+
+}  // namespace
 
 QString faultText(const records::Result& result) {
     const QString& detail = result.detail;
@@ -120,9 +147,7 @@ QString faultText(const records::Result& result) {
         case Fault::ServerRefused:
             return QStringLiteral("がっこうの サーバーが うけつけませんでした（%1）。").arg(detail);
         case Fault::DataRefused:
-            return QStringLiteral(
-                       "がっこうの サーバーが その なかみを うけつけませんでした（%1）。")
-                .arg(detail);
+            return refusedText(detail);
     }
     return {};
 }

@@ -2,8 +2,10 @@
 #include "storage/pgstore.h"
 
 #include "records/codec.h"
+#include "records/names.h"
 
 #include <QLibrary>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -58,15 +60,29 @@ Result whyNoConnection(const SchoolConfig& c) {
 const char* kRunColumns =
     "runs.id, coalesce(runs.child_id, 0), to_char(runs.started, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), "
     "runs.unit, runs.problems, runs.large, runs.seconds, runs.wrong_count, runs.wrong::text, "
-    "runs.ending, runs.source, coalesce(runs.repeat_of, ''), coalesce(runs.sheet::text, '{}'), "
+    "runs.ending, runs.source, coalesce(runs.repeat_of, ''), runs.sheet::text, "
     "runs.seq, coalesce(runs.sheet_no, '')";
 
-// nullopt for a row whose start, ending or source cannot be read (the administrator's own).
+// The rows runOf() reads, as SQL: what the server checks, for rows stored around its checks.
+const char* kReadableRow =
+    "unit BETWEEN 1 AND 20 AND problems IN (30, 50, 100) AND seconds BETWEEN 0 AND 3600 AND "
+    "wrong_count BETWEEN 0 AND problems AND ending BETWEEN 1 AND 4 AND source BETWEEN 1 AND 3 "
+    "AND isfinite(started) AND hyakumasu_facts_ok(wrong, wrong_count) AND (sheet IS NULL OR "
+    "hyakumasu_sheet_ok(sheet))";
+static_assert(maxRunSeconds == 3600);
+
+// nullopt for a row with any value this program would not have written (the administrator's
+// own, or one stored before the server checked what it kept): a start, ending or source it
+// cannot read, a list of wrong problems or a sheet of another shape, a number out of range.
 std::optional<Run> runOf(const QSqlQuery& q) {
     const std::optional<QDateTime> started = stampFrom(q.value(2).toString());
     const std::optional<Ending> ending = endingFrom(q.value(9).toInt());
     const std::optional<Source> source = sourceFrom(q.value(10).toInt());
-    if (!started || !ending || !source) return std::nullopt;
+    std::optional<std::vector<Fact>> wrong = factsFromJson(q.value(8).toString().toUtf8());
+    // No sheet is an empty one; a sheet that is there must be whole.
+    const std::optional<Sheet> sheet =
+        q.value(12).isNull() ? Sheet{} : sheetFromJson(q.value(12).toString().toUtf8());
+    if (!started || !ending || !source || !wrong || !sheet) return std::nullopt;
     Run r;
     r.id = q.value(0).toString();
     r.child = q.value(1).toLongLong();
@@ -76,14 +92,43 @@ std::optional<Run> runOf(const QSqlQuery& q) {
     r.large = q.value(5).toBool();
     r.seconds = q.value(6).toInt();
     r.wrongCount = q.value(7).toInt();
-    r.wrong = factsFromJson(q.value(8).toString().toUtf8()).value_or(std::vector<Fact>{});
+    r.wrong = std::move(*wrong);
     r.ending = *ending;
     r.source = *source;
     r.repeatOf = q.value(11).toString();
-    r.sheet = sheetFromJson(q.value(12).toString().toUtf8()).value_or(Sheet{});
+    r.sheet = *sheet;
     r.seq = q.value(13).toLongLong();
     r.sheetNo = q.value(14).toString();
+    if (!withinRanges(r)) return std::nullopt;
     return r;
+}
+
+// A name row as the program would have added it.
+bool readableChild(const Child& c) {
+    return c.id > 0 && c.grade >= 1 && c.grade <= 6 && nameProblem(c.name, {}).isEmpty();
+}
+
+// Which part of what was sent the server refused, named by the constraint in its words (the
+// words are in the server's language, the constraint's name is not); empty when none is named.
+QString refusedPart(const QString& words) {
+    static const QRegularExpression constraint(QStringLiteral("\\b(?:runs|children)_[a-z_]+\\b"));
+    // In order: the first beginning that fits names the part (runs_wrong_count before
+    // runs_wrong).
+    static const std::pair<const char*, const char*> parts[] = {
+        {"children_name", "name"}, {"children_grade", "grade"}, {"runs_child_id", "child"},
+        {"runs_unit", "unit"},     {"runs_problems", "count"},  {"runs_wrong_count", "count"},
+        {"runs_seconds", "time"},  {"runs_started", "time"},    {"runs_wrong", "wrong"},
+        {"runs_sheet", "sheet"},
+    };
+    // The first line: what follows may quote the row itself.
+    const QString first = words.section(QLatin1Char('\n'), 0, 0);
+    QRegularExpressionMatchIterator found = constraint.globalMatch(first);
+    while (found.hasNext()) {
+        const QString name = found.next().captured();
+        for (const auto& [prefix, part] : parts)
+            if (name.startsWith(QLatin1String(prefix))) return QString::fromLatin1(part);
+    }
+    return {};
 }
 
 }  // namespace
@@ -174,11 +219,13 @@ Result PgStore::failed(const QSqlQuery& q) {
     if (state == QLatin1String("42501")) return Result::fail(Fault::NoRights);
     if (state == QLatin1String("23505")) return Result::fail(Fault::NameTaken);
     // Only what is wrong with the data itself refuses it for good; rights and tables an
-    // administrator can mend, and the run is sent again then.
+    // administrator can mend, and the run is sent again then. The server's words are its
+    // language's (English by default): the person is told which part, the administrator the
+    // code.
     const bool data =
         state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23"));
-    return Result::fail(data ? Fault::DataRefused : Fault::ServerRefused,
-                        e.databaseText().left(200));
+    if (data) return Result::fail(Fault::DataRefused, refusedPart(e.databaseText()));
+    return Result::fail(Fault::ServerRefused, state);
 }
 
 QList<Child> PgStore::children() {
@@ -196,8 +243,13 @@ Answer<QList<Child>> PgStore::names() {
         out.result = failed(q);
         return out;
     }
-    while (q.next())
-        out.value.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt()});
+    while (q.next()) {
+        const Child c{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt()};
+        if (readableChild(c))
+            out.value.push_back(c);
+        else
+            skip(QStringLiteral("child %1").arg(c.id));
+    }
     return out;
 }
 
@@ -265,8 +317,8 @@ Result PgStore::keep(const Run& r) {
     q.prepare(QStringLiteral(
         "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
         "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, ?, ?, "
-        "?::timestamp, ?, ?, ?, ?, ?, ?::jsonb, ?, ?, ?, ?::jsonb, ?) ON CONFLICT (id) DO "
-        "NOTHING"));
+        "?::timestamp, ?, ?, ?, ?, ?, ?::jsonb, ?, ?, ?, ?::jsonb, ?) ON CONFLICT (class_id, id) "
+        "DO NOTHING"));
     q.addBindValue(r.id);
     q.addBindValue(classId_);
     q.addBindValue(r.child == 0 ? QVariant(QMetaType::fromType<qint64>()) : QVariant(r.child));
@@ -281,30 +333,37 @@ Result PgStore::keep(const Run& r) {
     q.addBindValue(int(r.source));
     q.addBindValue(r.repeatOf.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                         : QVariant(r.repeatOf));
-    q.addBindValue(QString::fromUtf8(sheetJson(r.sheet)));
+    // A sheet the machine lost is none, not an empty one.
+    q.addBindValue(valid(r.sheet) ? QVariant(QString::fromUtf8(sheetJson(r.sheet)))
+                                  : QVariant(QMetaType::fromType<QString>()));
     q.addBindValue(r.sheetNo.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                        : QVariant(r.sheetNo));
     return execute(q);
 }
 
-Answer<QList<Run>> PgStore::fetchRuns(QSqlQuery& q) {
+Answer<QList<Run>> PgStore::fetchRuns(QSqlQuery& q, int* rows) {
     Answer<QList<Run>> out;
     if (!q.exec()) {
         out.result = failed(q);
         return out;
     }
-    while (q.next())
+    int seen = 0;
+    for (; q.next(); ++seen)
         if (std::optional<Run> r = read(q)) out.value.push_back(std::move(*r));
+    if (rows) *rows = seen;
     return out;
 }
 
 std::optional<Run> PgStore::read(const QSqlQuery& q) {
     std::optional<Run> r = runOf(q);
-    if (!r && !skipped_.contains(q.value(0).toString())) {
-        skipped_.insert(q.value(0).toString());
-        ++untold_;
-    }
+    if (!r) skip(q.value(0).toString());
     return r;
+}
+
+void PgStore::skip(const QString& row) {
+    if (skipped_.contains(row)) return;
+    skipped_.insert(row);
+    ++untold_;
 }
 
 QList<Result> PgStore::takeNotice() {
@@ -361,7 +420,18 @@ Answer<std::optional<Run>> PgStore::latestRun(qint64 child) {
                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
     q.addBindValue(child);
-    const Answer<QList<Run>> r = fetchRuns(q);
+    int rows = 0;
+    Answer<QList<Run>> r = fetchRuns(q, &rows);
+    // A row that cannot be read hides none before it: the latest that can, then.
+    if (r.result && r.value.isEmpty() && rows > 0) {
+        QSqlQuery again = query();
+        again.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND "
+                                     "coalesce(child_id, 0) = ? AND %2 ORDER BY seq DESC LIMIT 1")
+                          .arg(QLatin1String(kRunColumns), QLatin1String(kReadableRow)));
+        again.addBindValue(classId_);
+        again.addBindValue(child);
+        r = fetchRuns(again);
+    }
     if (r.value.isEmpty()) return {std::nullopt, r.result};
     return {r.value.front(), r.result};
 }
@@ -416,10 +486,14 @@ Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
     Answer<QList<FactCount>> out{{}, ensureOpen()};
     if (!out.result) return out;
     QSqlQuery q = query();
+    // A row that cannot be read counts nothing here, as it shows nowhere; the runs of those
+    // days say that it was left out.
     q.prepare(QStringLiteral(
-        "SELECT unit, (f->>0)::int, (f->>1)::int, (f->>2)::int, count(*) FROM runs, "
-        "jsonb_array_elements(wrong) f WHERE class_id = ? AND started >= ?::date AND started < "
-        "?::date + 1 GROUP BY 1, 2, 3, 4 ORDER BY 5 DESC, 1, 2, 3 LIMIT ?"));
+                  "SELECT unit, (f->>0)::int, (f->>1)::int, (f->>2)::int, count(*) FROM runs, "
+                  "jsonb_array_elements(CASE WHEN %1 THEN wrong ELSE '[]' END) f WHERE class_id "
+                  "= ? AND started >= ?::date AND started < ?::date + 1 GROUP BY 1, 2, 3, 4 "
+                  "ORDER BY 5 DESC, 1, 2, 3 LIMIT ?")
+                  .arg(QLatin1String(kReadableRow)));
     q.addBindValue(classId_);
     q.addBindValue(from.toString(Qt::ISODate));
     q.addBindValue(to.toString(Qt::ISODate));
@@ -428,10 +502,12 @@ Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
         out.result = failed(q);
         return out;
     }
-    while (q.next())
-        out.value.push_back({q.value(0).toInt(),
-                             {q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()},
-                             q.value(4).toInt()});
+    while (q.next()) {
+        const FactCount c{q.value(0).toInt(),
+                          {q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()},
+                          q.value(4).toInt()};
+        if (c.unit >= 1 && c.unit <= 20 && valid(c.fact) && c.count > 0) out.value.push_back(c);
+    }
     return out;
 }
 

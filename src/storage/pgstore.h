@@ -44,8 +44,10 @@ public:
     Result renameChild(qint64 id, const QString& name, int grade) override;
     Result removeChild(qint64 id) override;
     int runCount(qint64 child) override;
-    // DataRefused when the run itself is refused (it will never be kept); any other fault may
-    // pass, and the run is sent again later.
+    // DataRefused when the run itself is refused (it will never be kept), its detail the part
+    // refused (see Fault::DataRefused); any other fault may pass, and the run is sent again
+    // later. A run of the same id is kept once in its class; another class's ids are not
+    // this class's, so sending one tells nothing of them.
     Result keep(const Run& run) override;
     PlanStore* plans() override { return nullptr; }  // plans stay with a family's file
     QList<Run> runs(qint64 child, int unit, int problems) override;
@@ -56,9 +58,9 @@ public:
     Answer<QList<Run>> unitRuns(qint64 child, int unit, int problems);
     Answer<std::optional<Run>> latestRun(qint64 child);
     Answer<std::optional<Run>> runById(const QString& id);
-    // How many runs were left out of what was read because they could not be read (a row the
-    // administrator wrote with an ending, source or start this program never writes), each
-    // told once.
+    // How many runs (or names) were left out of what was read because they could not be read
+    // (a row the administrator wrote around the server's checks, with a value this program
+    // never writes), each told once.
     QList<Result> takeNotice() override;
 
     // The teacher's questions, all on the configured class.
@@ -77,9 +79,12 @@ private:
     // A query on this store's connection, read forward only.
     QSqlQuery query() const;
     Result execute(QSqlQuery& q);
-    Answer<QList<Run>> fetchRuns(class QSqlQuery& q);
+    // rows gets how many rows the server gave, those left out included.
+    Answer<QList<Run>> fetchRuns(class QSqlQuery& q, int* rows = nullptr);
     // The run of the row, or nullopt and the row counted for takeNotice().
     std::optional<Run> read(const QSqlQuery& q);
+    // Counts a row left out for takeNotice(), once however often it is read.
+    void skip(const QString& row);
 
     SchoolConfig config_;
     Connection connection_;

@@ -37,6 +37,7 @@ struct SchoolStore::Reader {
     std::condition_variable answered;
     bool busy = false;                // a read under way, perhaps given up on
     std::unique_ptr<PgStore> server;  // the reading thread only
+    QList<Result> notices;            // the server's rows left out, not yet told
 };
 
 template <class T>
@@ -56,7 +57,9 @@ Answer<T> SchoolStore::fromServer(std::function<Answer<T>(PgStore&)> work, T non
             reader->server = std::make_unique<PgStore>(config, QStringLiteral("school-read"));
         if (back && !reader->server->isOpen()) reader->server->open();
         Answer<T> answer = work(*reader->server);
+        const QList<Result> told = reader->server->takeNotice();
         std::lock_guard lock(reader->mutex);
+        reader->notices << told;
         *got = std::move(answer);
         reader->busy = false;
         reader->answered.notify_all();
@@ -106,6 +109,10 @@ QList<Result> SchoolStore::takeNotice() {
     if (s.refused > refusedSeen_) {
         refusedSeen_ = s.refused;
         news << s.refusedWhy;
+    }
+    {
+        std::lock_guard lock(reader_->mutex);
+        news << std::exchange(reader_->notices, {});
     }
     if (const int n = box_.unreadable(); n > unreadableSeen_) {
         news << Result::fail(Fault::Unreadable, QString::number(n - unreadableSeen_));

@@ -2,6 +2,7 @@
 #include "records/analysis.h"
 #include "records/codec.h"
 #include "records/csvexport.h"
+#include "records/history.h"
 #include "storage/store.h"
 #include "support/runs.h"
 
@@ -10,12 +11,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace records;
 
 Q_DECLARE_METATYPE(records::Run)
+Q_DECLARE_METATYPE(records::Fact)
 
 namespace {
 
@@ -69,6 +73,11 @@ private slots:
     void damagedJsonColumnsAreRefused_data();
     void damagedJsonColumnsAreRefused();
     void anOutboxRunOfAnEarlierVersionReads();
+    void valuesOutOfRange_data();
+    void valuesOutOfRange();
+    void problemsAreWorkedOutOnlyInRange_data();
+    void problemsAreWorkedOutOnlyInRange();
+    void runIdsAreRandom();
     void names_data();
     void names();
     void targets_data();
@@ -175,7 +184,7 @@ void RecordsLogic::everyStoredFormRoundTrips_data() {
     Run squares = makeRun(3, 1, 100, Ending::Mistakes, 95, QDateTime(d, QTime(16, 30, 5, 250)));
     Run problems = makeRun(0, 19, 50, Ending::TimedOut, 3000,
                            QDateTime(d, QTime(7, 0), Qt::OffsetFromUTC, 9 * 3600), 4);
-    problems.wrong = {{-1, 300, 2}, {81, 9, 4}};
+    problems.wrong = {{0, 99, 2}, {81, 9, 4}};  // the ends of the range
     problems.wrongCount = 2;
     Run repeat =
         makeRun(1, 12, 30, Ending::Passed, 40,
@@ -330,24 +339,89 @@ void RecordsLogic::unreadableRunTextsAreRefused() {
 void RecordsLogic::damagedJsonColumnsAreRefused_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("facts");  // read as a list of facts
+    QTest::addColumn<bool>("sheet");  // read as a sheet
     const Sheet good = capture(Module1{}, 19);
-    QTest::newRow("no facts") << QByteArray("[]") << true;
-    QTest::newRow("facts") << QByteArray("[[7,8,4],[-1,300,2]]") << true;
-    QTest::newRow("a fact of two") << QByteArray("[[7,8]]") << false;
-    QTest::newRow("a fact as text") << QByteArray(R"([[7,8,"4"]])") << false;
-    QTest::newRow("a fraction") << QByteArray("[[7.5,8,4]]") << false;
-    QTest::newRow("an object") << QByteArray("{}") << false;
-    QTest::newRow("not JSON") << QByteArray("[[7,8,4]") << false;
-    QTest::newRow("a sheet of unit 0") << sheetJson(Sheet{}) << false;
+    QTest::newRow("no facts") << QByteArray("[]") << true << false;
+    QTest::newRow("facts") << QByteArray("[[7,8,4],[0,99,2]]") << true << false;
+    // Numbers this program never asks: read, they would be multiplied and overflow.
+    QTest::newRow("the largest int") << QByteArray("[[2147483647,2,4]]") << false << false;
+    QTest::newRow("a number past the range") << QByteArray("[[7,100,1]]") << false << false;
+    QTest::newRow("a negative number") << QByteArray("[[-1,8,1]]") << false << false;
+    QTest::newRow("operation 0") << QByteArray("[[7,8,0]]") << false << false;
+    QTest::newRow("operation 5") << QByteArray("[[7,8,5]]") << false << false;
+    QTest::newRow("a number too large for a double")
+        << QByteArray("[[1e400,8,1]]") << false << false;
+    QTest::newRow("a scalar") << QByteArray("5") << false << false;
+    QTest::newRow("a fact that is an object") << QByteArray(R"([{"a":1}])") << false << false;
+    QByteArray hundredOne = "[[1,1,1]";
+    for (int i = 0; i < 100; ++i) hundredOne += ",[1,1,1]";
+    QTest::newRow("101 facts") << hundredOne + "]" << false << false;
+    QTest::newRow("a fact of two") << QByteArray("[[7,8]]") << false << false;
+    QTest::newRow("a fact as text") << QByteArray(R"([[7,8,"4"]])") << false << false;
+    QTest::newRow("a fraction") << QByteArray("[[7.5,8,4]]") << false << false;
+    QTest::newRow("an object") << QByteArray("{}") << false << false;
+    QTest::newRow("not JSON") << QByteArray("[[7,8,4]") << false << false;
+    QTest::newRow("a sheet of unit 0") << sheetJson(Sheet{}) << false << false;
     // A hundred-problems sheet of an empty record: every operation 0, so not a sheet.
-    QTest::newRow("a sheet that is not valid") << sheetJson(good) << false;
+    QTest::newRow("a sheet that is not valid") << sheetJson(good) << false << false;
+    // A whole sheet changed in one place: every key, length and number checked.
+    Sheet squares;
+    squares.unit = 3;
+    for (int i = 0; i < 10; ++i) {
+        squares.colhead[i] = std::int16_t(20 + 7 * i);
+        squares.rowhead[i] = std::int16_t(i);
+    }
+    for (int k = 0; k < 100; ++k) squares.cells[k] = std::int8_t(k);
+    const QJsonObject whole = QJsonDocument::fromJson(sheetJson(squares)).object();
+    const auto changed = [&](const char* key, const QJsonValue& v) {
+        QJsonObject o = whole;
+        if (v.isUndefined())
+            o.remove(QLatin1String(key));
+        else
+            o[QLatin1String(key)] = v;
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    };
+    QJsonArray nine = whole["col"].toArray(), tooHigh = nine, eleven = nine;
+    nine.removeLast();
+    tooHigh[3] = 100;
+    eleven.append(1);
+    QJsonArray twice = whole["cells"].toArray(), fraction = twice;
+    twice[1] = 0;
+    fraction[5] = 5.5;
+    QTest::newRow("a sheet with a key more")
+        << changed("extra", QJsonArray{1, 2}) << false << false;
+    QTest::newRow("a sheet without its rows")
+        << changed("row", QJsonValue::Undefined) << false << false;
+    QTest::newRow("nine headers") << changed("col", nine) << false << false;
+    QTest::newRow("eleven headers") << changed("col", eleven) << false << false;
+    QTest::newRow("a header of 100") << changed("row", tooHigh) << false << false;
+    QTest::newRow("a cell twice") << changed("cells", twice) << false << false;
+    QTest::newRow("a cell of 5.5") << changed("cells", fraction) << false << false;
+    QTest::newRow("unit 21") << changed("unit", 21) << false << false;
+    QTest::newRow("unit as text") << changed("unit", QStringLiteral("3")) << false << false;
+    QTest::newRow("a whole sheet") << sheetJson(squares) << false << true;
+    Sheet problems;
+    problems.unit = 20;
+    for (int k = 0; k < 100; ++k) problems.problems[k] = {k % 90 + 10, k % 9 + 1, k % 4 + 1};
+    QJsonObject p = QJsonDocument::fromJson(sheetJson(problems)).object();
+    QJsonArray list = p["problems"].toArray();
+    list.removeLast();
+    p["problems"] = list;
+    QTest::newRow("99 problems") << QJsonDocument(p).toJson(QJsonDocument::Compact) << false
+                                 << false;
+    list.append(QJsonArray{2147483647, 2, 4});
+    p["problems"] = list;
+    QTest::newRow("a problem out of range")
+        << QJsonDocument(p).toJson(QJsonDocument::Compact) << false << false;
+    QTest::newRow("a whole sheet of problems") << sheetJson(problems) << false << true;
 }
 
 void RecordsLogic::damagedJsonColumnsAreRefused() {
     QFETCH(QByteArray, json);
     QFETCH(bool, facts);
+    QFETCH(bool, sheet);
     QCOMPARE(factsFromJson(json).has_value(), facts);
-    QVERIFY(!sheetFromJson(json));
+    QCOMPARE(sheetFromJson(json).has_value(), sheet);
 }
 
 // The text an earlier version left waiting in a machine's outbox: a start without
@@ -386,6 +460,74 @@ void RecordsLogic::anOutboxRunOfAnEarlierVersionReads() {
     QCOMPARE(d->wrongCount, 2);
 }
 
+// A run read back with one value this program never writes is not computed with.
+void RecordsLogic::valuesOutOfRange_data() {
+    QTest::addColumn<Run>("run");
+    QTest::addColumn<bool>("readable");
+    const Run good = makeRun(1, 19, 50, Ending::Mistakes, 95, day1);
+    const auto with = [&](auto change) {
+        Run r = good;
+        change(r);
+        return r;
+    };
+    QTest::newRow("as kept") << good << true;
+    QTest::newRow("no sheet") << with([](Run& r) { r.sheet = {}; }) << true;
+    QTest::newRow("paper: a count, no list") << with([](Run& r) { r.wrong.clear(); }) << true;
+    QTest::newRow("the longest time") << with([](Run& r) { r.seconds = maxRunSeconds; }) << true;
+    QTest::newRow("unit 0") << with([](Run& r) { r.unit = 0; }) << false;
+    QTest::newRow("unit 99") << with([](Run& r) { r.unit = 99; }) << false;
+    QTest::newRow("40 problems") << with([](Run& r) { r.problems = 40; }) << false;
+    QTest::newRow("a time below 0") << with([](Run& r) { r.seconds = -1; }) << false;
+    QTest::newRow("a time past the longest")
+        << with([](Run& r) { r.seconds = maxRunSeconds + 1; }) << false;
+    QTest::newRow("more wrong than asked") << with([](Run& r) { r.wrongCount = 51; }) << false;
+    QTest::newRow("a wrong count below 0") << with([](Run& r) { r.wrongCount = -1; }) << false;
+    QTest::newRow("more wrong problems than counted")
+        << with([](Run& r) { r.wrongCount = 1; }) << false;
+    QTest::newRow("a wrong problem out of range") << with([](Run& r) {
+        r.wrong[0] = {2147483647, 2, 4};
+    }) << false;
+    QTest::newRow("a sheet that is not valid")
+        << with([](Run& r) { r.sheet.problems[7].op = 9; }) << false;
+}
+
+void RecordsLogic::valuesOutOfRange() {
+    QFETCH(Run, run);
+    QFETCH(bool, readable);
+    QCOMPARE(withinRanges(run), readable);
+}
+
+// A problem is shown as the child saw it, and one from outside the ranges never multiplied
+// (a × b of the largest int overflows, "-2 ÷ 2147483647").
+void RecordsLogic::problemsAreWorkedOutOnlyInRange_data() {
+    QTest::addColumn<Fact>("fact");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a sum") << Fact{7, 8, 1} << QStringLiteral("7 ＋ 8");
+    QTest::newRow("a division") << Fact{7, 8, 4} << QStringLiteral("56 ÷ 7");
+    QTest::newRow("the largest division") << Fact{99, 99, 4} << QStringLiteral("9801 ÷ 99");
+    QTest::newRow("the largest int") << Fact{2147483647, 2, 4} << QStringLiteral("？");
+    QTest::newRow("a negative divisor") << Fact{-2, 2147483647, 4} << QStringLiteral("？");
+    QTest::newRow("an unknown operation") << Fact{7, 8, 0} << QStringLiteral("？");
+}
+
+void RecordsLogic::problemsAreWorkedOutOnlyInRange() {
+    QFETCH(Fact, fact);
+    QFETCH(QString, text);
+    QCOMPARE(history::factText(fact), text);
+}
+
+// 128 bits from the system's source: 32 hex digits, never the same twice.
+void RecordsLogic::runIdsAreRandom() {
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}$"));
+    QSet<QString> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const QString id = newRunId();
+        QVERIFY2(form.match(id).hasMatch(), qPrintable(id));
+        seen.insert(id);
+    }
+    QCOMPARE(seen.size(), 1000);
+}
+
 void RecordsLogic::names_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<qint64>("ignore");
@@ -406,9 +548,16 @@ void RecordsLogic::names_data() {
     QTest::newRow("tab") << QStringLiteral("\t") << qint64(-1) << control;
     QTest::newRow("escape") << QStringLiteral("a\x1b[31m") << qint64(-1) << control;
     QTest::newRow("line separator") << QStringLiteral("a\u2028b") << qint64(-1) << control;
+    // Marks that turn the text around them: "はなこ" shown as if another name.
+    for (const char16_t mark : {u'\u061C', u'\u200E', u'\u200F', u'\u202A', u'\u202B', u'\u202C',
+                                u'\u202D', u'\u202E', u'\u2066', u'\u2067', u'\u2068', u'\u2069'})
+        QTest::addRow("bidirectional mark U+%04X", unsigned(mark))
+            << QStringLiteral("はな") + QChar(mark) + QStringLiteral("こ") << qint64(-1) << control;
+    QTest::newRow("a C1 control") << QStringLiteral("はな\u0085こ") << qint64(-1) << control;
     QTest::newRow("20 characters") << QString(20, QChar(u'あ')) << qint64(-1) << QString();
     QTest::newRow("21 characters") << QString(21, QChar(u'あ')) << qint64(-1) << tooLong;
-    // Counted as a person counts: a voiced mark written apart, or an emoji, is one character.
+    // Counted in code points of the composed form, as the server counts: a voiced mark written
+    // apart joins its kana, an emoji outside the first plane is one.
     QString voiced;
     for (int i = 0; i < 20; ++i) voiced += QStringLiteral("か\u3099");
     QTest::newRow("20 decomposed") << voiced << qint64(-1) << QString();

@@ -56,6 +56,18 @@ private slots:
         QTest::newRow("server's words")
             << Result::fail(Fault::ServerRefused, QStringLiteral("violates check"))
             << QStringLiteral("がっこうの サーバーが うけつけませんでした（violates check）。");
+        // The server's refusals by the part it named, never in its own words.
+        QTest::newRow("a time refused")
+            << Result::fail(Fault::DataRefused, QStringLiteral("time"))
+            << QStringLiteral("がっこうの サーバーが きろくの「じかん」を うけつけませんでした。");
+        QTest::newRow("a name refused")
+            << Result::fail(Fault::DataRefused, QStringLiteral("name"))
+            << QStringLiteral(
+                   "がっこうの サーバーが その なまえを うけつけませんでした。ほかの なまえに "
+                   "してください。");
+        QTest::newRow("a refusal naming no part")
+            << Result::fail(Fault::DataRefused, QString())
+            << QStringLiteral("がっこうの サーバーが その きろくを うけつけませんでした。");
         QTest::newRow("csv") << Result::fail(Fault::NotWritten, QStringLiteral("No space"))
                              << QStringLiteral(
                                     "きろくを ファイルに かきだせませんでした（No space）。");

@@ -657,11 +657,13 @@ private slots:
                                   << "'2027-01-15 10:00'"
                                   << "ALTER TABLE runs ADD CONSTRAINT runs_source_check CHECK "
                                      "(source BETWEEN 1 AND 3)";
-        QTest::newRow("a start of infinity") << ""
-                                             << "1"
-                                             << "1"
-                                             << "'infinity'"
-                                             << "";
+        QTest::newRow("a start of infinity")
+            << "ALTER TABLE runs DROP CONSTRAINT runs_started_check"
+            << "1"
+            << "1"
+            << "'infinity'"
+            << "ALTER TABLE runs ADD CONSTRAINT runs_started_check CHECK (isfinite(started)) NOT "
+               "VALID";
     }
     void aServerRowThatCannotBeReadIsLeftOut() {
         QFETCH(QString, breakSql);
@@ -740,6 +742,378 @@ private slots:
         QVERIFY(ids.contains(good.id) && !ids.contains(bad.id));
         QCOMPARE(machine.takeNotice(), QList<Result>{Result::fail(Fault::Unreadable, "1")});
         QVERIFY(machine.takeNotice().isEmpty());
+    }
+
+    // What no program of ours sends, the server refuses from a machine: each bad row alone,
+    // the same row with the program's own values taken.
+    void theServerRefusesWhatTheProgramNeverSends_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");  // SQL; empty: the program's own
+        QTest::addColumn<QString>("state");  // expected SQLSTATE, empty: kept
+        QString cells, heads;
+        for (int k = 0; k < 100; ++k) cells += (k ? "," : "") + QString::number(k);
+        for (int i = 0; i < 10; ++i) heads += (i ? "," : "") + QString::number(i);
+        const auto squares = [&](const QString& col, const QString& cellList,
+                                 const QString& more = {}) {
+            return QStringLiteral(R"('{"unit":1,"col":[%1],"row":[%2],"cells":[%3]%4}')")
+                .arg(col, heads, cellList, more);
+        };
+        QString problems;
+        for (int k = 0; k < 100; ++k) problems += (k ? "," : "") + QStringLiteral("[7,8,4]");
+        QTest::newRow("the program's own") << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("a squares sheet") << "sheet" << squares(heads, cells) << "";
+        QTest::newRow("a problems sheet")
+            << "sheet" << QStringLiteral(R"('{"unit":19,"problems":[%1]}')").arg(problems) << "";
+        QTest::newRow("no sheet") << "sheet"
+                                  << "NULL"
+                                  << "";
+        QTest::newRow("wrong as a scalar") << "wrong"
+                                           << "'5'"
+                                           << "23514";
+        QTest::newRow("wrong as an object") << "wrong"
+                                            << R"('{"a":[1,2,3]}')"
+                                            << "23514";
+        QTest::newRow("the largest int") << "wrong"
+                                         << "'[[2147483647,2,4]]'"
+                                         << "23514";
+        QTest::newRow("a fraction") << "wrong"
+                                    << "'[[7.5,2,4]]'"
+                                    << "23514";
+        QTest::newRow("a number as text") << "wrong"
+                                          << R"('[["7",2,4]]')"
+                                          << "23514";
+        QTest::newRow("operation 5") << "wrong"
+                                     << "'[[7,2,5]]'"
+                                     << "23514";
+        QTest::newRow("a fact of four") << "wrong"
+                                        << "'[[7,2,4,1]]'"
+                                        << "23514";
+        QTest::newRow("more facts than the wrong count") << "wrong"
+                                                         << "'[[1,1,1],[2,2,1],[3,3,1]]'"
+                                                         << "23514";
+        QTest::newRow("a sheet as a scalar") << "sheet"
+                                             << "'\"x\"'"
+                                             << "23514";
+        QTest::newRow("a sheet with a key more")
+            << "sheet" << squares(heads, cells, R"(,"big":"xxxxxxxx")") << "23514";
+        QTest::newRow("a sheet of 99 cells")
+            << "sheet" << squares(heads, cells.section(',', 1)) << "23514";
+        QTest::newRow("a cell twice")
+            << "sheet" << squares(heads, "1," + cells.section(',', 1)) << "23514";
+        QTest::newRow("a header of 2147483647")
+            << "sheet" << squares("2147483647," + heads.section(',', 1), cells) << "23514";
+        QTest::newRow("a sheet of unit 99")
+            << "sheet" << QStringLiteral(R"('{"unit":99,"problems":[%1]}')").arg(problems)
+            << "23514";
+        QTest::newRow("a problems sheet of 99")
+            << "sheet"
+            << QStringLiteral(R"('{"unit":19,"problems":[%1]}')").arg(problems.section(',', 3))
+            << "23514";
+        QTest::newRow("unit 99") << "unit"
+                                 << "99"
+                                 << "23514";
+        QTest::newRow("40 problems") << "problems"
+                                     << "40"
+                                     << "23514";
+        QTest::newRow("seconds below 0") << "seconds"
+                                         << "-1"
+                                         << "23514";
+        QTest::newRow("seconds past an hour") << "seconds"
+                                              << "3601"
+                                              << "23514";
+        QTest::newRow("more wrong than asked") << "wrong_count"
+                                               << "31"
+                                               << "23514";
+        QTest::newRow("a start of infinity") << "started"
+                                             << "'infinity'"
+                                             << "23514";
+        QTest::newRow("a long repeat id") << "repeat_of"
+                                          << "repeat('x', 65)"
+                                          << "23514";
+    }
+    void theServerRefusesWhatTheProgramNeverSends() {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, state);
+        QMap<QString, QString> row = {
+            {"id", "'" + newRunId() + "'"},
+            {"class_id", "(SELECT id FROM classes WHERE name = '1くみ')"},
+            {"child_id", QString::number(taro)},
+            {"started", "'2027-02-01 10:00'"},
+            {"unit", "1"},
+            {"problems", "30"},
+            {"large", "false"},
+            {"seconds", "60"},
+            {"wrong_count", "2"},
+            {"wrong", "'[[3,4,1],[9,8,1]]'"},
+            {"ending", "2"},
+            {"source", "1"},
+            {"repeat_of", "NULL"},
+            {"sheet", "NULL"},
+        };
+        if (!column.isEmpty()) row[column] = value;
+        RawLogin m("machine_a");
+        QVERIFY(m.ok());
+        const QString sql = QStringLiteral("INSERT INTO runs (%1) VALUES (%2)")
+                                .arg(row.keys().join(", "), row.values().join(", "));
+        QCOMPARE(m.exec(sql), state);
+        QCOMPARE(serverCount("id = " + row["id"]), state.isEmpty() ? 1 : 0);
+    }
+
+    // The program's own path: a refusal is told in Japanese by the part refused, never in the
+    // server's words, and stays refused for good.
+    void aRefusalNamesThePartRefused_data() {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QString>("part");
+        QTest::newRow("a time past an hour") << 5000 << 1 << "time";
+        QTest::newRow("unit 99") << 60 << 99 << "unit";
+    }
+    void aRefusalNamesThePartRefused() {
+        QFETCH(int, seconds);
+        QFETCH(int, unit);
+        QFETCH(QString, part);
+        PgStore machine(school("machine_a"), "refusal-part");
+        Run r = makeRun(taro, seconds);
+        r.unit = unit;
+        QCOMPARE(machine.keep(r), Result::fail(Fault::DataRefused, part));
+    }
+
+    // One name rule on both sides: what the program takes the server keeps, what it refuses
+    // the server refuses too, counted the same way.
+    void oneRuleForNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        QString voiced, emoji;
+        for (int i = 0; i < 20; ++i) voiced += QStringLiteral("か\u3099");
+        for (int i = 0; i < 20; ++i) emoji += QStringLiteral("\U0001F338");
+        QTest::newRow("20 characters") << QString(20, QChar(u'ゆ')) << true;
+        QTest::newRow("21 characters") << QString(21, QChar(u'ゆ')) << false;
+        QTest::newRow("20 voiced marks written apart") << voiced << true;
+        QTest::newRow("20 emoji") << emoji << true;
+        QTest::newRow("21 emoji") << emoji + QStringLiteral("\U0001F338") << false;
+        QTest::newRow("a right-to-left override") << QStringLiteral("ゆき\u202Eこ") << false;
+        QTest::newRow("a first-strong isolate") << QStringLiteral("ゆき\u2068こ") << false;
+        QTest::newRow("an Arabic letter mark") << QStringLiteral("ゆき\u061Cこ") << false;
+        QTest::newRow("a left-to-right mark") << QStringLiteral("ゆき\u200Eこ") << false;
+        QTest::newRow("an escape") << QStringLiteral("ゆき\x1b[31m") << false;
+        QTest::newRow("a C1 control") << QStringLiteral("ゆき\u0085") << false;
+        QTest::newRow("a line separator") << QStringLiteral("ゆき\u2028こ") << false;
+        QTest::newRow("ideographic blanks") << QStringLiteral("\u3000\u3000") << false;
+        QTest::newRow("a zero-width space alone") << QStringLiteral("\u200B") << false;
+    }
+    void oneRuleForNames() {
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        QCOMPARE(nameProblem(name, {}).isEmpty(), taken);
+        const auto gone = qScopeGuard([&] {
+            pg.admin(QStringLiteral("DELETE FROM children WHERE class_id = 1 AND id NOT IN "
+                                    "(%1, %2)")
+                         .arg(taro)
+                         .arg(hanako));
+        });
+        // The program: the name kept, or refused in its own words before the server hears it.
+        {
+            PgStore teacher(school("teacher_a"), "names-program");
+            const Result r = teacher.addChild(name, 1);
+            if (taken) QVERIFY2(r, faultOf(r).constData());
+            if (!taken) QCOMPARE(r.fault, Fault::NameRefused);
+        }
+        QVERIFY(pg.admin(QStringLiteral("DELETE FROM children WHERE class_id = 1 AND id NOT IN "
+                                        "(%1, %2)")
+                             .arg(taro)
+                             .arg(hanako)));
+        // Straight to the server as the teacher, past the program's own check.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "names-raw");
+            db.setConnectOptions(QStringLiteral("service=teacher_a"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(
+                q.prepare(QStringLiteral("INSERT INTO children (class_id, name) VALUES (1, ?)")));
+            q.addBindValue(name);
+            const bool kept = q.exec();
+            QVERIFY2(kept == taken, qPrintable(q.lastError().text()));
+            if (!kept) QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("23514"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("names-raw"));
+    }
+
+    // A run id of another class is no conflict in this one: the insert answers as for a new
+    // id, so nothing tells which ids another class holds, and the run is kept.
+    void anotherClassesRunIdTellsNothing() {
+        const QString theirs = newRunId();
+        QVERIFY(pg.admin(QStringLiteral("INSERT INTO runs (id, class_id, child_id, started, unit, "
+                                        "problems, large, seconds, wrong_count, ending, source) "
+                                        "VALUES ('%1', 2, %2, now(), 1, 100, false, 1, 0, 1, 1)")
+                             .arg(theirs)
+                             .arg(jiro)));
+        const auto gone = qScopeGuard(
+            [&] { pg.admin(QStringLiteral("DELETE FROM runs WHERE id = '%1'").arg(theirs)); });
+        RawLogin m("machine_a");
+        QVERIFY(m.ok());
+        const QString insert = QStringLiteral(
+            "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
+            "wrong_count, ending, source) VALUES ('%1', 1, %2, now(), 1, 100, false, 70, 0, 1, "
+            "1)");
+        QCOMPARE(m.exec(insert.arg(theirs).arg(taro)), QString());
+        QCOMPARE(m.exec(insert.arg(newRunId()).arg(taro)), QString());
+        // The program's path keeps a run of that id in its class too, once.
+        PgStore machine(school("machine_a"), "their-id");
+        Run r = makeRun(hanako, 71);
+        r.id = theirs;
+        QVERIFY_OK(machine.keep(r));
+        QVERIFY_OK(machine.keep(r));
+        QCOMPARE(serverCount(QStringLiteral("id = '%1'").arg(theirs)), 2);
+        QCOMPARE(serverCount(QStringLiteral("id = '%1' AND class_id = 2").arg(theirs)), 1);
+        QVERIFY(machine.run(theirs).has_value());
+        pg.admin(QStringLiteral("DELETE FROM runs WHERE id = '%1' AND class_id = 1").arg(theirs));
+    }
+
+    // Rows the administrator stored around the checks: left out of the teacher's views and of
+    // the pupil's history, each said once, the class's other runs read and counted.
+    void rowsAroundTheChecksAreLeftOutAndTold_data() {
+        QTest::addColumn<QString>("constraint");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("wrong as a scalar") << "runs_wrong_check"
+                                           << "wrong"
+                                           << "'5'";
+        QTest::newRow("the largest int") << "runs_wrong_check"
+                                         << "wrong"
+                                         << "'[[2147483647,2,4]]'";
+        QTest::newRow("a fact as an object") << "runs_wrong_check"
+                                             << "wrong"
+                                             << R"('[{"a":1}]')";
+        QTest::newRow("a sheet of another shape") << "runs_sheet_check"
+                                                  << "sheet"
+                                                  << "'[1,2]'";
+        QTest::newRow("unit 99") << "runs_unit_check"
+                                 << "unit"
+                                 << "99";
+        QTest::newRow("seconds 99999") << "runs_seconds_check"
+                                       << "seconds"
+                                       << "99999";
+        QTest::newRow("more wrong than asked") << "runs_wrong_count_problems"
+                                               << "wrong_count"
+                                               << "31";
+    }
+    void rowsAroundTheChecksAreLeftOutAndTold() {
+        QFETCH(QString, constraint);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        const QDateTime day(QDate(2027, 3, 1), QTime(9, 0));
+        PgStore machine(school("machine_a"), "around-m");
+        Run good = makeRun(hanako, 60, day);
+        good.problems = 30;
+        QVERIFY_OK(machine.keep(good));
+        const QString definition =
+            pg.value(QStringLiteral("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE "
+                                    "conname = '%1'")
+                         .arg(constraint));
+        QVERIFY(!definition.isEmpty());
+        QVERIFY2(pg.admin(QStringLiteral("ALTER TABLE runs DROP CONSTRAINT %1").arg(constraint)),
+                 qPrintable(pg.output()));
+        const QString bad = newRunId();
+        const auto mend = qScopeGuard([&] {
+            pg.admin(QStringLiteral("DELETE FROM runs WHERE id IN ('%1', '%2')").arg(bad, good.id));
+            pg.admin(QStringLiteral("ALTER TABLE runs ADD CONSTRAINT %1 %2")
+                         .arg(constraint, definition));
+        });
+        QMap<QString, QString> row = {{"id", "'" + bad + "'"},
+                                      {"class_id", "1"},
+                                      {"child_id", QString::number(hanako)},
+                                      {"started", "'2027-03-01 10:00'"},
+                                      {"unit", "1"},
+                                      {"problems", "30"},
+                                      {"large", "false"},
+                                      {"seconds", "50"},
+                                      {"wrong_count", "1"},
+                                      {"wrong", "'[[7,8,1]]'"},
+                                      {"ending", "2"},
+                                      {"source", "1"}};
+        row[column] = value;
+        QVERIFY2(pg.admin(QStringLiteral("INSERT INTO runs (%1) VALUES (%2)")
+                              .arg(row.keys().join(", "), row.values().join(", "))),
+                 qPrintable(pg.output()));
+
+        PgStore teacher(school("teacher_a"), "around-t");
+        const Answer<QList<NamedRun>> today = teacher.day(day.date());
+        QVERIFY_OK(today.result);
+        QCOMPARE(today.value.size(), 1);
+        QCOMPARE(today.value.front().run.id, good.id);
+        // The summary of missed problems still answers, with the good run's alone.
+        const Answer<QList<FactCount>> missed = teacher.mostMissed(day.date(), day.date(), 10);
+        QVERIFY_OK(missed.result);
+        QCOMPARE(missed.value.size(), 2);
+        for (const FactCount& c : missed.value) QVERIFY(valid(c.fact) && c.count == 1);
+        QCOMPARE(teacher.takeNotice(), QList<Result>{Result::fail(Fault::ServerUnreadable, "1")});
+
+        // The pupil's history, on a machine reading the server.
+        SchoolStore pupil(school("machine_a"), outbox("around"), 1h, false);
+        QVERIFY(pupil.open());
+        const QList<Run> history = pupil.runs(hanako, 1, 30);
+        QVERIFY(!pupil.partial());
+        QVERIFY(std::none_of(history.begin(), history.end(),
+                             [&](const Run& r) { return r.id == bad; }));
+        QVERIFY(std::any_of(history.begin(), history.end(),
+                            [&](const Run& r) { return r.id == good.id; }));
+        // The latest run is the latest that can be read, not none.
+        QCOMPARE(pupil.latest(hanako)->id, good.id);
+        QCOMPARE(pupil.takeNotice(), QList<Result>{Result::fail(Fault::ServerUnreadable, "1")});
+        pupil.runs(hanako, 1, 30);
+        QVERIFY(pupil.takeNotice().isEmpty());  // said once
+    }
+
+    // The checks' step from version 2: old rows kept (a lost sheet the old form of none), a
+    // check an old row fails left for new rows only and said, the rest validated.
+    void theChecksUpgradeKeepsOldRows() {
+        const QString db = QStringLiteral("oldchecks");
+        QVERIFY(pg.psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE oldchecks")));
+        QVERIFY(pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/schema.sql"), db));
+        // Back to version 2's checks.
+        QVERIFY2(pg.psql(db, QStringLiteral(
+                                 "ALTER TABLE runs DROP CONSTRAINT runs_started_check, DROP "
+                                 "CONSTRAINT runs_repeat_of_check, DROP CONSTRAINT "
+                                 "runs_sheet_check, DROP CONSTRAINT runs_wrong_count_problems, "
+                                 "DROP CONSTRAINT runs_wrong_check, DROP CONSTRAINT "
+                                 "runs_seconds_check, ADD CONSTRAINT runs_seconds_check CHECK "
+                                 "(seconds >= 0), DROP CONSTRAINT runs_pkey, ADD PRIMARY KEY "
+                                 "(id); ALTER TABLE children DROP CONSTRAINT children_name_check, "
+                                 "ADD CONSTRAINT children_name_check CHECK (length(name) BETWEEN "
+                                 "1 AND 20); DROP FUNCTION hyakumasu_sheet_ok, "
+                                 "hyakumasu_facts_ok, hyakumasu_numbers_ok, hyakumasu_fact_ok, "
+                                 "hyakumasu_number_ok, hyakumasu_name_ok; INSERT INTO classes "
+                                 "(name, machine_role, teacher_role) VALUES ('1くみ', 'm_a', "
+                                 "'t_a')")),
+                 qPrintable(pg.output()));
+        const QString insert = QStringLiteral(
+            "INSERT INTO runs (id, class_id, started, unit, problems, large, seconds, "
+            "wrong_count, wrong, ending, source, sheet) VALUES ('%1', 1, '2026-05-01', 1, 100, "
+            "false, 60, 0, %2, 1, 1, %3)");
+        QVERIFY(pg.psql(db, insert.arg("lost-sheet", "'[]'", "'{\"unit\":0,\"problems\":[]}'")));
+        QVERIFY(pg.psql(db, insert.arg("scalar", "'5'", "NULL")));
+        const QString upgrade =
+            QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-3-checks.sql");
+        QVERIFY2(pg.psqlFile(upgrade, db), qPrintable(pg.output()));
+        QVERIFY2(pg.output().contains("runs_wrong_check"), qPrintable(pg.output()));
+        QCOMPARE(pg.value("SELECT count(*) FROM runs", db), QStringLiteral("2"));
+        QCOMPARE(pg.value("SELECT sheet IS NULL FROM runs WHERE id = 'lost-sheet'", db),
+                 QStringLiteral("t"));
+        QCOMPARE(pg.value("SELECT string_agg(conname, ',' ORDER BY conname) FROM pg_constraint "
+                          "WHERE NOT convalidated",
+                          db),
+                 QStringLiteral("runs_wrong_check"));
+        QVERIFY(!pg.psql(db, insert.arg("scalar-2", "'5'", "NULL")));
+        QVERIFY(!pg.psql(db, insert.arg("unit-0", "'[]'", "'{\"unit\":0,\"problems\":[]}'")));
+        QVERIFY(pg.psql(db, insert.arg("fine", "'[]'", "NULL")));
+        QCOMPARE(pg.value("SELECT string_agg(a.attname, ',' ORDER BY a.attnum) FROM pg_index i "
+                          "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = "
+                          "ANY(i.indkey) WHERE i.indrelid = 'runs'::regclass AND i.indisprimary",
+                          db),
+                 QStringLiteral("id,class_id"));
     }
 
     void cleanupTestCase() { QVERIFY(pg.stop()); }
