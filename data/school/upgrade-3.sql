@@ -1,9 +1,15 @@
 -- SPDX-License-Identifier: GPL-3.0-or-later
 -- Brings a school's database from version 2 to version 3: each run keeps the login of the
--- machine that sent it, set by the server. Run once, as the database's owner:
+-- machine that sent it, set by the server; the server checks the shape and size of the wrong
+-- problems and of the sheet, the ranges of a run's numbers and a child's name by the program's
+-- own rule; run ids are unique within their class only. Run once, as the database's owner:
 --   psql -v ON_ERROR_STOP=1 -d hyakumasu -f upgrade-3.sql
 -- Runs kept before it carry the sender "unknown". Until then the machines keep their runs and
 -- say that the database is of an old form.
+--
+-- Rows already stored are kept as they are. A check that some old row fails is left NOT VALID
+-- (it holds for every new row) and said in a NOTICE with the count of such rows; the program
+-- leaves those rows out of what it shows and says how many it left out.
 
 BEGIN;
 
@@ -30,6 +36,146 @@ END
 $$;
 CREATE TRIGGER runs_machine BEFORE INSERT OR UPDATE ON runs
     FOR EACH ROW EXECUTE FUNCTION runs_machine();
+
+-- What the server keeps is checked here as the program checks what it reads back, so that no
+-- machine can store a value the program would not have written. Plain functions, run with the
+-- rights of whoever inserts.
+CREATE OR REPLACE FUNCTION hyakumasu_number_ok(v jsonb, lo integer, hi integer) RETURNS boolean
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    t text;
+BEGIN
+    IF v IS NULL OR jsonb_typeof(v) <> 'number' THEN
+        RETURN false;
+    END IF;
+    t := v #>> '{}';
+    RETURN t ~ '^-?[0-9]{1,6}$' AND t::integer BETWEEN lo AND hi;
+END
+$$;
+
+-- [a, b, op]: two numbers of a problem (a division's divisor and quotient) and its operation.
+CREATE OR REPLACE FUNCTION hyakumasu_fact_ok(f jsonb) RETURNS boolean
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+BEGIN
+    IF f IS NULL OR jsonb_typeof(f) <> 'array' THEN
+        RETURN false;
+    END IF;
+    IF jsonb_array_length(f) <> 3 THEN
+        RETURN false;
+    END IF;
+    RETURN hyakumasu_number_ok(f -> 0, 0, 99) AND hyakumasu_number_ok(f -> 1, 0, 99)
+        AND hyakumasu_number_ok(f -> 2, 1, 4);
+END
+$$;
+
+-- An array of at most `most` problems.
+CREATE OR REPLACE FUNCTION hyakumasu_facts_ok(facts jsonb, most integer) RETURNS boolean
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+BEGIN
+    IF facts IS NULL OR most IS NULL OR jsonb_typeof(facts) <> 'array' THEN
+        RETURN false;
+    END IF;
+    IF jsonb_array_length(facts) > most THEN
+        RETURN false;
+    END IF;
+    RETURN NOT EXISTS (SELECT 1 FROM jsonb_array_elements(facts) f WHERE NOT hyakumasu_fact_ok(f));
+END
+$$;
+
+-- An array of exactly n numbers from lo to hi.
+CREATE OR REPLACE FUNCTION hyakumasu_numbers_ok(a jsonb, n integer, lo integer, hi integer) RETURNS boolean
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+BEGIN
+    IF a IS NULL OR jsonb_typeof(a) <> 'array' THEN
+        RETURN false;
+    END IF;
+    IF jsonb_array_length(a) <> n THEN
+        RETURN false;
+    END IF;
+    RETURN NOT EXISTS (SELECT 1 FROM jsonb_array_elements(a) v
+                       WHERE NOT hyakumasu_number_ok(v, lo, hi));
+END
+$$;
+
+-- A problem set: {"unit", "col", "row", "cells"} for the hundred squares (units 1 to 14, every
+-- cell once), {"unit", "problems"} for the hundred problems (units 15 to 20), nothing more.
+CREATE OR REPLACE FUNCTION hyakumasu_sheet_ok(sheet jsonb) RETURNS boolean
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    keys text[];
+BEGIN
+    IF sheet IS NULL OR jsonb_typeof(sheet) <> 'object' THEN
+        RETURN false;
+    END IF;
+    IF NOT hyakumasu_number_ok(sheet -> 'unit', 1, 20) THEN
+        RETURN false;
+    END IF;
+    SELECT array_agg(k ORDER BY k) INTO keys FROM jsonb_object_keys(sheet) k;
+    IF (sheet ->> 'unit')::integer > 14 THEN
+        IF keys IS DISTINCT FROM ARRAY['problems', 'unit']
+            OR NOT hyakumasu_facts_ok(sheet -> 'problems', 100) THEN
+            RETURN false;
+        END IF;
+        RETURN jsonb_array_length(sheet -> 'problems') = 100;
+    END IF;
+    IF keys IS DISTINCT FROM ARRAY['cells', 'col', 'row', 'unit']
+        OR NOT hyakumasu_numbers_ok(sheet -> 'col', 10, 0, 99)
+        OR NOT hyakumasu_numbers_ok(sheet -> 'row', 10, 0, 99)
+        OR NOT hyakumasu_numbers_ok(sheet -> 'cells', 100, 0, 99) THEN
+        RETURN false;
+    END IF;
+    RETURN (SELECT count(DISTINCT c) FROM jsonb_array_elements(sheet -> 'cells') c) = 100;
+END
+$$;
+
+-- A child's name as the program takes it: 1 to 20 characters (code points of its composed
+-- form), no control, line-break or bidirectional formatting character, not blanks alone.
+CREATE OR REPLACE FUNCTION hyakumasu_name_ok(n text) RETURNS boolean
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT coalesce(length(normalize(n, NFC)) BETWEEN 1 AND 20
+        AND n !~ '[\x01-\x1f\x7f-\x9f\u2028\u2029\u200e\u200f\u202a-\u202e\u2066-\u2069\u061c]'
+        AND n ~ '[^ \u00a0\u00ad\u1680\u180e\u2000-\u200d\u202f\u205f\u2060-\u2064\u3000\ufeff]',
+        false)
+$$;
+
+-- Earlier versions sent a lost sheet as one of unit 0; that is no sheet.
+UPDATE runs SET sheet = NULL WHERE sheet ->> 'unit' = '0';
+
+ALTER TABLE runs DROP CONSTRAINT runs_pkey, ADD PRIMARY KEY (class_id, id);
+
+ALTER TABLE runs
+    DROP CONSTRAINT runs_seconds_check,
+    ADD CONSTRAINT runs_seconds_check CHECK (seconds BETWEEN 0 AND 3600) NOT VALID,
+    ADD CONSTRAINT runs_started_check CHECK (isfinite(started)) NOT VALID,
+    ADD CONSTRAINT runs_repeat_of_check CHECK (length(repeat_of) BETWEEN 1 AND 64) NOT VALID,
+    ADD CONSTRAINT runs_sheet_check CHECK (sheet IS NULL OR hyakumasu_sheet_ok(sheet)) NOT VALID,
+    ADD CONSTRAINT runs_wrong_count_problems CHECK (wrong_count <= problems) NOT VALID,
+    ADD CONSTRAINT runs_wrong_check CHECK (hyakumasu_facts_ok(wrong, wrong_count)) NOT VALID;
+ALTER TABLE children
+    DROP CONSTRAINT children_name_check,
+    ADD CONSTRAINT children_name_check CHECK (hyakumasu_name_ok(name)) NOT VALID;
+
+DO $$
+DECLARE
+    c record;
+    failing bigint;
+BEGIN
+    FOR c IN SELECT conrelid::regclass AS tab, conname, pg_get_constraintdef(oid) AS def
+             FROM pg_constraint
+             WHERE contype = 'c' AND NOT convalidated
+                   AND conrelid IN ('runs'::regclass, 'children'::regclass) LOOP
+        EXECUTE format('SELECT count(*) FROM %s WHERE NOT coalesce(%s, true)', c.tab,
+                       substring(c.def FROM '^CHECK (.*) NOT VALID$'))
+            INTO failing;
+        IF failing = 0 THEN
+            EXECUTE format('ALTER TABLE %s VALIDATE CONSTRAINT %I', c.tab, c.conname);
+        ELSE
+            RAISE NOTICE '% rows of % fail %; they are kept, and the program leaves them out',
+                failing, c.tab, c.conname;
+        END IF;
+    END LOOP;
+END
+$$;
 
 INSERT INTO schema_version (version) VALUES (3);
 

@@ -97,6 +97,19 @@ private:
 
 }  // namespace
 
+// What version 3 added to the checks, taken away again, as a database of version 2 has them.
+QString versionTwoChecks() {
+    return QStringLiteral(
+        "ALTER TABLE runs DROP CONSTRAINT runs_started_check, DROP CONSTRAINT "
+        "runs_repeat_of_check, DROP CONSTRAINT runs_sheet_check, DROP CONSTRAINT "
+        "runs_wrong_count_problems, DROP CONSTRAINT runs_wrong_check, DROP CONSTRAINT "
+        "runs_seconds_check, ADD CONSTRAINT runs_seconds_check CHECK (seconds >= 0), DROP "
+        "CONSTRAINT runs_pkey, ADD PRIMARY KEY (id); ALTER TABLE children DROP CONSTRAINT "
+        "children_name_check, ADD CONSTRAINT children_name_check CHECK (length(name) BETWEEN 1 AND "
+        "20); DROP FUNCTION hyakumasu_sheet_ok, hyakumasu_facts_ok, hyakumasu_numbers_ok, "
+        "hyakumasu_fact_ok, hyakumasu_number_ok, hyakumasu_name_ok;");
+}
+
 class SchoolTest : public QObject {
     Q_OBJECT
 
@@ -355,7 +368,8 @@ private slots:
         QVERIFY(pg.psql(db, QStringLiteral("DROP TRIGGER runs_machine ON runs; DROP FUNCTION "
                                            "runs_machine(); ALTER TABLE runs DROP COLUMN machine; "
                                            "ALTER TABLE runs DROP COLUMN sheet_no; UPDATE "
-                                           "schema_version SET version = 1")));
+                                           "schema_version SET version = 1; ") +
+                                versionTwoChecks()));
         const std::pair<int, const char*> steps[] = {{2, "sheet_no"}, {3, "machine"}};
         for (const auto& [version, column] : steps) {
             const QString upgrade =
@@ -1073,30 +1087,22 @@ private slots:
         const QString db = QStringLiteral("oldchecks");
         QVERIFY(pg.psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE oldchecks")));
         QVERIFY(pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/schema.sql"), db));
-        // Back to version 2's checks.
-        QVERIFY2(pg.psql(db, QStringLiteral(
-                                 "ALTER TABLE runs DROP CONSTRAINT runs_started_check, DROP "
-                                 "CONSTRAINT runs_repeat_of_check, DROP CONSTRAINT "
-                                 "runs_sheet_check, DROP CONSTRAINT runs_wrong_count_problems, "
-                                 "DROP CONSTRAINT runs_wrong_check, DROP CONSTRAINT "
-                                 "runs_seconds_check, ADD CONSTRAINT runs_seconds_check CHECK "
-                                 "(seconds >= 0), DROP CONSTRAINT runs_pkey, ADD PRIMARY KEY "
-                                 "(id); ALTER TABLE children DROP CONSTRAINT children_name_check, "
-                                 "ADD CONSTRAINT children_name_check CHECK (length(name) BETWEEN "
-                                 "1 AND 20); DROP FUNCTION hyakumasu_sheet_ok, "
-                                 "hyakumasu_facts_ok, hyakumasu_numbers_ok, hyakumasu_fact_ok, "
-                                 "hyakumasu_number_ok, hyakumasu_name_ok; INSERT INTO classes "
-                                 "(name, machine_role, teacher_role) VALUES ('1くみ', 'm_a', "
-                                 "'t_a')")),
-                 qPrintable(pg.output()));
+        // Back to version 2: its checks, no sender kept.
+        QVERIFY2(
+            pg.psql(db, versionTwoChecks() +
+                            QStringLiteral(
+                                " DROP TRIGGER runs_machine ON runs; DROP FUNCTION runs_machine; "
+                                "ALTER TABLE runs DROP COLUMN machine; DELETE FROM schema_version "
+                                "WHERE version = 3; INSERT INTO classes (name, machine_role, "
+                                "teacher_role) VALUES ('1くみ', 'm_a', 't_a')")),
+            qPrintable(pg.output()));
         const QString insert = QStringLiteral(
             "INSERT INTO runs (id, class_id, started, unit, problems, large, seconds, "
             "wrong_count, wrong, ending, source, sheet) VALUES ('%1', 1, '2026-05-01', 1, 100, "
             "false, 60, 0, %2, 1, 1, %3)");
         QVERIFY(pg.psql(db, insert.arg("lost-sheet", "'[]'", "'{\"unit\":0,\"problems\":[]}'")));
         QVERIFY(pg.psql(db, insert.arg("scalar", "'5'", "NULL")));
-        const QString upgrade =
-            QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-3-checks.sql");
+        const QString upgrade = QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-3.sql");
         QVERIFY2(pg.psqlFile(upgrade, db), qPrintable(pg.output()));
         QVERIFY2(pg.output().contains("runs_wrong_check"), qPrintable(pg.output()));
         QCOMPARE(pg.value("SELECT count(*) FROM runs", db), QStringLiteral("2"));
