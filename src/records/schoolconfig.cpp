@@ -2,6 +2,7 @@
 #include "records/schoolconfig.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -9,8 +10,20 @@ namespace records {
 
 QString SchoolConfig::connectOptions() const {
     // The values are checked when read, so none can add options of its own.
-    return QStringLiteral("service=%1;sslmode=%2;connect_timeout=5;application_name=hyakumasu")
-        .arg(service, tls);
+    return QStringLiteral("service=%1;sslmode=%2;application_name=hyakumasu;%3")
+        .arg(service, tls, timeLimitOptions());
+}
+
+QString SchoolConfig::timeLimitOptions() const {
+    // The server's side too drops a connection whose machine went silent, and ends a statement
+    // that runs too long even when nobody waits for it any more.
+    const qint64 statement = statementLimit.count();
+    return QStringLiteral(
+               "connect_timeout=5;keepalives=1;keepalives_idle=10;keepalives_interval=5;"
+               "keepalives_count=3;tcp_user_timeout=20000;options='-c statement_timeout=%1 "
+               "-c tcp_keepalives_idle=10 -c tcp_keepalives_interval=5 -c tcp_keepalives_count=3 "
+               "-c tcp_user_timeout=20000'")
+        .arg(statement);
 }
 
 QStringList systemConfigDirs() {
@@ -31,37 +44,44 @@ std::optional<SchoolConfig> loadSchoolConfig(QString* problem) {
 }
 
 std::optional<SchoolConfig> readSchoolConfig(const QString& path, QString* problem) {
-    QSettings s(path, QSettings::IniFormat);
-    if (s.status() != QSettings::NoError) {
-        *problem = QStringLiteral("がっこうの せっていファイル %1 が よめません。").arg(path);
-        return std::nullopt;
-    }
-    s.beginGroup(QStringLiteral("school"));
-    if (!s.contains(QStringLiteral("service"))) return std::nullopt;  // no school here
     SchoolConfig c;
-    c.service = s.value(QStringLiteral("service")).toString().trimmed();
-    c.className = s.value(QStringLiteral("class")).toString().trimmed();
-    c.tls = s.value(QStringLiteral("tls"), QStringLiteral("require")).toString().trimmed();
+    const auto wrong = [&](const QString& what) {
+        c.problem = QStringLiteral("がっこうの せってい（%1）の %2").arg(path, what);
+        *problem = c.problem;
+        return c;
+    };
+    QSettings s(path, QSettings::IniFormat);
+    if (s.status() != QSettings::NoError || !QFileInfo(path).isReadable())
+        return wrong(QStringLiteral("ファイルが よめません。"));
+    // Names of the part and its keys in any case, as an administrator may write them.
+    QString group;
+    for (const QString& g : s.childGroups())
+        if (g.compare(QLatin1String("school"), Qt::CaseInsensitive) == 0) group = g;
+    if (group.isEmpty()) return std::nullopt;  // no school here
+    s.beginGroup(group);
+    QHash<QString, QString> values;
+    for (const QString& k : s.childKeys()) values.insert(k.toLower(), s.value(k).toString());
+    c.service = values.value(QStringLiteral("service")).trimmed();
+    c.className = values.value(QStringLiteral("class")).trimmed();
+    // A word, read in any case.
+    c.tls = values.value(QStringLiteral("tls"), QStringLiteral("require")).trimmed().toLower();
+    // The class is checked first: with it known, the runs are kept for it meanwhile.
+    if (c.className.isEmpty()) {
+        return wrong(QStringLiteral("class が ありません。"));
+    }
+    if (c.className.toUcs4().size() > 40) {
+        c.className.clear();
+        return wrong(QStringLiteral("class が ながすぎます（40もじ まで）。"));
+    }
+    if (!values.contains(QStringLiteral("service")) || c.service.isEmpty())
+        return wrong(QStringLiteral("service が ありません。"));
     // A service name is a plain word: anything else could smuggle options into the
     // connection string.
     static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9_.-]{1,63}$"));
-    if (!word.match(c.service).hasMatch()) {
-        *problem = QStringLiteral(
-                       "がっこうの せってい %1 の service が ただしく ありません"
-                       "（えいすうじの なまえ）。")
-                       .arg(path);
-        return std::nullopt;
-    }
-    if (c.className.isEmpty() || c.className.size() > 40) {
-        *problem = QStringLiteral("がっこうの せってい %1 に class が ありません。").arg(path);
-        return std::nullopt;
-    }
-    if (c.tls != QLatin1String("require") && c.tls != QLatin1String("prefer")) {
-        *problem =
-            QStringLiteral("がっこうの せってい %1 の tls は require か prefer に してください。")
-                .arg(path);
-        return std::nullopt;
-    }
+    if (!word.match(c.service).hasMatch())
+        return wrong(QStringLiteral("service が ただしく ありません（えいすうじの なまえ）。"));
+    if (c.tls != QLatin1String("require") && c.tls != QLatin1String("prefer"))
+        return wrong(QStringLiteral("tls は require か prefer に してください。"));
     return c;
 }
 

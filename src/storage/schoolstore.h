@@ -27,7 +27,8 @@ public:
                 std::chrono::milliseconds interval = std::chrono::minutes(1), bool sending = true);
     ~SchoolStore() override;
 
-    // Opens the outbox and starts sending. A failure here still leaves a working drill.
+    // Opens the outbox and starts sending. A failure here still leaves a working drill. With
+    // settings that cannot be used, nothing is sent: the runs wait for them to be mended.
     Result open();
     SchoolSync& sync() { return sync_; }
     const SchoolConfig& config() const { return config_; }
@@ -60,6 +61,7 @@ private:
     Answer<T> fromServer(std::function<Answer<T>(PgStore&)> work, T none);
 
     SchoolConfig config_;
+    QString className_;  // the class whose runs and names these are
     Outbox box_;
     SchoolSync sync_;
     bool sending_;
@@ -72,7 +74,7 @@ private:
 };
 
 // The store of this machine: a school's when the system settings name one, else the
-// family's file. Settings that cannot be used give the family's file and say why in outcome.
+// family's file. Settings that cannot be used still give the school's, and say why in outcome.
 // Reads the settings, so it belongs after the first window, off the GUI thread.
 std::unique_ptr<Store> openMachineStore(Result& outcome, bool sending = true);
 

@@ -590,25 +590,52 @@ private slots:
         QCOMPARE(serverCount(QStringLiteral("id = '%1'").arg(r.id)), 1);
     }
 
+    // Settings a school's machine may have: a family's file names no school; a school's with a
+    // wrong value stays a school's and says which key is wrong. Words and keys in any case.
     void config_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("school");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("family") << "[other]\nx=1\n" << false << "";
+        QTest::addColumn<QString>("tls");
+        const QString long40 = QString(40, QChar(u'あ')), long41 = QString(41, QChar(u'あ'));
+        QTest::newRow("family") << "[other]\nx=1\n"
+                                << false << ""
+                                << "";
         QTest::newRow("school") << "[school]\nservice=hyakumasu\nclass=3年2組\ntls=prefer\n"
-                                << true << "";
+                                << true << ""
+                                << "prefer";
         QTest::newRow("tls by default") << "[school]\nservice=hyakumasu\nclass=3年2組\n"
-                                        << true << "";
+                                        << true << ""
+                                        << "require";
+        QTest::newRow("words and keys in capitals")
+            << "[School]\nService=hyakumasu\nCLASS=3年2組\nTLS=REQUIRE\n"
+            << true << ""
+            << "require";
+        QTest::newRow("class of 40") << "[school]\nservice=s\nclass=" + long40 + "\n"
+                                     << true << ""
+                                     << "require";
         QTest::newRow("options in the service")
             << "[school]\nservice=\"x host=evil.example\"\nclass=a\n"
-            << false << "service";
-        QTest::newRow("no class") << "[school]\nservice=s\n" << false << "class";
-        QTest::newRow("bad tls") << "[school]\nservice=s\nclass=a\ntls=disable\n" << false << "tls";
+            << true << "の service が ただしく ありません"
+            << "require";
+        QTest::newRow("no service") << "[school]\nclass=a\n"
+                                    << true << "の service が ありません"
+                                    << "require";
+        QTest::newRow("no class") << "[school]\nservice=s\n"
+                                  << true << "の class が ありません"
+                                  << "require";
+        QTest::newRow("class of 41") << "[school]\nservice=s\nclass=" + long41 + "\n"
+                                     << true << "の class が ながすぎます（40もじ まで）"
+                                     << "require";
+        QTest::newRow("bad tls") << "[school]\nservice=s\nclass=a\ntls=disable\n"
+                                 << true << "の tls は"
+                                 << "disable";
     }
     void config() {
         QFETCH(QString, text);
         QFETCH(bool, school);
         QFETCH(QString, problem);
+        QFETCH(QString, tls);
         QTemporaryDir first, second;
         QDir(second.path()).mkpath("hyakumasu");
         QFile f(second.filePath("hyakumasu/hyakumasu.conf"));
@@ -621,10 +648,11 @@ private slots:
         qunsetenv("XDG_CONFIG_DIRS");
         QCOMPARE(c.has_value(), school);
         QVERIFY2(problem.isEmpty() ? why.isEmpty() : why.contains(problem), qPrintable(why));
-        if (school) {
-            QCOMPARE(c->className, QStringLiteral("3年2組"));
-            QVERIFY(c->tls == "prefer" || (c->tls == "require" && !text.contains("tls")));
-        }
+        if (!school) return;
+        QCOMPARE(c->problem, why);
+        QCOMPARE(c->usable(), problem.isEmpty());
+        QCOMPARE(c->tls, tls);
+        if (c->usable()) QVERIFY(c->className == "3年2組" || c->className.size() == 40);
     }
 
     // A row the administrator wrote by hand with what the program never writes: left out of
