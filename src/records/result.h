@@ -43,9 +43,11 @@ enum class Fault {
     ServerRefused,  // detail: the server's own words
     DataRefused,    // detail: the server's own words; what was sent is refused for good
     SettingsWrong,  // detail: the settings reader's own words
+    Cancelled,      // the person (or the program's end) stopped the wait for the server
+    TimedOut,       // the server took longer than a statement may
 };
 // How many kinds there are, None included: the last one above, plus one.
-inline constexpr int faultKinds = int(Fault::SettingsWrong) + 1;
+inline constexpr int faultKinds = int(Fault::TimedOut) + 1;
 
 // What a call that may fail gives back: a kind and its detail, never an exception.
 struct Result {

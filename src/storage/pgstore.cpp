@@ -2,6 +2,7 @@
 #include "storage/pgstore.h"
 
 #include "records/codec.h"
+#include "storage/interrupt.h"
 
 #include <QLibrary>
 #include <QSqlError>
@@ -31,8 +32,7 @@ PGPing ping(const QByteArray& info) {
 // Which of a failed connection's causes a person must fix. libpq translates its own messages,
 // so the cause comes from a ping, not from the text.
 Result whyNoConnection(const SchoolConfig& c) {
-    const QByteArray info =
-        QStringLiteral("service=%1 sslmode=%2 connect_timeout=5").arg(c.service, c.tls).toUtf8();
+    const QByteArray info = c.connectOptions().replace(u';', u' ').toUtf8();
     switch (ping(info)) {
         case PQPING_NO_ATTEMPT:
             return Result::fail(Fault::NoService, c.service);
@@ -76,9 +76,48 @@ std::optional<Run> runOf(const QSqlQuery& q) {
 
 }  // namespace
 
-PgStore::PgStore(SchoolConfig config, const QString& purpose)
-    : config_(std::move(config)), connection_(QStringLiteral("QPSQL"), purpose) {
+namespace {
+std::shared_ptr<Interrupt> groupOf(std::shared_ptr<Interrupt> given) {
+    if (given) return given;
+    if (auto ambient = Interrupt::ambient()) return ambient;
+    return std::make_shared<Interrupt>();
+}
+}  // namespace
+
+PgStore::PgStore(SchoolConfig config, const QString& purpose, std::shared_ptr<Interrupt> interrupt)
+    : config_(std::move(config)),
+      connection_(QStringLiteral("QPSQL"), purpose),
+      interrupt_(groupOf(std::move(interrupt))),
+      line_(interrupt_->line(interrupt_)) {
     connection_.db().setConnectOptions(config_.connectOptions());
+}
+
+bool PgStore::prepare(QSqlQuery& q, const QString& sql) {
+    if (line_->stopped()) {
+        stoppedNow_ = true;
+        return false;
+    }
+    const Interrupt::Line::Statement statement(*line_);
+    unprepared_ = !q.prepare(sql);
+    return !unprepared_;
+}
+
+bool PgStore::perform(QSqlQuery& q) {
+    // The statement is parsed on the server, which may be slow too: the failure to tell is the
+    // prepare's, not that of running what was never prepared.
+    const bool unprepared = std::exchange(unprepared_, false);
+    if (line_->stopped()) {
+        stoppedNow_ = true;
+        return false;
+    }
+    if (unprepared) return false;
+    bool ok = false;
+    {
+        const Interrupt::Line::Statement statement(*line_);
+        ok = q.exec();
+    }
+    if (!ok && line_->stopped()) stoppedNow_ = true;
+    return ok;
 }
 
 PgStore::~PgStore() {
@@ -87,20 +126,26 @@ PgStore::~PgStore() {
 
 void PgStore::close() {
     classId_ = 0;
+    line_->detach();
     QSqlDatabase db = connection_.db();
     if (db.isOpen()) db.close();
 }
 
 Result PgStore::open() {
     close();
+    // Asked to stop: not even a connection is tried.
+    if (line_->stopped()) return Result::fail(Fault::Cancelled);
     lastTry_ = std::chrono::steady_clock::now();
     QSqlDatabase db = connection_.db();
-    if (!db.isValid())
+    if (!db.isValid()) {
         closedWhy_ = Result::fail(Fault::NoDriver, QStringLiteral("libqt6sql6-psql"));
-    else if (!db.open())
+    } else if (!db.open()) {
         closedWhy_ = whyNoConnection(config_);
-    else
+    } else {
+        line_->attach(db);
         closedWhy_ = check(db);
+        if (std::exchange(stoppedNow_, false)) closedWhy_ = Result::fail(Fault::Cancelled);
+    }
     if (!closedWhy_) close();
     return closedWhy_;
 }
@@ -109,7 +154,7 @@ Result PgStore::open() {
 Result PgStore::check(const QSqlDatabase& db) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT max(version) FROM schema_version")) || !q.exec() ||
+    if (!prepare(q, QStringLiteral("SELECT max(version) FROM schema_version")) || !perform(q) ||
         !q.next())
         return Result::fail(Fault::NoSchema);
     const int version = q.value(0).toInt();
@@ -117,9 +162,9 @@ Result PgStore::check(const QSqlDatabase& db) {
         return Result::fail(Fault::SchemaOld, QString::number(version));
     if (version > kSchoolSchemaVersion)
         return Result::fail(Fault::SchemaNew, QString::number(version));
-    if (!q.prepare(QStringLiteral("SELECT id FROM classes WHERE name = ?"))) return unreachable();
+    if (!prepare(q, QStringLiteral("SELECT id FROM classes WHERE name = ?"))) return unreachable();
     q.addBindValue(config_.className);
-    if (!q.exec() || !q.next()) return Result::fail(Fault::NoClass, config_.className);
+    if (!perform(q) || !q.next()) return Result::fail(Fault::NoClass, config_.className);
     classId_ = q.value(0).toInt();
     return {};
 }
@@ -127,6 +172,7 @@ Result PgStore::check(const QSqlDatabase& db) {
 // A server that is away costs a connection timeout: a window that asks many questions in a row
 // tries it once, not at every question.
 Result PgStore::ensureOpen() {
+    if (line_->stopped()) return Result::fail(Fault::Cancelled);
     if (isOpen()) return {};
     const bool tried = lastTry_ != std::chrono::steady_clock::time_point{};
     const Result away = closedWhy_ ? unreachable() : closedWhy_;
@@ -145,15 +191,27 @@ QSqlQuery PgStore::query() const {
 }
 
 Result PgStore::execute(QSqlQuery& q) {
-    if (q.exec()) return {};
+    if (perform(q)) return {};
     return failed(q);
 }
 
 Result PgStore::failed(const QSqlQuery& q) {
     const QSqlError e = q.lastError();
     const QString state = e.nativeErrorCode();
-    const bool connection = state.isEmpty() || state.startsWith(QLatin1String("08")) ||
-                            state.startsWith(QLatin1String("57"));
+    // 57014: the statement was stopped, by a cancel or by its time limit, on a connection that
+    // still works.
+    const bool stopped = state == QLatin1String("57014");
+    const bool connection = !stopped && (state.isEmpty() || state.startsWith(QLatin1String("08")) ||
+                                         state.startsWith(QLatin1String("57")));
+    if (std::exchange(stoppedNow_, false)) {
+        // A connection cut to stop a statement is made again at the next ask.
+        if (connection && e.type() != QSqlError::NoError) {
+            close();
+            closedWhy_ = unreachable();
+        }
+        return Result::fail(Fault::Cancelled);
+    }
+    if (stopped) return Result::fail(Fault::TimedOut);
     if (connection) {
         close();
         closedWhy_ = unreachable();
@@ -177,10 +235,10 @@ Answer<QList<Child>> PgStore::names() {
     Answer<QList<Child>> out{{{guestId, kGuest, 1}}, ensureOpen()};
     if (!out.result) return out;
     QSqlQuery q = query();
-    q.prepare(
-        QStringLiteral("SELECT id, name, grade FROM children WHERE class_id = ? ORDER BY id"));
+    prepare(q,
+            QStringLiteral("SELECT id, name, grade FROM children WHERE class_id = ? ORDER BY id"));
     q.addBindValue(classId_);
-    if (!q.exec()) {
+    if (!perform(q)) {
         out.result = failed(q);
         return out;
     }
@@ -196,12 +254,12 @@ Result PgStore::addChild(const QString& name, int grade, qint64* id) {
     const QString why = nameProblem(name, known.value);
     if (!why.isEmpty()) return Result::fail(Fault::NameRefused, why);
     QSqlQuery q = query();
-    q.prepare(QStringLiteral(
-        "INSERT INTO children (class_id, name, grade) VALUES (?, ?, ?) RETURNING id"));
+    prepare(q, QStringLiteral(
+                   "INSERT INTO children (class_id, name, grade) VALUES (?, ?, ?) RETURNING id"));
     q.addBindValue(classId_);
     q.addBindValue(name.trimmed());
     q.addBindValue(qBound(1, grade, 6));
-    if (!q.exec() || !q.next()) return failed(q);
+    if (!perform(q) || !q.next()) return failed(q);
     if (id) *id = q.value(0).toLongLong();
     return {};
 }
@@ -214,8 +272,8 @@ Result PgStore::renameChild(qint64 id, const QString& name, int grade) {
     const QString why = nameProblem(name, known.value, id);
     if (!why.isEmpty()) return Result::fail(Fault::NameRefused, why);
     QSqlQuery q = query();
-    q.prepare(
-        QStringLiteral("UPDATE children SET name = ?, grade = ? WHERE id = ? AND class_id = ?"));
+    prepare(
+        q, QStringLiteral("UPDATE children SET name = ?, grade = ? WHERE id = ? AND class_id = ?"));
     q.addBindValue(name.trimmed());
     q.addBindValue(qBound(1, grade, 6));
     q.addBindValue(id);
@@ -227,7 +285,7 @@ Result PgStore::removeChild(qint64 id) {
     if (id == guestId) return Result::fail(Fault::GuestFixed);
     if (Result r = ensureOpen(); !r) return r;
     QSqlQuery q = query();
-    q.prepare(QStringLiteral("DELETE FROM children WHERE id = ? AND class_id = ?"));
+    prepare(q, QStringLiteral("DELETE FROM children WHERE id = ? AND class_id = ?"));
     q.addBindValue(id);
     q.addBindValue(classId_);
     return execute(q);
@@ -236,11 +294,11 @@ Result PgStore::removeChild(qint64 id) {
 int PgStore::runCount(qint64 child) {
     if (!ensureOpen()) return 0;
     QSqlQuery q = query();
-    q.prepare(QStringLiteral(
-        "SELECT count(*) FROM runs WHERE class_id = ? AND coalesce(child_id, 0) = ?"));
+    prepare(q, QStringLiteral(
+                   "SELECT count(*) FROM runs WHERE class_id = ? AND coalesce(child_id, 0) = ?"));
     q.addBindValue(classId_);
     q.addBindValue(child);
-    if (!q.exec() || !q.next()) {
+    if (!perform(q) || !q.next()) {
         failed(q);
         return 0;
     }
@@ -250,11 +308,12 @@ int PgStore::runCount(qint64 child) {
 Result PgStore::keep(const Run& r) {
     if (Result opened = ensureOpen(); !opened) return opened;
     QSqlQuery q = query();
-    q.prepare(QStringLiteral(
-        "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
-        "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, ?, ?, "
-        "?::timestamp, ?, ?, ?, ?, ?, ?::jsonb, ?, ?, ?, ?::jsonb, ?) ON CONFLICT (id) DO "
-        "NOTHING"));
+    prepare(
+        q, QStringLiteral(
+               "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
+               "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, ?, ?, "
+               "?::timestamp, ?, ?, ?, ?, ?, ?::jsonb, ?, ?, ?, ?::jsonb, ?) ON CONFLICT (id) DO "
+               "NOTHING"));
     q.addBindValue(r.id);
     q.addBindValue(classId_);
     q.addBindValue(r.child == 0 ? QVariant(QMetaType::fromType<qint64>()) : QVariant(r.child));
@@ -277,7 +336,7 @@ Result PgStore::keep(const Run& r) {
 
 Answer<QList<Run>> PgStore::fetchRuns(QSqlQuery& q) {
     Answer<QList<Run>> out;
-    if (!q.exec()) {
+    if (!perform(q)) {
         out.result = failed(q);
         return out;
     }
@@ -307,9 +366,9 @@ QList<Run> PgStore::runs(qint64 child, int unit, int problems) {
 Answer<QList<Run>> PgStore::unitRuns(qint64 child, int unit, int problems) {
     if (Result r = ensureOpen(); !r) return {{}, r};
     QSqlQuery q = query();
-    q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
-                             "= ? AND unit = ? AND problems = ? ORDER BY seq")
-                  .arg(QLatin1String(kRunColumns)));
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
+                              "= ? AND unit = ? AND problems = ? ORDER BY seq")
+                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
     q.addBindValue(child);
     q.addBindValue(unit);
@@ -320,9 +379,9 @@ Answer<QList<Run>> PgStore::unitRuns(qint64 child, int unit, int problems) {
 Answer<QList<Run>> PgStore::childRuns(qint64 child) {
     if (Result r = ensureOpen(); !r) return {{}, r};
     QSqlQuery q = query();
-    q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
-                             "= ? ORDER BY runs.started, runs.seq")
-                  .arg(QLatin1String(kRunColumns)));
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
+                              "= ? ORDER BY runs.started, runs.seq")
+                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
     q.addBindValue(child);
     return fetchRuns(q);
@@ -331,8 +390,8 @@ Answer<QList<Run>> PgStore::childRuns(qint64 child) {
 QList<Run> PgStore::allRuns() {
     if (!ensureOpen()) return {};
     QSqlQuery q = query();
-    q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? ORDER BY seq")
-                  .arg(QLatin1String(kRunColumns)));
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? ORDER BY seq")
+                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
     return fetchRuns(q).value;
 }
@@ -344,9 +403,9 @@ std::optional<Run> PgStore::latest(qint64 child) {
 Answer<std::optional<Run>> PgStore::latestRun(qint64 child) {
     if (Result r = ensureOpen(); !r) return {std::nullopt, r};
     QSqlQuery q = query();
-    q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
-                             "= ? ORDER BY seq DESC LIMIT 1")
-                  .arg(QLatin1String(kRunColumns)));
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
+                              "= ? ORDER BY seq DESC LIMIT 1")
+                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
     q.addBindValue(child);
     const Answer<QList<Run>> r = fetchRuns(q);
@@ -361,8 +420,8 @@ std::optional<Run> PgStore::run(const QString& id) {
 Answer<std::optional<Run>> PgStore::runById(const QString& id) {
     if (Result r = ensureOpen(); !r) return {std::nullopt, r};
     QSqlQuery q = query();
-    q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND id = ?")
-                  .arg(QLatin1String(kRunColumns)));
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND id = ?")
+                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
     q.addBindValue(id);
     const Answer<QList<Run>> r = fetchRuns(q);
@@ -374,15 +433,15 @@ Answer<QList<NamedRun>> PgStore::between(QDate from, QDate to) {
     Answer<QList<NamedRun>> out{{}, ensureOpen()};
     if (!out.result) return out;
     QSqlQuery q = query();
-    q.prepare(
-        QStringLiteral("SELECT %1, coalesce(c.name, '') FROM runs LEFT JOIN children c ON c.id = "
-                       "runs.child_id WHERE runs.class_id = ? AND runs.started >= ?::date AND "
-                       "runs.started < ?::date + 1 ORDER BY runs.started, runs.seq")
-            .arg(QLatin1String(kRunColumns)));
+    prepare(q, QStringLiteral(
+                   "SELECT %1, coalesce(c.name, '') FROM runs LEFT JOIN children c ON c.id = "
+                   "runs.child_id WHERE runs.class_id = ? AND runs.started >= ?::date AND "
+                   "runs.started < ?::date + 1 ORDER BY runs.started, runs.seq")
+                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
     q.addBindValue(from.toString(Qt::ISODate));
     q.addBindValue(to.toString(Qt::ISODate));
-    if (!q.exec()) {
+    if (!perform(q)) {
         out.result = failed(q);
         return out;
     }
@@ -404,15 +463,17 @@ Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
     Answer<QList<FactCount>> out{{}, ensureOpen()};
     if (!out.result) return out;
     QSqlQuery q = query();
-    q.prepare(QStringLiteral(
-        "SELECT unit, (f->>0)::int, (f->>1)::int, (f->>2)::int, count(*) FROM runs, "
-        "jsonb_array_elements(wrong) f WHERE class_id = ? AND started >= ?::date AND started < "
-        "?::date + 1 GROUP BY 1, 2, 3, 4 ORDER BY 5 DESC, 1, 2, 3 LIMIT ?"));
+    prepare(
+        q,
+        QStringLiteral(
+            "SELECT unit, (f->>0)::int, (f->>1)::int, (f->>2)::int, count(*) FROM runs, "
+            "jsonb_array_elements(wrong) f WHERE class_id = ? AND started >= ?::date AND started < "
+            "?::date + 1 GROUP BY 1, 2, 3, 4 ORDER BY 5 DESC, 1, 2, 3 LIMIT ?"));
     q.addBindValue(classId_);
     q.addBindValue(from.toString(Qt::ISODate));
     q.addBindValue(to.toString(Qt::ISODate));
     q.addBindValue(limit);
-    if (!q.exec()) {
+    if (!perform(q)) {
         out.result = failed(q);
         return out;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/schoolstore.h"
 
+#include "storage/interrupt.h"
 #include "storage/pgstore.h"
 #include "storage/sqlitestore.h"
 
@@ -52,9 +53,11 @@ Answer<T> SchoolStore::fromServer(std::function<Answer<T>(PgStore&)> work, T non
     // The sender reached the server since this connection was lost: no need to wait before
     // trying again.
     const bool back = sync_.status().connected;
-    readWorker_.post([reader = reader_, config = config_, work = std::move(work), got, back] {
+    readWorker_.post([reader = reader_, config = config_, work = std::move(work), got, back,
+                      interrupt = interrupt_] {
         if (!reader->server)
-            reader->server = std::make_unique<PgStore>(config, QStringLiteral("school-read"));
+            reader->server =
+                std::make_unique<PgStore>(config, QStringLiteral("school-read"), interrupt);
         if (back && !reader->server->isOpen()) reader->server->open();
         Answer<T> answer = work(*reader->server);
         std::lock_guard lock(reader->mutex);
@@ -63,7 +66,13 @@ Answer<T> SchoolStore::fromServer(std::function<Answer<T>(PgStore&)> work, T non
         reader->answered.notify_all();
     });
     std::unique_lock lock(reader_->mutex);
-    if (!reader_->answered.wait_for(lock, readLimit, [&] { return got->has_value(); })) return away;
+    // Given up at the limit, and at once when the waits are interrupted.
+    const auto until = std::chrono::steady_clock::now() + readLimit;
+    constexpr std::chrono::milliseconds slice{50};
+    while (!got->has_value()) {
+        if (interrupt_->stopped() || std::chrono::steady_clock::now() >= until) return away;
+        reader_->answered.wait_for(lock, slice);
+    }
     return std::move(**got);
 }
 
@@ -71,17 +80,20 @@ SchoolStore::SchoolStore(SchoolConfig config, QString outboxPath,
                          std::chrono::milliseconds interval, bool sending)
     : config_(config),
       className_(config.className),
+      interrupt_(Interrupt::ambient() ? Interrupt::ambient() : std::make_shared<Interrupt>()),
       box_(outboxPath, QStringLiteral("school-outbox")),
-      sync_(config, outboxPath, interval),
+      sync_(config, outboxPath, interval, interrupt_),
       sending_(sending),
       reader_(std::make_shared<Reader>()),
       readWorker_(QStringLiteral("school-read")) {}
 
 SchoolStore::~SchoolStore() {
+    // Nothing here waits for the server any more: the sender and a read under way end now.
+    interrupt_->end();
     sync_.stop();
     // A read that hangs is let go; its connection goes on its own thread when it ends.
     readWorker_.post([reader = reader_] { reader->server.reset(); });
-    readWorker_.end(std::chrono::seconds(1));
+    readWorker_.end(std::chrono::milliseconds(500));
 }
 
 Result SchoolStore::open() {

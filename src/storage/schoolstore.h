@@ -18,6 +18,7 @@
 // there yet added. The guest is nobody the teacher knows: its runs stay on the machine.
 namespace records {
 
+class Interrupt;
 class PgStore;
 
 class SchoolStore : public Store {
@@ -52,6 +53,7 @@ public:
     // What the sending thread last had to say (a server away, a refused login), and runs of
     // the outbox that could not be read, once.
     QList<Result> takeNotice() override;
+    std::shared_ptr<Interrupt> interrupt() const override { return interrupt_; }
 
 private:
     // The server's connection for reads, on a thread of its own so that a read can be given
@@ -62,6 +64,9 @@ private:
 
     SchoolConfig config_;
     QString className_;  // the class whose runs and names these are
+    // The store's, its sender's and its reader's server connections: the one who made the
+    // store's, else its own.
+    std::shared_ptr<Interrupt> interrupt_;
     Outbox box_;
     SchoolSync sync_;
     bool sending_;

@@ -315,6 +315,31 @@ private slots:
         QVERIFY(!mended.wiring.notice() || mended.wiring.notice()->isHidden());
     }
 
+    // With the server hung while a run is being sent and a child's runs read, the program ends
+    // within two seconds; the run waits in the outbox and reaches the server at the next start.
+    void quittingWaitsForNoHungServer() {
+        Machine four(QStringLiteral("machine"));
+        four.use();
+        const int before = serverRuns(QStringLiteral("たろう"));
+        auto running = std::make_unique<Running>();
+        running->wiring.keeper.setChild(running->idOf(QStringLiteral("たろう")));
+        running->drill(QTime(14, 0));  // the sender and the reader have their connections
+        QTRY_COMPARE_WITH_TIMEOUT(serverRuns(QStringLiteral("たろう")), before + 1, 20000);
+
+        Frozen frozen(pg.path());
+        QVERIFY(frozen.frozen());
+        running->drill(QTime(14, 5));
+        QTest::qWait(300);  // the sender's round is held by the server
+        QElapsedTimer clock;
+        clock.start();
+        running.reset();
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+
+        frozen.thaw();
+        Running again;
+        QTRY_COMPARE_WITH_TIMEOUT(serverRuns(QStringLiteral("たろう")), before + 2, 30000);
+    }
+
     // The names are the teacher's on a school machine: no button there to change them.
     void nameButtonsOnlyWhereNamesAreKept_data() {
         QTest::addColumn<QString>("service");

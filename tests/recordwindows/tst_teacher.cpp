@@ -529,6 +529,40 @@ private slots:
         QCOMPARE(answers.count(), 1);  // the second click asked nothing
     }
 
+    // "やめる", there only while an answer is awaited, ends the wait for a hung server at once
+    // and says so; the window reads again when asked, once the server goes on.
+    void aWaitCanBeStopped() {
+        auto* stop = find<QPushButton>(QStringLiteral("やめる"));
+        QVERIFY(stop && stop->isHidden());
+        {
+            Frozen frozen(pg);
+            QVERIFY(frozen.count() > 1);
+            find<QPushButton>(QStringLiteral("よみなおす"))->click();
+            QVERIFY(window->waiting());
+            QVERIFY(stop->isVisible());
+            QVERIFY2(fits::cutTexts(window.get()).isEmpty(),
+                     qPrintable(fits::cutTexts(window.get()).join(", ")));
+            const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
+            if (!dir.isEmpty())
+                window->grab().save(
+                    QString::fromLocal8Bit(dir) +
+                    QStringLiteral("/teacher-waiting-x%1.png").arg(window->devicePixelRatio()));
+            QTest::qWait(300);
+            QVERIFY(window->waiting());
+            QElapsedTimer clock;
+            clock.start();
+            stop->click();
+            QVERIFY(QTest::qWaitFor([&] { return !window->waiting(); }, 5000));
+            QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(stop->isHidden());
+            QVERIFY2(window->message().contains(QStringLiteral("やめました")),
+                     qPrintable(window->message()));
+        }
+        find<QPushButton>(QStringLiteral("よみなおす"))->click();
+        QVERIFY(settled(*window));
+        QVERIFY2(window->message().isEmpty(), qPrintable(window->message()));
+    }
+
     // A server that is away: the window opens and says so, and reads again when asked.
     void serverAway() {
         Keeper away(teacherOpener(SchoolConfig{"away", "3年2組", "prefer"}, "away"));
