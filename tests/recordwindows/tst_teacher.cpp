@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -561,6 +562,36 @@ private slots:
         find<QPushButton>(QStringLiteral("よみなおす"))->click();
         QVERIFY(settled(*window));
         QVERIFY2(window->message().isEmpty(), qPrintable(window->message()));
+    }
+
+    // A server that answers too slowly (the runs held by the administrator): the child's table
+    // gives up at the statement's limit and says why; the names already read stay.
+    void aSlowAnswerEndsAtItsLimit() {
+        SchoolConfig quick{"t", "3年2組", "prefer"};
+        quick.statementLimit = std::chrono::seconds(1);
+        Keeper slow(teacherOpener(quick, "teacher-slow"));
+        TeacherWindow w(slow);
+        QVERIFY(settled(w));
+        const QString held = QUuid::createUuid().toString();
+        {
+            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), held);
+            admin.setConnectOptions(QStringLiteral("host=%1;port=%2;user=postgres;dbname=hyakumasu")
+                                        .arg(pg.path())
+                                        .arg(pg.port()));
+            QVERIFY(admin.open());
+            QSqlQuery q(admin);
+            QVERIFY(q.exec(QStringLiteral("BEGIN")));
+            QVERIFY(q.exec(QStringLiteral("LOCK TABLE runs IN ACCESS EXCLUSIVE MODE")));
+            QElapsedTimer clock;
+            clock.start();
+            w.showChild(hanako);
+            QVERIFY(settled(w));
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(w.message().contains(QStringLiteral("おそすぎます")), qPrintable(w.message()));
+            QVERIFY(w.findChild<QListWidget*>()->count() >= 2);
+            QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+        }
+        QSqlDatabase::removeDatabase(held);
     }
 
     // A server that is away: the window opens and says so, and reads again when asked.

@@ -621,7 +621,7 @@ private slots:
             QVERIFY(machine.keep(r));
             clock.start();
         }
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         SchoolStore again(school("machine_a"), file, 1h);
         QVERIFY(again.open());
         QVERIFY(again.sync().syncNow(20s));
