@@ -47,9 +47,11 @@ enum class Fault {
     // not say.
     DataRefused,
     SettingsWrong,  // detail: the settings reader's own words
+    Cancelled,      // the person (or the program's end) stopped the wait for the server
+    TimedOut,       // the server took longer than a statement may
 };
 // How many kinds there are, None included: the last one above, plus one.
-inline constexpr int faultKinds = int(Fault::SettingsWrong) + 1;
+inline constexpr int faultKinds = int(Fault::TimedOut) + 1;
 
 // What a call that may fail gives back: a kind and its detail, never an exception.
 struct Result {

@@ -2,6 +2,7 @@
 #include "records/schoolconfig.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -21,7 +22,7 @@ bool plainPath(const QString& path) {
 QString SchoolConfig::connectOptions() const {
     // The values are checked when read, so none can add options of its own; a server is
     // proven unless require was asked for by name.
-    QString o = QStringLiteral("service=%1;sslmode=%2;connect_timeout=5;application_name=hyakumasu")
+    QString o = QStringLiteral("service=%1;sslmode=%2;application_name=hyakumasu")
                     .arg(service, tls == QLatin1String("require") ? QStringLiteral("require")
                                                                   : QStringLiteral("verify-full"));
     const std::pair<const char*, const QString*> files[] = {
@@ -29,7 +30,19 @@ QString SchoolConfig::connectOptions() const {
     for (const auto& [option, file] : files)
         if (!file->isEmpty() && plainPath(*file))
             o += QStringLiteral(";%1=%2").arg(QLatin1String(option), *file);
-    return o;
+    return o + QLatin1Char(';') + timeLimitOptions();
+}
+
+QString SchoolConfig::timeLimitOptions() const {
+    // The server's side too drops a connection whose machine went silent, and ends a statement
+    // that runs too long even when nobody waits for it any more.
+    const qint64 statement = statementLimit.count();
+    return QStringLiteral(
+               "connect_timeout=5;keepalives=1;keepalives_idle=10;keepalives_interval=5;"
+               "keepalives_count=3;tcp_user_timeout=20000;options='-c statement_timeout=%1 "
+               "-c tcp_keepalives_idle=10 -c tcp_keepalives_interval=5 -c tcp_keepalives_count=3 "
+               "-c tcp_user_timeout=20000'")
+        .arg(statement);
 }
 
 QStringList systemConfigDirs() {
@@ -50,65 +63,61 @@ std::optional<SchoolConfig> loadSchoolConfig(QString* problem) {
 }
 
 std::optional<SchoolConfig> readSchoolConfig(const QString& path, QString* problem) {
-    QSettings s(path, QSettings::IniFormat);
-    if (s.status() != QSettings::NoError) {
-        *problem = QStringLiteral("がっこうの せっていファイル %1 が よめません。").arg(path);
-        return std::nullopt;
-    }
-    s.beginGroup(QStringLiteral("school"));
-    if (!s.contains(QStringLiteral("service"))) return std::nullopt;  // no school here
     SchoolConfig c;
-    c.service = s.value(QStringLiteral("service")).toString().trimmed();
-    c.className = s.value(QStringLiteral("class")).toString().trimmed();
-    c.tls = s.value(QStringLiteral("tls"), c.tls).toString().trimmed().toLower();
+    const auto wrong = [&](const QString& what) {
+        c.problem = QStringLiteral("がっこうの せってい（%1）の %2").arg(path, what);
+        *problem = c.problem;
+        return c;
+    };
+    QSettings s(path, QSettings::IniFormat);
+    if (s.status() != QSettings::NoError || !QFileInfo(path).isReadable())
+        return wrong(QStringLiteral("ファイルが よめません。"));
+    // Names of the part and its keys in any case, as an administrator may write them.
+    QString group;
+    for (const QString& g : s.childGroups())
+        if (g.compare(QLatin1String("school"), Qt::CaseInsensitive) == 0) group = g;
+    if (group.isEmpty()) return std::nullopt;  // no school here
+    s.beginGroup(group);
+    QHash<QString, QString> values;
+    for (const QString& k : s.childKeys()) values.insert(k.toLower(), s.value(k).toString());
+    c.service = values.value(QStringLiteral("service")).trimmed();
+    c.className = values.value(QStringLiteral("class")).trimmed();
+    // A word, read in any case.
+    c.tls = values.value(QStringLiteral("tls"), c.tls).trimmed().toLower();
+    // The class is checked first: with it known, the runs are kept for it meanwhile.
+    if (c.className.isEmpty()) {
+        return wrong(QStringLiteral("class が ありません。"));
+    }
+    if (c.className.toUcs4().size() > 40) {
+        c.className.clear();
+        return wrong(QStringLiteral("class が ながすぎます（40もじ まで）。"));
+    }
+    if (!values.contains(QStringLiteral("service")) || c.service.isEmpty())
+        return wrong(QStringLiteral("service が ありません。"));
     // A service name is a plain word: anything else could smuggle options into the
     // connection string.
     static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9_.-]{1,63}$"));
-    if (!word.match(c.service).hasMatch()) {
-        *problem = QStringLiteral(
-                       "がっこうの せってい %1 の service が ただしく ありません"
-                       "（えいすうじの なまえ）。")
-                       .arg(path);
-        return std::nullopt;
-    }
-    if (c.className.isEmpty() || c.className.size() > 40) {
-        *problem = QStringLiteral("がっこうの せってい %1 に class が ありません。").arg(path);
-        return std::nullopt;
-    }
-    if (c.tls != QLatin1String("verify-full") && c.tls != QLatin1String("require")) {
-        *problem = QStringLiteral(
-                       "がっこうの せってい %1 の tls は verify-full か require に "
-                       "してください。")
-                       .arg(path);
-        return std::nullopt;
-    }
+    if (!word.match(c.service).hasMatch())
+        return wrong(QStringLiteral("service が ただしく ありません（えいすうじの なまえ）。"));
+    if (c.tls != QLatin1String("verify-full") && c.tls != QLatin1String("require"))
+        return wrong(QStringLiteral("tls は verify-full か require に してください。"));
     // The school's CA and this machine's certificate and key: whole paths of files the
     // account can read.
     const std::pair<QString, QString*> files[] = {{QStringLiteral("ca"), &c.ca},
                                                   {QStringLiteral("cert"), &c.cert},
                                                   {QStringLiteral("key"), &c.key}};
     for (const auto& [name, file] : files) {
-        *file = s.value(name).toString().trimmed();
+        *file = values.value(name).trimmed();
         if (file->isEmpty()) continue;
-        if (!plainPath(*file)) {
-            *problem = QStringLiteral(
-                           "がっこうの せってい %1 の %2 は / で はじまる ファイルの ばしょに "
-                           "してください（くうはく、\"、'、;、= は つかえません）。")
-                           .arg(path, name);
-            return std::nullopt;
-        }
-        if (!QFileInfo(*file).isReadable()) {
-            *problem = QStringLiteral("がっこうの せってい %1 の %2 の ファイル %3 が よめません。")
-                           .arg(path, name, *file);
-            return std::nullopt;
-        }
+        if (!plainPath(*file))
+            return wrong(QStringLiteral("%1 は / で はじまる ファイルの ばしょに してください"
+                                        "（くうはく、\"、'、;、= は つかえません）。")
+                             .arg(name));
+        if (!QFileInfo(*file).isReadable())
+            return wrong(QStringLiteral("%1 の ファイル %2 が よめません。").arg(name, *file));
     }
-    if (c.cert.isEmpty() != c.key.isEmpty()) {
-        *problem =
-            QStringLiteral("がっこうの せってい %1 には cert と key を どちらも かいてください。")
-                .arg(path);
-        return std::nullopt;
-    }
+    if (c.cert.isEmpty() != c.key.isEmpty())
+        return wrong(QStringLiteral("cert と key は どちらも かいてください。"));
     return c;
 }
 

@@ -148,6 +148,12 @@ QString faultText(const records::Result& result) {
             return QStringLiteral("がっこうの サーバーが うけつけませんでした（%1）。").arg(detail);
         case Fault::DataRefused:
             return refusedText(detail);
+        case Fault::Cancelled:
+            return QStringLiteral("がっこうの サーバーを まつのを やめました。");
+        case Fault::TimedOut:
+            return QStringLiteral(
+                "がっこうの サーバーの こたえが おそすぎます。きろくは この パソコンに "
+                "のこして、あとで おくります。");
     }
     return {};
 }
@@ -196,6 +202,13 @@ QString teacherFaultText(const records::Result& result) {
         case Fault::Unreadable:
             return QStringLiteral("よめない きろくが %1こ ありました。その きろくは みせません。")
                 .arg(result.detail);
+        case Fault::Cancelled:
+            return QStringLiteral(
+                "よみこみを やめました。もういちど よむときは「よみなおす」を おしてください。");
+        case Fault::TimedOut:
+            return QStringLiteral(
+                "がっこうの サーバーの こたえが おそすぎます。すこし たってから「よみなおす」を "
+                "おしてください。");
         default:
             return faultText(result);
     }

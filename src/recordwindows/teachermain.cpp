@@ -21,7 +21,7 @@ int runTeacher() {
     QApplication::setQuitOnLastWindowClosed(true);
     QString problem;
     const std::optional<records::SchoolConfig> config = records::loadSchoolConfig(&problem);
-    if (!config) {
+    if (!config || !config->usable()) {
         QMessageBox::warning(
             nullptr, QStringLiteral("せんせい"),
             problem.isEmpty()

@@ -181,7 +181,12 @@ void TeacherWindow::ask(std::function<T(Store&, TeacherQueries&)> work, T failed
         });
 }
 
+void TeacherWindow::stopWaiting() {
+    if (waiting()) keeper_.cancel();
+}
+
 void TeacherWindow::waiting(bool now) {
+    stop_->setVisible(now);
     if (now) {
         before_ = message_->text();
         beforeTrouble_ = trouble_;
@@ -223,9 +228,14 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
     bottom->addWidget(message_, 1);
     // The class goes on practising while the window is open.
     QPushButton* again = button(this, QStringLiteral("よみなおす"));
+    // Only while an answer is awaited: a server that is slow or hangs need not be waited for.
+    stop_ = button(this, QStringLiteral("やめる"));
+    stop_->hide();
+    bottom->addWidget(stop_);
     bottom->addWidget(again);
     top->addLayout(bottom);
     connect(again, &QPushButton::clicked, this, &TeacherWindow::reload);
+    connect(stop_, &QPushButton::clicked, this, &TeacherWindow::stopWaiting);
     connect(&keeper_, &Keeper::problem, this,
             [this](const Result& fault) { say(teacherFaultText(fault), true); });
     progress_ = new QProgressBar(this);
@@ -561,7 +571,7 @@ void TeacherWindow::importRoster(const QString& path) {
                 const Result r = s.addChild(row.name, row.grade);
                 if (r) {
                     ++out.added;
-                } else if (r.fault == Fault::ServerAway) {
+                } else if (r.fault == Fault::ServerAway || r.fault == Fault::Cancelled) {
                     out.stopped = r;
                     out.notTried = int(in.rows.size() - i);
                     break;

@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
+class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
@@ -57,6 +58,8 @@ public:
     // a second one while the first waits is not asked again.
     void reload();
     QString message() const;
+    // "やめる": every answer awaited comes at once, as given up, and says so.
+    void stopWaiting();
     // Whether an answer is still awaited.
     bool waiting() const { return asking_.busy(); }
     // The records window of the child shown on the child's page: graph, table, missed facts.
@@ -100,6 +103,7 @@ private:
 
     QTabWidget* tabs_ = nullptr;
     QLabel* message_ = nullptr;
+    QPushButton* stop_ = nullptr;
     // names
     QListWidget* names_ = nullptr;
     QLineEdit* nameEdit_ = nullptr;

@@ -339,6 +339,8 @@ void RecordsWiring::say(const QString& message) {
 }
 
 RecordsWiring::~RecordsWiring() {
+    // The end waits for no server: what is not sent yet goes at the next start.
+    keeper.endNetwork();
     delete window_.data();
     delete notice_.data();
     sayWhatWaits();

@@ -2,6 +2,7 @@
 #include "storage/keeper.h"
 
 #include "records/analysis.h"
+#include "storage/interrupt.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -23,11 +24,14 @@ constexpr const char* childKey = "records/child";
 struct Keeper::Side {
     Opener opener;
     std::unique_ptr<Store> store;
+    // Every server connection the store makes answers this, from the window's thread too.
+    const std::shared_ptr<Interrupt> interrupt = std::make_shared<Interrupt>();
 
     // Tries again on every use, so that a fault mended meanwhile is noticed at the next run.
     Store* ensure(QList<Result>& faults) {
         if (!store) {
             Result outcome;
+            const Interrupt::Ambient made(interrupt);
             store = opener(outcome);
             if (!outcome) faults << outcome;
         }
@@ -45,9 +49,21 @@ Keeper::Keeper(Opener opener, QObject* parent) : QObject(parent), side_(std::mak
 
 Keeper::~Keeper() {
     if (!opened_) return;
+    // What waits on the network is given up; what waits for the disk is kept.
+    endNetwork();
     // Queued behind whatever was handed over, so that every run is kept before the end.
     worker_.post([side = side_] { side->store.reset(); });
     worker_.end(std::chrono::seconds(10));
+}
+
+void Keeper::cancel() {
+    side_->interrupt->cancel();
+    // Behind every question asked so far: those asked later are answered as ever.
+    worker_.post([side = side_] { side->interrupt->resume(); });
+}
+
+void Keeper::endNetwork() {
+    side_->interrupt->end();
 }
 
 QString Keeper::guestName() {

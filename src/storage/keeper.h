@@ -42,6 +42,12 @@ public:
     // and benchmarks: a window never waits.
     void flush();
 
+    // Every question asked so far that waits for a server is given up: the one under way
+    // ends at once (answered with Fault::Cancelled), those behind it are not sent.
+    void cancel();
+    // At the end: every wait on a server ends now and none begins; runs still go to the disk.
+    void endNetwork();
+
     // The names as last read from the store, in the order added, the guest first.
     QList<Child> children() const { return children_; }
     // Who is practising: a Child::id, or 0 for the guest.

@@ -136,6 +136,14 @@ QList<Child> Outbox::roster(const QString& className) {
     return out;
 }
 
+QString Outbox::lastClass() {
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    // The names of a class are written anew each time, so the newest row is the last class's.
+    q.prepare(QStringLiteral("SELECT class FROM roster ORDER BY rowid DESC LIMIT 1"));
+    return q.exec() && q.next() ? q.value(0).toString() : QString();
+}
+
 QList<Run> Outbox::runs(const QString& className, qint64 child, int unit, int problems) {
     return select(QStringLiteral("class = ? AND child = ? AND unit = ? AND problems = ?"),
                   {className, child, unit, problems});

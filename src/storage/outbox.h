@@ -35,6 +35,8 @@ public:
 
     Result setRoster(const QString& className, const QList<Child>& children);
     QList<Child> roster(const QString& className);
+    // The class whose names were kept last; empty when none were.
+    QString lastClass();
 
     // This machine's runs of the class, in the order kept.
     QList<Run> runs(const QString& className, qint64 child, int unit, int problems);

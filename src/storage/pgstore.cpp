@@ -3,6 +3,7 @@
 
 #include "records/codec.h"
 #include "records/names.h"
+#include "storage/interrupt.h"
 
 #include <QLibrary>
 #include <QRegularExpression>
@@ -133,9 +134,48 @@ QString refusedPart(const QString& words) {
 
 }  // namespace
 
-PgStore::PgStore(SchoolConfig config, const QString& purpose)
-    : config_(std::move(config)), connection_(QStringLiteral("QPSQL"), purpose) {
+namespace {
+std::shared_ptr<Interrupt> groupOf(std::shared_ptr<Interrupt> given) {
+    if (given) return given;
+    if (auto ambient = Interrupt::ambient()) return ambient;
+    return std::make_shared<Interrupt>();
+}
+}  // namespace
+
+PgStore::PgStore(SchoolConfig config, const QString& purpose, std::shared_ptr<Interrupt> interrupt)
+    : config_(std::move(config)),
+      connection_(QStringLiteral("QPSQL"), purpose),
+      interrupt_(groupOf(std::move(interrupt))),
+      line_(interrupt_->line(interrupt_)) {
     connection_.db().setConnectOptions(config_.connectOptions());
+}
+
+bool PgStore::prepare(QSqlQuery& q, const QString& sql) {
+    if (line_->stopped()) {
+        stoppedNow_ = true;
+        return false;
+    }
+    const Interrupt::Line::Statement statement(*line_);
+    unprepared_ = !q.prepare(sql);
+    return !unprepared_;
+}
+
+bool PgStore::perform(QSqlQuery& q) {
+    // The statement is parsed on the server, which may be slow too: the failure to tell is the
+    // prepare's, not that of running what was never prepared.
+    const bool unprepared = std::exchange(unprepared_, false);
+    if (line_->stopped()) {
+        stoppedNow_ = true;
+        return false;
+    }
+    if (unprepared) return false;
+    bool ok = false;
+    {
+        const Interrupt::Line::Statement statement(*line_);
+        ok = q.exec();
+    }
+    if (!ok && line_->stopped()) stoppedNow_ = true;
+    return ok;
 }
 
 PgStore::~PgStore() {
@@ -144,20 +184,26 @@ PgStore::~PgStore() {
 
 void PgStore::close() {
     classId_ = 0;
+    line_->detach();
     QSqlDatabase db = connection_.db();
     if (db.isOpen()) db.close();
 }
 
 Result PgStore::open() {
     close();
+    // Asked to stop: not even a connection is tried.
+    if (line_->stopped()) return Result::fail(Fault::Cancelled);
     lastTry_ = std::chrono::steady_clock::now();
     QSqlDatabase db = connection_.db();
-    if (!db.isValid())
+    if (!db.isValid()) {
         closedWhy_ = Result::fail(Fault::NoDriver, QStringLiteral("libqt6sql6-psql"));
-    else if (!db.open())
+    } else if (!db.open()) {
         closedWhy_ = whyNoConnection(config_);
-    else
+    } else {
+        line_->attach(db);
         closedWhy_ = check(db);
+        if (std::exchange(stoppedNow_, false)) closedWhy_ = Result::fail(Fault::Cancelled);
+    }
     if (!closedWhy_) close();
     return closedWhy_;
 }
@@ -166,7 +212,7 @@ Result PgStore::open() {
 Result PgStore::check(const QSqlDatabase& db) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT max(version) FROM schema_version")) || !q.exec() ||
+    if (!prepare(q, QStringLiteral("SELECT max(version) FROM schema_version")) || !perform(q) ||
         !q.next())
         return Result::fail(Fault::NoSchema);
     const int version = q.value(0).toInt();
@@ -174,9 +220,9 @@ Result PgStore::check(const QSqlDatabase& db) {
         return Result::fail(Fault::SchemaOld, QString::number(version));
     if (version > kSchoolSchemaVersion)
         return Result::fail(Fault::SchemaNew, QString::number(version));
-    if (!q.prepare(QStringLiteral("SELECT id FROM classes WHERE name = ?"))) return unreachable();
+    if (!prepare(q, QStringLiteral("SELECT id FROM classes WHERE name = ?"))) return unreachable();
     q.addBindValue(config_.className);
-    if (!q.exec() || !q.next()) return Result::fail(Fault::NoClass, config_.className);
+    if (!perform(q) || !q.next()) return Result::fail(Fault::NoClass, config_.className);
     classId_ = q.value(0).toInt();
     return {};
 }
@@ -184,6 +230,7 @@ Result PgStore::check(const QSqlDatabase& db) {
 // A server that is away costs a connection timeout: a window that asks many questions in a row
 // tries it once, not at every question.
 Result PgStore::ensureOpen() {
+    if (line_->stopped()) return Result::fail(Fault::Cancelled);
     if (isOpen()) return {};
     const bool tried = lastTry_ != std::chrono::steady_clock::time_point{};
     const Result away = closedWhy_ ? unreachable() : closedWhy_;
@@ -202,15 +249,27 @@ QSqlQuery PgStore::query() const {
 }
 
 Result PgStore::execute(QSqlQuery& q) {
-    if (q.exec()) return {};
+    if (perform(q)) return {};
     return failed(q);
 }
 
 Result PgStore::failed(const QSqlQuery& q) {
     const QSqlError e = q.lastError();
     const QString state = e.nativeErrorCode();
-    const bool connection = state.isEmpty() || state.startsWith(QLatin1String("08")) ||
-                            state.startsWith(QLatin1String("57"));
+    // 57014: the statement was stopped, by a cancel or by its time limit, on a connection that
+    // still works.
+    const bool stopped = state == QLatin1String("57014");
+    const bool connection = !stopped && (state.isEmpty() || state.startsWith(QLatin1String("08")) ||
+                                         state.startsWith(QLatin1String("57")));
+    if (std::exchange(stoppedNow_, false)) {
+        // A connection cut to stop a statement is made again at the next ask.
+        if (connection && e.type() != QSqlError::NoError) {
+            close();
+            closedWhy_ = unreachable();
+        }
+        return Result::fail(Fault::Cancelled);
+    }
+    if (stopped) return Result::fail(Fault::TimedOut);
     if (connection) {
         close();
         closedWhy_ = unreachable();
@@ -236,10 +295,10 @@ Answer<QList<Child>> PgStore::names() {
     Answer<QList<Child>> out{{{guestId, kGuest, 1}}, ensureOpen()};
     if (!out.result) return out;
     QSqlQuery q = query();
-    q.prepare(
-        QStringLiteral("SELECT id, name, grade FROM children WHERE class_id = ? ORDER BY id"));
+    prepare(q,
+            QStringLiteral("SELECT id, name, grade FROM children WHERE class_id = ? ORDER BY id"));
     q.addBindValue(classId_);
-    if (!q.exec()) {
+    if (!perform(q)) {
         out.result = failed(q);
         return out;
     }
@@ -260,12 +319,12 @@ Result PgStore::addChild(const QString& name, int grade, qint64* id) {
     const QString why = nameProblem(name, known.value);
     if (!why.isEmpty()) return Result::fail(Fault::NameRefused, why);
     QSqlQuery q = query();
-    q.prepare(QStringLiteral(
-        "INSERT INTO children (class_id, name, grade) VALUES (?, ?, ?) RETURNING id"));
+    prepare(q, QStringLiteral(
+                   "INSERT INTO children (class_id, name, grade) VALUES (?, ?, ?) RETURNING id"));
     q.addBindValue(classId_);
     q.addBindValue(name.trimmed());
     q.addBindValue(qBound(1, grade, 6));
-    if (!q.exec() || !q.next()) return failed(q);
+    if (!perform(q) || !q.next()) return failed(q);
     if (id) *id = q.value(0).toLongLong();
     return {};
 }
@@ -278,8 +337,8 @@ Result PgStore::renameChild(qint64 id, const QString& name, int grade) {
     const QString why = nameProblem(name, known.value, id);
     if (!why.isEmpty()) return Result::fail(Fault::NameRefused, why);
     QSqlQuery q = query();
-    q.prepare(
-        QStringLiteral("UPDATE children SET name = ?, grade = ? WHERE id = ? AND class_id = ?"));
+    prepare(
+        q, QStringLiteral("UPDATE children SET name = ?, grade = ? WHERE id = ? AND class_id = ?"));
     q.addBindValue(name.trimmed());
     q.addBindValue(qBound(1, grade, 6));
     q.addBindValue(id);
@@ -291,7 +350,7 @@ Result PgStore::removeChild(qint64 id) {
     if (id == guestId) return Result::fail(Fault::GuestFixed);
     if (Result r = ensureOpen(); !r) return r;
     QSqlQuery q = query();
-    q.prepare(QStringLiteral("DELETE FROM children WHERE id = ? AND class_id = ?"));
+    prepare(q, QStringLiteral("DELETE FROM children WHERE id = ? AND class_id = ?"));
     q.addBindValue(id);
     q.addBindValue(classId_);
     return execute(q);
@@ -300,11 +359,11 @@ Result PgStore::removeChild(qint64 id) {
 int PgStore::runCount(qint64 child) {
     if (!ensureOpen()) return 0;
     QSqlQuery q = query();
-    q.prepare(QStringLiteral(
-        "SELECT count(*) FROM runs WHERE class_id = ? AND coalesce(child_id, 0) = ?"));
+    prepare(q, QStringLiteral(
+                   "SELECT count(*) FROM runs WHERE class_id = ? AND coalesce(child_id, 0) = ?"));
     q.addBindValue(classId_);
     q.addBindValue(child);
-    if (!q.exec() || !q.next()) {
+    if (!perform(q) || !q.next()) {
         failed(q);
         return 0;
     }
@@ -314,11 +373,13 @@ int PgStore::runCount(qint64 child) {
 Result PgStore::keep(const Run& r) {
     if (Result opened = ensureOpen(); !opened) return opened;
     QSqlQuery q = query();
-    q.prepare(QStringLiteral(
-        "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
-        "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, ?, ?, "
-        "?::timestamp, ?, ?, ?, ?, ?, ?::jsonb, ?, ?, ?, ?::jsonb, ?) ON CONFLICT (class_id, id) "
-        "DO NOTHING"));
+    prepare(
+        q, QStringLiteral(
+               "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
+               "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, ?, ?, "
+               "?::timestamp, ?, ?, ?, ?, ?, ?::jsonb, ?, ?, ?, ?::jsonb, ?) ON CONFLICT "
+               "(class_id, id) DO "
+               "NOTHING"));
     q.addBindValue(r.id);
     q.addBindValue(classId_);
     q.addBindValue(r.child == 0 ? QVariant(QMetaType::fromType<qint64>()) : QVariant(r.child));
@@ -343,7 +404,7 @@ Result PgStore::keep(const Run& r) {
 
 Answer<QList<Run>> PgStore::fetchRuns(QSqlQuery& q, int* rows) {
     Answer<QList<Run>> out;
-    if (!q.exec()) {
+    if (!perform(q)) {
         out.result = failed(q);
         return out;
     }
@@ -378,9 +439,9 @@ QList<Run> PgStore::runs(qint64 child, int unit, int problems) {
 Answer<QList<Run>> PgStore::unitRuns(qint64 child, int unit, int problems) {
     if (Result r = ensureOpen(); !r) return {{}, r};
     QSqlQuery q = query();
-    q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
-                             "= ? AND unit = ? AND problems = ? ORDER BY seq")
-                  .arg(QLatin1String(kRunColumns)));
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
+                              "= ? AND unit = ? AND problems = ? ORDER BY seq")
+                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
     q.addBindValue(child);
     q.addBindValue(unit);
@@ -391,9 +452,9 @@ Answer<QList<Run>> PgStore::unitRuns(qint64 child, int unit, int problems) {
 Answer<QList<Run>> PgStore::childRuns(qint64 child) {
     if (Result r = ensureOpen(); !r) return {{}, r};
     QSqlQuery q = query();
-    q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
-                             "= ? ORDER BY runs.started, runs.seq")
-                  .arg(QLatin1String(kRunColumns)));
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
+                              "= ? ORDER BY runs.started, runs.seq")
+                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
     q.addBindValue(child);
     return fetchRuns(q);
@@ -402,8 +463,8 @@ Answer<QList<Run>> PgStore::childRuns(qint64 child) {
 QList<Run> PgStore::allRuns() {
     if (!ensureOpen()) return {};
     QSqlQuery q = query();
-    q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? ORDER BY seq")
-                  .arg(QLatin1String(kRunColumns)));
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? ORDER BY seq")
+                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
     return fetchRuns(q).value;
 }
@@ -415,9 +476,9 @@ std::optional<Run> PgStore::latest(qint64 child) {
 Answer<std::optional<Run>> PgStore::latestRun(qint64 child) {
     if (Result r = ensureOpen(); !r) return {std::nullopt, r};
     QSqlQuery q = query();
-    q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
-                             "= ? ORDER BY seq DESC LIMIT 1")
-                  .arg(QLatin1String(kRunColumns)));
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
+                              "= ? ORDER BY seq DESC LIMIT 1")
+                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
     q.addBindValue(child);
     int rows = 0;
@@ -425,9 +486,9 @@ Answer<std::optional<Run>> PgStore::latestRun(qint64 child) {
     // A row that cannot be read hides none before it: the latest that can, then.
     if (r.result && r.value.isEmpty() && rows > 0) {
         QSqlQuery again = query();
-        again.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND "
-                                     "coalesce(child_id, 0) = ? AND %2 ORDER BY seq DESC LIMIT 1")
-                          .arg(QLatin1String(kRunColumns), QLatin1String(kReadableRow)));
+        prepare(again, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND "
+                                      "coalesce(child_id, 0) = ? AND %2 ORDER BY seq DESC LIMIT 1")
+                           .arg(QLatin1String(kRunColumns), QLatin1String(kReadableRow)));
         again.addBindValue(classId_);
         again.addBindValue(child);
         r = fetchRuns(again);
@@ -443,8 +504,8 @@ std::optional<Run> PgStore::run(const QString& id) {
 Answer<std::optional<Run>> PgStore::runById(const QString& id) {
     if (Result r = ensureOpen(); !r) return {std::nullopt, r};
     QSqlQuery q = query();
-    q.prepare(QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND id = ?")
-                  .arg(QLatin1String(kRunColumns)));
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND id = ?")
+                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
     q.addBindValue(id);
     const Answer<QList<Run>> r = fetchRuns(q);
@@ -456,15 +517,15 @@ Answer<QList<NamedRun>> PgStore::between(QDate from, QDate to) {
     Answer<QList<NamedRun>> out{{}, ensureOpen()};
     if (!out.result) return out;
     QSqlQuery q = query();
-    q.prepare(
-        QStringLiteral("SELECT %1, coalesce(c.name, '') FROM runs LEFT JOIN children c ON c.id = "
-                       "runs.child_id WHERE runs.class_id = ? AND runs.started >= ?::date AND "
-                       "runs.started < ?::date + 1 ORDER BY runs.started, runs.seq")
-            .arg(QLatin1String(kRunColumns)));
+    prepare(q, QStringLiteral(
+                   "SELECT %1, coalesce(c.name, '') FROM runs LEFT JOIN children c ON c.id = "
+                   "runs.child_id WHERE runs.class_id = ? AND runs.started >= ?::date AND "
+                   "runs.started < ?::date + 1 ORDER BY runs.started, runs.seq")
+                   .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
     q.addBindValue(from.toString(Qt::ISODate));
     q.addBindValue(to.toString(Qt::ISODate));
-    if (!q.exec()) {
+    if (!perform(q)) {
         out.result = failed(q);
         return out;
     }
@@ -488,17 +549,17 @@ Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
     QSqlQuery q = query();
     // A row that cannot be read counts nothing here, as it shows nowhere; the runs of those
     // days say that it was left out.
-    q.prepare(QStringLiteral(
-                  "SELECT unit, (f->>0)::int, (f->>1)::int, (f->>2)::int, count(*) FROM runs, "
-                  "jsonb_array_elements(CASE WHEN %1 THEN wrong ELSE '[]' END) f WHERE class_id "
-                  "= ? AND started >= ?::date AND started < ?::date + 1 GROUP BY 1, 2, 3, 4 "
-                  "ORDER BY 5 DESC, 1, 2, 3 LIMIT ?")
-                  .arg(QLatin1String(kReadableRow)));
+    prepare(q, QStringLiteral(
+                   "SELECT unit, (f->>0)::int, (f->>1)::int, (f->>2)::int, count(*) FROM runs, "
+                   "jsonb_array_elements(CASE WHEN %1 THEN wrong ELSE '[]' END) f WHERE class_id "
+                   "= ? AND started >= ?::date AND started < ?::date + 1 GROUP BY 1, 2, 3, 4 "
+                   "ORDER BY 5 DESC, 1, 2, 3 LIMIT ?")
+                   .arg(QLatin1String(kReadableRow)));
     q.addBindValue(classId_);
     q.addBindValue(from.toString(Qt::ISODate));
     q.addBindValue(to.toString(Qt::ISODate));
     q.addBindValue(limit);
-    if (!q.exec()) {
+    if (!perform(q)) {
         out.result = failed(q);
         return out;
     }

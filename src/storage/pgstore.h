@@ -3,6 +3,7 @@
 
 #include "records/schoolconfig.h"
 #include "storage/connection.h"
+#include "storage/interrupt.h"
 #include "storage/store.h"
 #include "storage/teacherqueries.h"
 
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <chrono>
+#include <memory>
 
 // A school's PostgreSQL server behind the program's store interface, through Qt's QPSQL
 // driver. One object is one connection, used on the thread that made it. Every statement is
@@ -25,7 +27,10 @@ class PgStore : public Store, public TeacherQueries {
 public:
     // The connection name must be unique in the process.
     // purpose names its connection, which belongs to the thread that makes the store.
-    PgStore(SchoolConfig config, const QString& purpose);
+    // interrupt: what gives up its waits from other threads; none given, the one of the store
+    // being made on this thread (Interrupt::ambient()), else its own.
+    PgStore(SchoolConfig config, const QString& purpose,
+            std::shared_ptr<Interrupt> interrupt = nullptr);
     ~PgStore() override;
     PgStore(const PgStore&) = delete;
     PgStore& operator=(const PgStore&) = delete;
@@ -38,6 +43,7 @@ public:
     // connects only when asked, so that a server that is away never holds it up).
     void setReconnect(bool on) { reconnect_ = on; }
     const SchoolConfig& config() const { return config_; }
+    std::shared_ptr<Interrupt> interrupt() const override { return interrupt_; }
 
     QList<Child> children() override;
     Result addChild(const QString& name, int grade, qint64* id = nullptr) override;
@@ -78,6 +84,9 @@ private:
     Result failed(const QSqlQuery& q);
     // A query on this store's connection, read forward only.
     QSqlQuery query() const;
+    // The statement prepared and run, unless the store is asked to stop.
+    bool prepare(QSqlQuery& q, const QString& sql);
+    bool perform(QSqlQuery& q);
     Result execute(QSqlQuery& q);
     // rows gets how many rows the server gave, those left out included.
     Answer<QList<Run>> fetchRuns(class QSqlQuery& q, int* rows = nullptr);
@@ -95,6 +104,11 @@ private:
     QSet<QString> skipped_;
     int untold_ = 0;
     bool reconnect_ = true;
+    std::shared_ptr<Interrupt> interrupt_;
+    std::shared_ptr<Interrupt::Line> line_;
+    bool stoppedNow_ = false;
+    bool unprepared_ =
+        false;  // the last prepare failed  // the last statement was refused or cut short by a stop
     std::chrono::steady_clock::time_point lastTry_{};
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/schoolstore.h"
 
+#include "storage/interrupt.h"
 #include "storage/pgstore.h"
 #include "storage/sqlitestore.h"
 
@@ -43,6 +44,7 @@ struct SchoolStore::Reader {
 template <class T>
 Answer<T> SchoolStore::fromServer(std::function<Answer<T>(PgStore&)> work, T none) {
     const Answer<T> away{none, Result::fail(Fault::ServerAway)};
+    if (!config_.usable()) return away;
     {
         std::lock_guard lock(reader_->mutex);
         if (reader_->busy) return away;
@@ -52,9 +54,11 @@ Answer<T> SchoolStore::fromServer(std::function<Answer<T>(PgStore&)> work, T non
     // The sender reached the server since this connection was lost: no need to wait before
     // trying again.
     const bool back = sync_.status().connected;
-    readWorker_.post([reader = reader_, config = config_, work = std::move(work), got, back] {
+    readWorker_.post([reader = reader_, config = config_, work = std::move(work), got, back,
+                      interrupt = interrupt_] {
         if (!reader->server)
-            reader->server = std::make_unique<PgStore>(config, QStringLiteral("school-read"));
+            reader->server =
+                std::make_unique<PgStore>(config, QStringLiteral("school-read"), interrupt);
         if (back && !reader->server->isOpen()) reader->server->open();
         Answer<T> answer = work(*reader->server);
         const QList<Result> told = reader->server->takeNotice();
@@ -65,38 +69,56 @@ Answer<T> SchoolStore::fromServer(std::function<Answer<T>(PgStore&)> work, T non
         reader->answered.notify_all();
     });
     std::unique_lock lock(reader_->mutex);
-    if (!reader_->answered.wait_for(lock, readLimit, [&] { return got->has_value(); })) return away;
+    // Given up at the limit, and at once when the waits are interrupted.
+    const auto until = std::chrono::steady_clock::now() + readLimit;
+    constexpr std::chrono::milliseconds slice{50};
+    while (!got->has_value()) {
+        if (interrupt_->stopped() || std::chrono::steady_clock::now() >= until) return away;
+        reader_->answered.wait_for(lock, slice);
+    }
     return std::move(**got);
 }
 
 SchoolStore::SchoolStore(SchoolConfig config, QString outboxPath,
                          std::chrono::milliseconds interval, bool sending)
     : config_(config),
+      className_(config.className),
+      interrupt_(Interrupt::ambient() ? Interrupt::ambient() : std::make_shared<Interrupt>()),
       box_(outboxPath, QStringLiteral("school-outbox")),
-      sync_(config, outboxPath, interval),
+      sync_(config, outboxPath, interval, interrupt_),
       sending_(sending),
       reader_(std::make_shared<Reader>()),
       readWorker_(QStringLiteral("school-read")) {}
 
 SchoolStore::~SchoolStore() {
+    // Nothing here waits for the server any more: the sender and a read under way end now.
+    interrupt_->end();
     sync_.stop();
     // A read that hangs is let go; its connection goes on its own thread when it ends.
     readWorker_.post([reader = reader_] { reader->server.reset(); });
-    readWorker_.end(std::chrono::seconds(1));
+    readWorker_.end(std::chrono::milliseconds(500));
 }
 
 Result SchoolStore::open() {
     const Result r = box_.open();
+    // Settings that name no class: the class this machine last had names, if it had one.
+    if (r && className_.isEmpty()) className_ = box_.lastClass();
+    if (!config_.usable())
+        return r ? Result::fail(
+                       Fault::SettingsWrong,
+                       config_.problem + QStringLiteral(" きろくは この パソコンに のこして、"
+                                                        "せっていが なおったら おくります。"))
+                 : r;
     if (!sending_) return r;
     sync_.start();
     // On a machine's first start the names come only from the server: wait for them a little
     // (on the store's thread, never the GUI's), else they come at the next start.
-    if (r && box_.roster(config_.className).isEmpty()) sync_.syncNow(std::chrono::seconds(8));
+    if (r && box_.roster(className_).isEmpty()) sync_.syncNow(std::chrono::seconds(8));
     return r;
 }
 
 QList<Child> SchoolStore::children() {
-    return QList<Child>{{guestId, QStringLiteral("ゲスト"), 1}} + box_.roster(config_.className);
+    return QList<Child>{{guestId, QStringLiteral("ゲスト"), 1}} + box_.roster(className_);
 }
 
 QList<Result> SchoolStore::takeNotice() {
@@ -130,19 +152,19 @@ Result SchoolStore::removeChild(qint64) {
     return teachersNames();
 }
 int SchoolStore::runCount(qint64 child) {
-    return box_.count(config_.className, child);
+    return box_.count(className_, child);
 }
 
 Result SchoolStore::keep(const Run& run) {
     const bool guest = run.child == guestId;
     const Result r =
-        box_.add(config_.className, run, guest ? Outbox::State::Stays : Outbox::State::Waiting);
+        box_.add(className_, run, guest ? Outbox::State::Stays : Outbox::State::Waiting);
     if (!guest) sync_.wake();
     return r;
 }
 
 QList<Run> SchoolStore::runs(qint64 child, int unit, int problems) {
-    const QList<Run> mine = box_.runs(config_.className, child, unit, problems);
+    const QList<Run> mine = box_.runs(className_, child, unit, problems);
     partial_ = false;
     if (child == guestId) return mine;
     const Answer<QList<Run>> server =
@@ -153,12 +175,12 @@ QList<Run> SchoolStore::runs(qint64 child, int unit, int problems) {
 
 // Only this machine's: a pupil's machine writes out no classmate's runs.
 QList<Run> SchoolStore::allRuns() {
-    return box_.all(config_.className);
+    return box_.all(className_);
 }
 
 std::optional<Run> SchoolStore::latest(qint64 child) {
     std::optional<Run> mine;
-    for (const Run& r : box_.all(config_.className))
+    for (const Run& r : box_.all(className_))
         if (r.child == child) mine = r;
     partial_ = false;
     if (child == guestId) return mine;
@@ -173,7 +195,7 @@ std::optional<Run> SchoolStore::latest(qint64 child) {
 }
 
 std::optional<Run> SchoolStore::run(const QString& id) {
-    for (const Run& r : box_.all(config_.className))
+    for (const Run& r : box_.all(className_))
         if (r.id == id) return r;
     return fromServer<std::optional<Run>>([id](PgStore& s) { return s.runById(id); }, std::nullopt)
         .value;
@@ -182,6 +204,7 @@ std::optional<Run> SchoolStore::run(const QString& id) {
 std::unique_ptr<Store> openMachineStore(Result& outcome, bool sending) {
     QString problem;
     const std::optional<SchoolConfig> config = loadSchoolConfig(&problem);
+    // Wrong settings leave a school's machine a school's: its runs wait in its outbox.
     if (config) {
         const QString dir = QFileInfo(SqliteStore::defaultPath()).absolutePath();
         auto school = std::make_unique<SchoolStore>(*config, dir + QStringLiteral("/school.sqlite"),
@@ -191,7 +214,6 @@ std::unique_ptr<Store> openMachineStore(Result& outcome, bool sending) {
     }
     auto family = std::make_unique<SqliteStore>();
     outcome = family->open();
-    if (!problem.isEmpty()) outcome = Result::fail(Fault::SettingsWrong, problem);
     return family;
 }
 

@@ -18,6 +18,7 @@
 // there yet added. The guest is nobody the teacher knows: its runs stay on the machine.
 namespace records {
 
+class Interrupt;
 class PgStore;
 
 class SchoolStore : public Store {
@@ -27,7 +28,8 @@ public:
                 std::chrono::milliseconds interval = std::chrono::minutes(1), bool sending = true);
     ~SchoolStore() override;
 
-    // Opens the outbox and starts sending. A failure here still leaves a working drill.
+    // Opens the outbox and starts sending. A failure here still leaves a working drill. With
+    // settings that cannot be used, nothing is sent: the runs wait for them to be mended.
     Result open();
     SchoolSync& sync() { return sync_; }
     const SchoolConfig& config() const { return config_; }
@@ -51,6 +53,7 @@ public:
     // What the sending thread last had to say (a server away, a refused login), and runs of
     // the outbox that could not be read, once.
     QList<Result> takeNotice() override;
+    std::shared_ptr<Interrupt> interrupt() const override { return interrupt_; }
 
 private:
     // The server's connection for reads, on a thread of its own so that a read can be given
@@ -60,6 +63,10 @@ private:
     Answer<T> fromServer(std::function<Answer<T>(PgStore&)> work, T none);
 
     SchoolConfig config_;
+    QString className_;  // the class whose runs and names these are
+    // The store's, its sender's and its reader's server connections: the one who made the
+    // store's, else its own.
+    std::shared_ptr<Interrupt> interrupt_;
     Outbox box_;
     SchoolSync sync_;
     bool sending_;
@@ -72,7 +79,7 @@ private:
 };
 
 // The store of this machine: a school's when the system settings name one, else the
-// family's file. Settings that cannot be used give the family's file and say why in outcome.
+// family's file. Settings that cannot be used still give the school's, and say why in outcome.
 // Reads the settings, so it belongs after the first window, off the GUI thread.
 std::unique_ptr<Store> openMachineStore(Result& outcome, bool sending = true);
 

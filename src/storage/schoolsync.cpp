@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/schoolsync.h"
 
+#include "storage/interrupt.h"
 #include "storage/outbox.h"
 #include "storage/pgstore.h"
 
@@ -23,11 +24,12 @@ constexpr int kBatch = 200;
 // while nothing asks for one: made, used and removed there.
 struct SchoolSync::Sender {
     Sender(const SchoolConfig& config, const QString& outboxPath,
-           std::chrono::milliseconds interval, Shared& shared)
+           std::chrono::milliseconds interval, Shared& shared,
+           const std::shared_ptr<Interrupt>& interrupt)
         : config_(config),
           shared_(shared),
           box(outboxPath, QStringLiteral("sync-outbox")),
-          server(config, QStringLiteral("sync-server")),
+          server(config, QStringLiteral("sync-server"), interrupt),
           boxOpen(box.open()) {
         timer.setInterval(interval);
         QObject::connect(&timer, &QTimer::timeout, &timer, [this] { round(); });
@@ -51,10 +53,12 @@ struct SchoolSync::Shared {
     std::unique_ptr<Sender> sender;     // the worker's thread only
 };
 
-SchoolSync::SchoolSync(SchoolConfig config, QString outboxPath, std::chrono::milliseconds interval)
+SchoolSync::SchoolSync(SchoolConfig config, QString outboxPath, std::chrono::milliseconds interval,
+                       std::shared_ptr<Interrupt> interrupt)
     : config_(std::move(config)),
       outboxPath_(std::move(outboxPath)),
       interval_(interval),
+      interrupt_(interrupt ? std::move(interrupt) : std::make_shared<Interrupt>()),
       shared_(std::make_shared<Shared>()),
       worker_(QStringLiteral("school")) {}
 
@@ -64,16 +68,19 @@ SchoolSync::~SchoolSync() {
 
 void SchoolSync::start() {
     if (started_.exchange(true)) return;
-    worker_.post([shared = shared_, config = config_, path = outboxPath_, interval = interval_] {
-        shared->sender = std::make_unique<Sender>(config, path, interval, *shared);
+    worker_.post([shared = shared_, config = config_, path = outboxPath_, interval = interval_,
+                  interrupt = interrupt_] {
+        shared->sender = std::make_unique<Sender>(config, path, interval, *shared, interrupt);
         roundIfAsked(*shared);
     });
 }
 
 void SchoolSync::stop() {
     if (!started_ || shared_->stopped.exchange(true)) return;
+    // A statement under way ends at once; only a connection being made cannot be cut short.
+    interrupt_->end();
     worker_.post([shared = shared_] { shared->sender.reset(); });
-    worker_.end(std::chrono::seconds(2));
+    worker_.end(std::chrono::seconds(1));
 }
 
 void SchoolSync::wake() {
@@ -87,7 +94,11 @@ bool SchoolSync::syncNow(std::chrono::milliseconds timeout) {
     // A round already under way may have read the outbox before the caller's last write: the
     // round asked for here begins after it.
     wake();
-    return worker_.finish(timeout);
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    constexpr std::chrono::milliseconds slice{50};
+    while (!worker_.finish(slice))
+        if (interrupt_->ended() || std::chrono::steady_clock::now() >= until) return false;
+    return true;
 }
 
 SchoolSync::Status SchoolSync::status() const {

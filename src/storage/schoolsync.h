@@ -17,6 +17,8 @@
 // caller's thread, and stopping waits for it two seconds at most.
 namespace records {
 
+class Interrupt;
+
 class SchoolSync {
 public:
     struct Status {
@@ -30,19 +32,22 @@ public:
         qint64 rounds = 0;
     };
 
+    // interrupt: what gives up the sender's waits on the server; none given, its own.
     SchoolSync(SchoolConfig config, QString outboxPath,
-               std::chrono::milliseconds interval = std::chrono::minutes(1));
+               std::chrono::milliseconds interval = std::chrono::minutes(1),
+               std::shared_ptr<Interrupt> interrupt = nullptr);
     ~SchoolSync();
     SchoolSync(const SchoolSync&) = delete;
     SchoolSync& operator=(const SchoolSync&) = delete;
 
     void start();
-    // Waits at most two seconds for a round under way; what it has not sent by then stays in
-    // the outbox for the next start.
+    // Cuts the sender's connection and waits at most a second for the round under way; what
+    // it has not sent by then stays in the outbox for the next start.
     void stop();
     // Asks for a round now.
     void wake();
-    // Asks for a round and waits until it has ended; false on timeout.
+    // Asks for a round and waits until it has ended; false on timeout, or as soon as the
+    // interrupt ends.
     bool syncNow(std::chrono::milliseconds timeout);
     Status status() const;
 
@@ -54,6 +59,7 @@ private:
     const SchoolConfig config_;
     const QString outboxPath_;
     const std::chrono::milliseconds interval_;
+    const std::shared_ptr<Interrupt> interrupt_;
     std::shared_ptr<Shared> shared_;
     std::atomic<bool> started_ = false;
     Worker worker_;

@@ -9,12 +9,15 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // Where runs and names are kept. The family's machine keeps them in a SQLite file; a school
 // puts its server behind the same interface. Every call may fail (a full disk, a server that
 // is away): failures come back as a kind of fault with its detail, never as an exception.
 namespace records {
+
+class Interrupt;
 
 // Plans, in a store that keeps them: one a child at the most.
 class PlanStore {
@@ -81,6 +84,10 @@ public:
 
     // What keep() took and the store does not hold yet.
     virtual Waiting waiting() { return {}; }
+
+    // What gives up the store's waits on the network from another thread; none for a store
+    // that never waits on one.
+    virtual std::shared_ptr<Interrupt> interrupt() const { return nullptr; }
 };
 
 }  // namespace records

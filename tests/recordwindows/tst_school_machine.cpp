@@ -38,12 +38,14 @@ struct Machine {
     // No service: a family's machine.
     explicit Machine(const QString& service) {
         if (service.isEmpty()) return;
+        write(QStringLiteral("service=%1\nclass=3年2組\ntls=verify-full\n").arg(service));
+    }
+    // The school's part of the settings, as the administrator wrote it.
+    void write(const QString& school) const {
         QDir(etc.path()).mkpath("hyakumasu");
         QFile f(etc.filePath("hyakumasu/hyakumasu.conf"));
-        f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("[school]\nservice=%1\nclass=3年2組\ntls=verify-full\n")
-                    .arg(service)
-                    .toUtf8());
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(("[school]\n" + school).toUtf8());
     }
 };
 
@@ -271,6 +273,71 @@ private slots:
         wiring.keeper.flush();
         QTest::qWait(300);
         QCOMPARE(serverRuns(QStringLiteral("たろう")), before + 1);
+    }
+
+    // Wrong settings leave a school's machine a school's: it says which key is wrong and why,
+    // keeps the child's run, and sends it once the settings are mended.
+    void wrongSettingsKeepTheRunsForTheSchool_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("class too long")
+            << "service=machine\nclass=" + QString(41, QChar(u'あ')) + "\ntls=verify-full\n"
+            << "の class が ながすぎます（40もじ まで）";
+        QTest::newRow("tls") << "service=machine\nclass=3年2組\ntls=never\n"
+                             << "の tls は";
+        QTest::newRow("no service") << "class=3年2組\ntls=verify-full\n"
+                                    << "の service が ありません";
+    }
+    void wrongSettingsKeepTheRunsForTheSchool() {
+        QFETCH(QString, settings);
+        QFETCH(QString, said);
+        Machine machine(QStringLiteral("machine"));
+        machine.use();
+        { Running first; }  // the class's names, kept on the machine
+        const int before = serverRuns(QStringLiteral("たろう"));
+        machine.write(settings);
+        {
+            Running r;
+            QTRY_VERIFY(r.wiring.school());
+            QTRY_VERIFY(r.wiring.notice());
+            const QString message = r.wiring.notice()->message();
+            QVERIFY2(message.contains(said) && message.contains(QStringLiteral("のこして")),
+                     qPrintable(message));
+            QCOMPARE(r.menuNames(), (QStringList{"ゲスト", "たろう", "はなこ"}));
+            r.wiring.keeper.setChild(r.idOf(QStringLiteral("たろう")));
+            r.drill(QTime(13, 0));
+            QTest::qWait(500);
+            QCOMPARE(serverRuns(QStringLiteral("たろう")), before);
+        }
+        machine.write(QStringLiteral("Service=machine\nclass=3年2組\nTLS=VERIFY-FULL\n"));
+        Running mended;
+        QTRY_COMPARE_WITH_TIMEOUT(serverRuns(QStringLiteral("たろう")), before + 1, 20000);
+        QVERIFY(!mended.wiring.notice() || mended.wiring.notice()->isHidden());
+    }
+
+    // With the server hung while a run is being sent and a child's runs read, the program ends
+    // within two seconds; the run waits in the outbox and reaches the server at the next start.
+    void quittingWaitsForNoHungServer() {
+        Machine four(QStringLiteral("machine"));
+        four.use();
+        const int before = serverRuns(QStringLiteral("たろう"));
+        auto running = std::make_unique<Running>();
+        running->wiring.keeper.setChild(running->idOf(QStringLiteral("たろう")));
+        running->drill(QTime(14, 0));  // the sender and the reader have their connections
+        QTRY_COMPARE_WITH_TIMEOUT(serverRuns(QStringLiteral("たろう")), before + 1, 20000);
+
+        Frozen frozen(pg.path());
+        QVERIFY(frozen.frozen());
+        running->drill(QTime(14, 5));
+        QTest::qWait(300);  // the sender's round is held by the server
+        QElapsedTimer clock;
+        clock.start();
+        running.reset();
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+
+        frozen.thaw();
+        Running again;
+        QTRY_COMPARE_WITH_TIMEOUT(serverRuns(QStringLiteral("たろう")), before + 2, 30000);
     }
 
     // The names are the teacher's on a school machine: no button there to change them.

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -527,6 +528,70 @@ private slots:
         QVERIFY2(window->message().isEmpty(), qPrintable(window->message()));
         QTest::qWait(100);
         QCOMPARE(answers.count(), 1);  // the second click asked nothing
+    }
+
+    // "やめる", there only while an answer is awaited, ends the wait for a hung server at once
+    // and says so; the window reads again when asked, once the server goes on.
+    void aWaitCanBeStopped() {
+        auto* stop = find<QPushButton>(QStringLiteral("やめる"));
+        QVERIFY(stop && stop->isHidden());
+        {
+            Frozen frozen(pg);
+            QVERIFY(frozen.count() > 1);
+            find<QPushButton>(QStringLiteral("よみなおす"))->click();
+            QVERIFY(window->waiting());
+            QVERIFY(stop->isVisible());
+            QVERIFY2(fits::cutTexts(window.get()).isEmpty(),
+                     qPrintable(fits::cutTexts(window.get()).join(", ")));
+            const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
+            if (!dir.isEmpty())
+                window->grab().save(
+                    QString::fromLocal8Bit(dir) +
+                    QStringLiteral("/teacher-waiting-x%1.png").arg(window->devicePixelRatio()));
+            QTest::qWait(300);
+            QVERIFY(window->waiting());
+            QElapsedTimer clock;
+            clock.start();
+            stop->click();
+            QVERIFY(QTest::qWaitFor([&] { return !window->waiting(); }, 5000));
+            QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(stop->isHidden());
+            QVERIFY2(window->message().contains(QStringLiteral("やめました")),
+                     qPrintable(window->message()));
+        }
+        find<QPushButton>(QStringLiteral("よみなおす"))->click();
+        QVERIFY(settled(*window));
+        QVERIFY2(window->message().isEmpty(), qPrintable(window->message()));
+    }
+
+    // A server that answers too slowly (the runs held by the administrator): the child's table
+    // gives up at the statement's limit and says why; the names already read stay.
+    void aSlowAnswerEndsAtItsLimit() {
+        SchoolConfig quick{"t", "3年2組", "verify-full"};
+        quick.statementLimit = std::chrono::seconds(1);
+        Keeper slow(teacherOpener(quick, "teacher-slow"));
+        TeacherWindow w(slow);
+        QVERIFY(settled(w));
+        const QString held = QUuid::createUuid().toString();
+        {
+            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), held);
+            admin.setConnectOptions(QStringLiteral("host=%1;port=%2;user=postgres;dbname=hyakumasu")
+                                        .arg(pg.path())
+                                        .arg(pg.port()));
+            QVERIFY(admin.open());
+            QSqlQuery q(admin);
+            QVERIFY(q.exec(QStringLiteral("BEGIN")));
+            QVERIFY(q.exec(QStringLiteral("LOCK TABLE runs IN ACCESS EXCLUSIVE MODE")));
+            QElapsedTimer clock;
+            clock.start();
+            w.showChild(hanako);
+            QVERIFY(settled(w));
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(w.message().contains(QStringLiteral("おそすぎます")), qPrintable(w.message()));
+            QVERIFY(w.findChild<QListWidget*>()->count() >= 2);
+            QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+        }
+        QSqlDatabase::removeDatabase(held);
     }
 
     // A server that is away: the window opens and says so, and reads again when asked.

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString problem;
     const std::optional<records::SchoolConfig> config = records::loadSchoolConfig(&problem);
-    if (!config) {
+    if (!config || !config->usable()) {
         std::printf("fail settings %s\n", qPrintable(problem));
         return 1;
     }

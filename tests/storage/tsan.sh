@@ -12,4 +12,5 @@ cmake --build "$out" --target tst_school >/dev/null
 cd "$src"
 TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 second_deadlock_stack=1 suppressions=$src/tests/storage/tsan.supp" \
   QT_QPA_PLATFORM=offscreen "$out/tests/storage/tst_school" \
-  twoMachinesTwoChildren serverStoppedDuringDrill waitingRunsSentAtStart faults
+  twoMachinesTwoChildren serverStoppedDuringDrill waitingRunsSentAtStart faults \
+  aWaitIsCancelledAtOnce hungServerHoldsTheEndTwoSecondsAtMost

@@ -2,14 +2,17 @@
 // A school's server, for real: a cluster of the test's own, the shipped schema and roles, and
 // the machines' stores sending to it from their threads.
 #include "records/schoolconfig.h"
+#include "storage/keeper.h"
 #include "storage/outbox.h"
 #include "storage/pgstore.h"
 #include "storage/schoolstore.h"
 #include "support/pgcluster.h"
 
 #include <QElapsedTimer>
+#include <QLibrary>
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -17,6 +20,10 @@
 #include <QUuid>
 
 #include <thread>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace records;
 
@@ -88,6 +95,37 @@ public:
         while (q.next()) ++n;
         if (rows) *rows = n;
         return {};
+    }
+
+private:
+    QString name_;
+    bool ok_ = false;
+};
+
+// The administrator holding the runs table, so that every statement on it waits: a server
+// that answers, slowly.
+class HeldRuns {
+public:
+    explicit HeldRuns(const PgCluster& pg) : name_(QUuid::createUuid().toString()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+        db.setConnectOptions(QStringLiteral("host=%1;port=%2;user=postgres;dbname=hyakumasu")
+                                 .arg(pg.path())
+                                 .arg(pg.port()));
+        QSqlQuery q(db.open() ? db : QSqlDatabase());
+        ok_ = q.exec(QStringLiteral("BEGIN")) &&
+              q.exec(QStringLiteral("LOCK TABLE runs IN ACCESS EXCLUSIVE MODE"));
+    }
+    ~HeldRuns() {
+        release();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    bool ok() const { return ok_; }
+    void release() {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        if (db.isOpen()) {
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
     }
 
 private:
@@ -607,32 +645,156 @@ private slots:
             QVERIFY(machine.keep(r));
             clock.start();
         }
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         SchoolStore again(school("machine_a"), file, 1h);
         QVERIFY(again.open());
         QVERIFY(again.sync().syncNow(20s));
         QCOMPARE(serverCount(QStringLiteral("id = '%1'").arg(r.id)), 1);
     }
 
+    // Every connection gives up on a server that went silent and on a statement that runs too
+    // long, on both ends: what the server was told, and the machine's own socket.
+    void everyConnectionHasItsTimeLimits() {
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setConnectOptions(school("machine_a").connectOptions());
+            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            const auto shown = [&db](const QString& setting) {
+                QSqlQuery q(db);
+                return q.exec(QStringLiteral("SHOW ") + setting) && q.next() ? q.value(0).toString()
+                                                                             : QString();
+            };
+            const QList<std::pair<QString, QString>> server{{"statement_timeout", "20s"},
+                                                            {"tcp_keepalives_idle", "10"},
+                                                            {"tcp_keepalives_interval", "5"},
+                                                            {"tcp_keepalives_count", "3"},
+                                                            {"tcp_user_timeout", "20000"}};
+            for (const auto& [setting, value] : server) QCOMPARE(shown(setting), value);
+
+            const QVariant handle = db.driver()->handle();
+            QVERIFY(qstrcmp(handle.typeName(), "pg_conn*") == 0 ||
+                    qstrcmp(handle.typeName(), "PGconn*") == 0);
+            const auto socketOf = reinterpret_cast<int (*)(const void*)>(
+                QLibrary(QStringLiteral("pq"), 5).resolve("PQsocket"));
+            QVERIFY(socketOf);
+            const int fd = socketOf(*static_cast<void* const*>(handle.constData()));
+            const QList<std::tuple<int, int, int>> machine{{SOL_SOCKET, SO_KEEPALIVE, 1},
+                                                           {IPPROTO_TCP, TCP_KEEPIDLE, 10},
+                                                           {IPPROTO_TCP, TCP_KEEPINTVL, 5},
+                                                           {IPPROTO_TCP, TCP_KEEPCNT, 3},
+                                                           {IPPROTO_TCP, TCP_USER_TIMEOUT, 20000}};
+            for (const auto& [level, option, value] : machine) {
+                int got = -1;
+                socklen_t size = sizeof got;
+                QCOMPARE(::getsockopt(fd, level, option, &got, &size), 0);
+                QCOMPARE(got, value);
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // A statement the server is slow to answer ends at its limit, says so, and leaves the
+    // connection working.
+    void aStatementEndsAtItsTimeLimit() {
+        SchoolConfig c = school("teacher_a");
+        c.statementLimit = 1s;
+        PgStore teacher(c, "limit");
+        QVERIFY_OK(teacher.open());
+        HeldRuns held(pg);
+        QVERIFY(held.ok());
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(teacher.childRuns(taro).result.fault, Fault::TimedOut);
+        QVERIFY2(clock.elapsed() >= 900 && clock.elapsed() < 5000,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(teacher.isOpen());
+        held.release();
+        QVERIFY_OK(teacher.childRuns(taro).result);
+    }
+
+    // A question that waits for a slow server, and the one behind it, are given up at once
+    // when the person says so; the next is answered as ever.
+    void aWaitIsCancelledAtOnce() {
+        Keeper keeper([](Result& outcome) -> std::unique_ptr<Store> {
+            auto s = std::make_unique<PgStore>(school("teacher_a"), "cancel");
+            outcome = s->open();
+            return s;
+        });
+        keeper.open();
+        keeper.flush();
+        QObject asker;
+        QList<Result> answers;
+        const auto ask = [&] {
+            keeper.ask<Result>(
+                &asker,
+                [this](Store& s) { return dynamic_cast<PgStore&>(s).childRuns(taro).result; },
+                Result::fail(Fault::NoStore), [&answers](const Result& r) { answers << r; });
+        };
+        HeldRuns held(pg);
+        QVERIFY(held.ok());
+        ask();
+        ask();
+        QTest::qWait(300);
+        QVERIFY(answers.isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        keeper.cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 5000);
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        for (const Result& r : answers) QCOMPARE(r.fault, Fault::Cancelled);
+        held.release();
+        ask();
+        QTRY_COMPARE(answers.size(), 3);
+        QVERIFY_OK(answers[2]);
+    }
+
+    // Settings a school's machine may have: a family's file names no school; a school's with a
+    // wrong value stays a school's and says which key is wrong. Words and keys in any case.
     void config_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("school");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("family") << "[other]\nx=1\n" << false << "";
+        QTest::addColumn<QString>("tls");
+        const QString long40 = QString(40, QChar(u'あ')), long41 = QString(41, QChar(u'あ'));
+        QTest::newRow("family") << "[other]\nx=1\n"
+                                << false << ""
+                                << "";
         QTest::newRow("school") << "[school]\nservice=hyakumasu\nclass=3年2組\ntls=require\n"
-                                << true << "";
+                                << true << ""
+                                << "require";
         QTest::newRow("tls by default") << "[school]\nservice=hyakumasu\nclass=3年2組\n"
-                                        << true << "";
+                                        << true << ""
+                                        << "verify-full";
+        QTest::newRow("words and keys in capitals")
+            << "[School]\nService=hyakumasu\nCLASS=3年2組\nTLS=REQUIRE\n"
+            << true << ""
+            << "require";
+        QTest::newRow("class of 40") << "[school]\nservice=s\nclass=" + long40 + "\n"
+                                     << true << ""
+                                     << "verify-full";
         QTest::newRow("options in the service")
             << "[school]\nservice=\"x host=evil.example\"\nclass=a\n"
-            << false << "service";
-        QTest::newRow("no class") << "[school]\nservice=s\n" << false << "class";
-        QTest::newRow("bad tls") << "[school]\nservice=s\nclass=a\ntls=disable\n" << false << "tls";
+            << true << "の service が ただしく ありません"
+            << "verify-full";
+        QTest::newRow("no service") << "[school]\nclass=a\n"
+                                    << true << "の service が ありません"
+                                    << "verify-full";
+        QTest::newRow("no class") << "[school]\nservice=s\n"
+                                  << true << "の class が ありません"
+                                  << "verify-full";
+        QTest::newRow("class of 41") << "[school]\nservice=s\nclass=" + long41 + "\n"
+                                     << true << "の class が ながすぎます（40もじ まで）"
+                                     << "verify-full";
+        QTest::newRow("bad tls") << "[school]\nservice=s\nclass=a\ntls=disable\n"
+                                 << true << "の tls は"
+                                 << "disable";
     }
     void config() {
         QFETCH(QString, text);
         QFETCH(bool, school);
         QFETCH(QString, problem);
+        QFETCH(QString, tls);
         QTemporaryDir first, second;
         QDir(second.path()).mkpath("hyakumasu");
         QFile f(second.filePath("hyakumasu/hyakumasu.conf"));
@@ -645,10 +807,11 @@ private slots:
         qunsetenv("XDG_CONFIG_DIRS");
         QCOMPARE(c.has_value(), school);
         QVERIFY2(problem.isEmpty() ? why.isEmpty() : why.contains(problem), qPrintable(why));
-        if (school) {
-            QCOMPARE(c->className, QStringLiteral("3年2組"));
-            QVERIFY(c->tls == "require" || (c->tls == "verify-full" && !text.contains("tls")));
-        }
+        if (!school) return;
+        QCOMPARE(c->problem, why);
+        QCOMPARE(c->usable(), problem.isEmpty());
+        QCOMPARE(c->tls, tls);
+        if (c->usable()) QVERIFY(c->className == "3年2組" || c->className.size() == 40);
     }
 
     // A row the administrator wrote by hand with what the program never writes: left out of

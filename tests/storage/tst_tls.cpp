@@ -267,8 +267,9 @@ private slots:
         f.close();
         QString why;
         const std::optional<SchoolConfig> c = readSchoolConfig(f.fileName(), &why);
-        QCOMPARE(c.has_value(), problem.isEmpty());
-        if (!c) {
+        QVERIFY(c);
+        QCOMPARE(c->usable(), problem.isEmpty());
+        if (!c->usable()) {
             QVERIFY2(why.contains(QStringLiteral(" の %1 ").arg(problem)) ||
                          why.contains(QStringLiteral(" %1 ").arg(problem)),
                      qPrintable(why));
