@@ -7,6 +7,7 @@
 #include "shell/forms.h"
 #include "shell/japanese.h"
 #include "shell/module1.h"
+#include "shell/numberpad.h"
 #include "shell/picturestore.h"
 #include "shell/random.h"
 #include "shell/soundchoice.h"
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
     defineWindows(forms);
     SoundLoader sounds(SoundLoader::besideProgram());
     std::unique_ptr<SoundChoice> soundChoice;
+    std::unique_ptr<PadChoice> padChoice;
     FormBase* splash = forms.show(FormId::Form1);
     records.openAfterFirstPaint(splash);
     if (splash) fonts::checkAfterFirstPaint(splash);
@@ -52,6 +54,8 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(soundsAfterMs, &app, [&] {
         soundChoice = SoundChoice::ofMachine();
         forms.setSound(&sounds, soundChoice.get());
+        padChoice = PadChoice::ofUser();
+        forms.setPadChoice(padChoice.get());
         sounds.load();
     });
     return QApplication::exec();

@@ -3,6 +3,7 @@
 
 #include "shell/controls.h"
 #include "shell/fonts.h"
+#include "shell/numberpad.h"
 #include "shell/screenfit.h"
 #include "shell/soundchoice.h"
 
@@ -160,7 +161,12 @@ QRect Forms::room() const {
 void Forms::fitToScreen(FormBase* form) {
     const QRect r = room();
     form->setFit(screenfit::factor(form->designedPixels(), frame_, r.size()));
-    form->move(screenfit::framePlace(form->size(), frame_, r));
+    QPoint place = screenfit::framePlace(form->size(), frame_, r);
+    // Side by side, the pair centred, where both fit; else the window centred as ever.
+    const int outer = form->width() + frame_.left() + frame_.right();
+    if (form->sideRoom() > 0 && outer + form->sideRoom() <= r.width())
+        place.setX(r.left() + (r.width() - outer - form->sideRoom()) / 2);
+    form->move(place);
 }
 
 void Forms::frameMeasured(FormBase* form, QMargins frame) {
@@ -172,6 +178,10 @@ void Forms::frameMeasured(FormBase* form, QMargins frame) {
 void Forms::closedByUser(FormBase* form) {
     unload(form->id());
     if (!anyVisible()) end();
+}
+
+bool Forms::padWanted() const {
+    return padChoice_ ? padChoice_->wanted() : PadChoice::touchScreen();
 }
 
 void Forms::play(Sound sound) {

@@ -18,6 +18,7 @@ class Clock;
 class Random;
 class PictureStore;
 class SoundChoice;
+class PadChoice;
 class Forms;
 class NameChoice;
 
@@ -56,6 +57,10 @@ public:
     QSizeF designedPixels() const {
         return {innerWidth_ / twips::perPixel, innerHeight_ / twips::perPixel};
     }
+    // Pixels a window of its own takes at this window's right (the number pad): the two are
+    // placed side by side where the screen has room for both.
+    int sideRoom() const { return sideRoom_; }
+    void setSideRoom(int pixels) { sideRoom_ = pixels; }
 
     Forms& forms;  // the registry that loaded this window
     Module1& m;    // the shared record
@@ -73,6 +78,7 @@ private:
     double innerHeight_;
     double unitTwips_ = 1;
     double fit_ = 1;
+    int sideRoom_ = 0;
     bool frameSeen_ = false;  // the window manager's frame has been measured on this window
 };
 
@@ -135,6 +141,10 @@ public:
         soundChoice_ = choice;
     }
     SoundChoice* soundChoice() const { return soundChoice_; }
+    // Whether the drills bring the number pad: the family's choice, or a touch screen.
+    void setPadChoice(PadChoice* choice) { padChoice_ = choice; }
+    PadChoice* padChoice() const { return padChoice_; }
+    bool padWanted() const;
     // Starts a sound and returns at once.
     void play(Sound sound);
 
@@ -143,6 +153,7 @@ private:
     std::function<void(FormBase*)> made_;
     SoundPlayer* sound_ = nullptr;
     SoundChoice* soundChoice_ = nullptr;
+    PadChoice* padChoice_ = nullptr;
     std::map<FormId, Factory> factories_;
     std::map<FormId, QPointer<FormBase>> loaded_;
     std::vector<QPointer<FormBase>> unloading_;
