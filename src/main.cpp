@@ -44,6 +44,7 @@ int main(int argc, char* argv[]) {
     Forms forms(module, pictures, clock, random);
     records.attach(forms);
     defineWindows(forms);
+    forms.setFullScreen(Forms::fullScreenByMachine());
     SoundLoader sounds(SoundLoader::besideProgram());
     std::unique_ptr<SoundChoice> soundChoice;
     std::unique_ptr<PadChoice> padChoice;

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class Clock;
@@ -21,6 +22,7 @@ class SoundChoice;
 class PadChoice;
 class Forms;
 class NameChoice;
+class Backdrop;
 
 // The program's windows, by their numbers.
 enum class FormId { Form1, Form6, Form8, Form9, Form10, Form11, Form12 };
@@ -148,6 +150,16 @@ public:
     // Starts a sound and returns at once.
     void play(Sound sound);
 
+    // Full screen, for a classroom or a small child: every window stands centred on a plain
+    // backdrop that fills the screen, drawn at the largest factor that fits. F11 on any window
+    // switches it; the machine-wide [display] fullscreen=true starts the program so.
+    bool fullScreen() const { return fullScreen_; }
+    void setFullScreen(bool on);
+    void toggleFullScreen() { setFullScreen(!fullScreen_); }
+    static bool fullScreenByMachine();
+    // The backdrop's widget, while there is one.
+    QWidget* backdrop() const;
+
 private:
     NameChoice* names_ = nullptr;
     std::function<void(FormBase*)> made_;
@@ -159,4 +171,13 @@ private:
     std::vector<QPointer<FormBase>> unloading_;
     std::function<void()> endHandler_;
     QMargins frame_{4, 28, 4, 4};
+
+    friend class Backdrop;
+    void intoBackdrop(FormBase* form);
+    void outOfBackdrop(FormBase* form);
+    void placeInBackdrop(FormBase* form);
+    // The backdrop goes once no window stands on it, as when the program moves on.
+    void backdropLater();
+    bool fullScreen_ = false;
+    std::unique_ptr<Backdrop> backdrop_;
 };

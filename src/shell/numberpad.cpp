@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QTouchEvent>
 #include <QWindow>
 
@@ -149,6 +150,9 @@ void NumberPad::follow() {
     const int y =
         std::clamp(at.top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()));
     move(x, y);
+    // Before the window manager has framed the pad, a move may place its inside there.
+    if (const QPoint off = QPoint(x, y) - frameGeometry().topLeft(); !off.isNull())
+        move(pos() + off);
     if (windowHandle() && top->windowHandle())
         windowHandle()->setTransientParent(top->windowHandle());
 }
@@ -176,6 +180,16 @@ bool NumberPad::eventFilter(QObject* watched, QEvent* e) {
             break;
     }
     return QWidget::eventFilter(watched, e);
+}
+
+void NumberPad::followLater() {
+    // The window's own handler of the event may move it again, as when its frame is measured.
+    if (followPending_) return;
+    followPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        followPending_ = false;
+        if (isVisible()) follow();
+    });
 }
 
 int NumberPad::keyAt(QPoint p) const {

@@ -63,10 +63,12 @@ private:
     void press(int key);
     void release();
     void type(int key);
+    void followLater();
 
     QPointer<QWidget> anchor_;
     QPointer<QWidget> box_;
     QPointer<QWidget> watchedWindow_;  // the anchor's own window, when it sits in another one
     int held_ = -1;                    // the key held down, if any
     int heldPoint_ = -1;               // the touch point holding it; -1 the mouse
+    bool followPending_ = false;
 };
