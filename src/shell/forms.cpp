@@ -203,7 +203,9 @@ QRect Forms::room() const {
 void Forms::fitToScreen(FormBase* form) {
     if (backdrop_ && form->parentWidget() == backdrop_.get()) return placeInBackdrop(form);
     const QRect r = room();
-    form->setFit(screenfit::factor(form->designedPixels(), frame_, r.size()));
+    // A window with its pad beside it is drawn smaller where both would not fit, never covered.
+    const QSize free(std::max(1, r.width() - form->sideRoom()), r.height());
+    form->setFit(screenfit::factor(form->designedPixels(), frame_, free));
     QPoint place = screenfit::framePlace(form->size(), frame_, r);
     // Side by side, the pair centred, where both fit; else the window centred as ever.
     const int outer = form->width() + frame_.left() + frame_.right();

@@ -22,6 +22,7 @@ const QString chosenKey = QStringLiteral("pad/on");
 
 constexpr double keyMillimetres = 13;  // a child's fingertip, with a little to spare over 12
 constexpr int gapToWindow = 8;
+constexpr int minimumSide = 40;
 constexpr Bgr digitBack = 0xFFFFFF;
 constexpr Bgr eraseBack = 0xC0C0FF;  // light red, as "おわり"
 constexpr Bgr enterBack = 0xE0FFE0;  // as the ways of working
@@ -67,11 +68,13 @@ bool PadChoice::touchScreen() {
 }
 
 int NumberPad::keySide(const QScreen* screen) {
+    // Qt counts these dots in the logical pixels the pad is laid out in, whatever the scale.
     double dpi = screen ? screen->physicalDotsPerInch() : 0;
     if (!(dpi > 0) || !std::isfinite(dpi)) dpi = 96;
-    // Physical pixels to the inch; a key is laid out in logical ones.
-    const double ratio = screen ? screen->devicePixelRatio() : 1;
-    return static_cast<int>(std::ceil(keyMillimetres / 25.4 * dpi / ratio));
+    int side = static_cast<int>(std::ceil(keyMillimetres / 25.4 * dpi));
+    // A screen that misreports its size gets keys a finger can still hit, and a pad that fits.
+    const int most = screen ? std::max(minimumSide, screen->availableGeometry().height() / 7) : 200;
+    return std::clamp(side, minimumSide, most);
 }
 
 NumberPad::NumberPad(QWidget* anchor, QWidget* box)
@@ -153,6 +156,24 @@ void NumberPad::follow() {
     // Before the window manager has framed the pad, a move may place its inside there.
     if (const QPoint off = QPoint(x, y) - frameGeometry().topLeft(); !off.isNull())
         move(pos() + off);
+}
+
+void NumberPad::appear() {
+    if (!anchor_) return;
+    standOver(anchor_->window());
+    show();
+    follow();
+    followLater();
+}
+
+void NumberPad::standOver(QWidget* top) {
+    // A window manager reads whom the pad belongs to when it is mapped, so this comes first.
+    // Over a window full screen, which keeps itself above ordinary windows, the pad must stay
+    // on top as well.
+    const bool onTop = top != anchor_.data();
+    if (onTop != bool(windowFlags() & Qt::WindowStaysOnTopHint))
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    winId();
     if (windowHandle() && top->windowHandle())
         windowHandle()->setTransientParent(top->windowHandle());
 }
@@ -160,10 +181,7 @@ void NumberPad::follow() {
 bool NumberPad::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
         case QEvent::Show:
-            if (watched == anchor_.data()) {
-                show();
-                follow();
-            }
+            if (watched == anchor_.data()) appear();
             break;
         case QEvent::Hide:
             if (watched == anchor_.data()) {
@@ -174,7 +192,10 @@ bool NumberPad::eventFilter(QObject* watched, QEvent* e) {
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::ParentChange:
-            if (isVisible() || e->type() == QEvent::ParentChange) follow();
+            if (isVisible() || e->type() == QEvent::ParentChange) {
+                follow();
+                followLater();
+            }
             break;
         default:
             break;

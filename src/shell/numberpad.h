@@ -53,6 +53,8 @@ public:
     int sideWidth() const;
     // Places the pad at the window's right, or its left when the right has no room.
     void follow();
+    // Shows the pad beside its window, above it; the window shown brings it by itself.
+    void appear();
 
 protected:
     bool event(QEvent* e) override;
@@ -64,6 +66,7 @@ private:
     void release();
     void type(int key);
     void followLater();
+    void standOver(QWidget* top);
 
     QPointer<QWidget> anchor_;
     QPointer<QWidget> box_;

@@ -140,10 +140,7 @@ void DrillForm::offerPad() {
     if (pad_ || runmode != 1 || !forms.padWanted()) return;
     pad_ = std::make_unique<NumberPad>(this, Text1);
     setSideRoom(pad_->sideWidth());
-    if (isVisible()) {
-        pad_->show();
-        pad_->follow();
-    }
+    if (isVisible()) pad_->appear();
 }
 
 void DrillForm::kaizou() {

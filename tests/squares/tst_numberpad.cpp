@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -55,16 +56,25 @@ struct PadProgram {
     }
 };
 
-QString geometryOf(const QWidget* window) {
-    QString out;
+// Each control's place in the window's designed pixels: what a window drawn smaller to make
+// room keeps.
+std::map<QString, QRectF> designOf(const FormBase* window) {
+    std::map<QString, QRectF> out;
     for (const QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        const QRect r = w->geometry();
-        out += QStringLiteral("%1 %2,%3 %4x%5\n")
-                   .arg(w->objectName())
-                   .arg(r.x())
-                   .arg(r.y())
-                   .arg(r.width())
-                   .arg(r.height());
+        const QRectF r = w->geometry();
+        out[w->objectName()] = QRectF(r.topLeft() / window->fit(), r.size() / window->fit());
+    }
+    return out;
+}
+
+QString movedApart(const std::map<QString, QRectF>& a, const std::map<QString, QRectF>& b) {
+    QString out;
+    for (const auto& [name, r] : a) {
+        const auto it = b.find(name);
+        const QRectF d = it == b.end() ? QRectF() : it->second;
+        if (std::abs(r.x() - d.x()) > 2 || std::abs(r.y() - d.y()) > 2 ||
+            std::abs(r.width() - d.width()) > 2 || std::abs(r.height() - d.height()) > 2)
+            out += name + QLatin1Char(' ');
     }
     return out;
 }
@@ -143,7 +153,8 @@ void TestNumberPad::keysAreAtLeastTwelveMillimetres() {
     PadProgram pp(true);
     auto* f = openDrill<Form8>(pp.p, FormId::Form8, 1, 100);
     const QScreen* screen = f->screen();
-    const double pixelsPerMm = screen->physicalDotsPerInch() / screen->devicePixelRatio() / 25.4;
+    // The screen's own measure: its logical pixels across its width in millimetres.
+    const double pixelsPerMm = screen->geometry().width() / screen->physicalSize().width();
     for (const QPushButton* key : f->pad()->Keys) {
         QVERIFY2(key->width() >= 12 * pixelsPerMm && key->height() >= 12 * pixelsPerMm,
                  qPrintable(key->text()));
@@ -164,17 +175,19 @@ void TestNumberPad::thePadStandsBesideTheWindowAndFollowsIt_data() {
 
 void TestNumberPad::thePadStandsBesideTheWindowAndFollowsIt() {
     QFETCH(int, sizemode);
-    QString without;
+    std::map<QString, QRectF> without;
     {
         PadProgram plain(false);
-        without = geometryOf(openDrill<Form8>(plain.p, FormId::Form8, 1, 100, sizemode));
+        without = designOf(openDrill<Form8>(plain.p, FormId::Form8, 1, 100, sizemode));
     }
     PadProgram pp(true);
     auto* f = openDrill<Form8>(pp.p, FormId::Form8, 1, 100, sizemode);
     NumberPad* pad = f->pad();
     QVERIFY(pad && pad->isVisible());
-    // Nothing of the window moves for the pad.
-    QCOMPARE(geometryOf(f), without);
+    // Nothing of the window moves for the pad; on a small screen it is drawn smaller to make
+    // room, all by one factor.
+    const QString moved = movedApart(without, designOf(f));
+    QVERIFY2(moved.isEmpty(), qPrintable(moved));
     const QRect room = f->screen()->availableGeometry();
     QVERIFY(room.contains(pad->frameGeometry()));
     QVERIFY(!pad->frameGeometry().intersects(f->frameGeometry()));
