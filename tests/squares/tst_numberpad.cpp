@@ -388,6 +388,12 @@ void TestNumberPad::anUnpluggedTouchScreenLeavesThePadToTheDrill() {
     f->Image1_Click();
     auto* next = openDrill<Form8>(p, FormId::Form8, 1, 100);
     QVERIFY(!next->pad());
+    // Plugged in again while the window stands: the pad comes with the next start.
+    touch = std::make_unique<TouchScreen>();
+    next->Command1_Click();
+    QVERIFY(next->pad() && next->pad()->isVisible());
+    tap(touch->get(), next->pad(), QStringLiteral("7"));
+    QCOMPARE(next->Text1->text(), QStringLiteral("7"));
 }
 
 void TestNumberPad::touchesOnButtonsAreClicks_data() {
