@@ -7,6 +7,7 @@
 #include "shell/forms.h"
 #include "shell/japanese.h"
 #include "shell/module1.h"
+#include "shell/numberpad.h"
 #include "shell/picturestore.h"
 #include "shell/random.h"
 #include "shell/soundchoice.h"
@@ -43,8 +44,10 @@ int main(int argc, char* argv[]) {
     Forms forms(module, pictures, clock, random);
     records.attach(forms);
     defineWindows(forms);
+    forms.setFullScreen(Forms::fullScreenByMachine());
     SoundLoader sounds(SoundLoader::besideProgram());
     std::unique_ptr<SoundChoice> soundChoice;
+    std::unique_ptr<PadChoice> padChoice;
     FormBase* splash = forms.show(FormId::Form1);
     records.openAfterFirstPaint(splash);
     if (splash) fonts::checkAfterFirstPaint(splash);
@@ -52,6 +55,8 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(soundsAfterMs, &app, [&] {
         soundChoice = SoundChoice::ofMachine();
         forms.setSound(&sounds, soundChoice.get());
+        padChoice = PadChoice::ofUser();
+        forms.setPadChoice(padChoice.get());
         sounds.load();
     });
     return QApplication::exec();

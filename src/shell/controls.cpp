@@ -50,8 +50,18 @@ void setFontPoints(QWidget* w, double points) {
     w->setProperty(pointsProperty, points);
 }
 
+namespace {
+// The window a control is drawn with: its own window, or the nearest drawn one it stands in
+// (a window held full screen inside another).
+const QWidget* hostOf(const QWidget* w) {
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (p->isWindow() || p->property(scaleProperty).isValid()) return p;
+    return w->window();
+}
+}  // namespace
+
 double scaleOf(const QWidget* w) {
-    const QVariant v = w->window()->property(scaleProperty);
+    const QVariant v = hostOf(w)->property(scaleProperty);
     return v.isValid() ? v.toDouble() : 1.0;
 }
 
@@ -61,7 +71,7 @@ void rescale(QWidget* window, double scale) {
     all.prepend(window);
     for (QWidget* w : all) {
         // A dialog over the window is a window of its own, drawn by its own rules.
-        if (w != window && w->window() != window) continue;
+        if (w != window && hostOf(w) != window) continue;
         const QVariant designed = w->property(placeProperty);
         if (designed.isValid() && w != window) {
             const QRectF r = designed.toRectF();

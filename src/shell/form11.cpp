@@ -2,6 +2,7 @@
 #include "shell/form11.h"
 
 #include "shell/namechoice.h"
+#include "shell/numberpad.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
 #include "shell/soundchoice.h"
@@ -58,6 +59,8 @@ QString gradeText(int grade) {
 // In the free space left of "おわり", on its line and of its height.
 constexpr twips::Rect soundPlace = {6600, 7560, 1935, 615};
 constexpr Bgr soundOnBack = 0xC0FFFF;  // light yellow
+// Left of "おと", on the same line.
+constexpr twips::Rect padPlace = {4080, 7560, 2400, 615};
 }  // namespace
 
 Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
@@ -124,7 +127,31 @@ Form11::Form11(Forms& f) : FormBase(f, FormId::Form11) {
     soundSwitch->setCheckable(true);
     connect(soundSwitch, &QPushButton::clicked, this, &Form11::soundClick);
     showSound();
+    padSwitch = new ui::GraphicalButton(this, QStringLiteral("padSwitch"), padPlace,
+                                        QStringLiteral("すうじ ボタン"), soundOnBack, endFont);
+    padSwitch->setCheckable(true);
+    connect(padSwitch, &QPushButton::clicked, this, &Form11::padClick);
+    showPad();
     fillNames();
+}
+
+void Form11::padClick() {
+    if (PadChoice* c = forms.padChoice()) c->setChosen(!c->chosen());
+    showPad();
+}
+
+void Form11::showPad() {
+    const PadChoice* c = forms.padChoice();
+    // A touch screen always has the pad: there is nothing to switch then.
+    const bool touch = PadChoice::touchScreen();
+    const bool on = touch || (c && c->chosen());
+    padSwitch->setChecked(on);
+    padSwitch->setBackColour(on ? soundOnBack : colours::buttonGrey);
+    padSwitch->setStyleSheet(padSwitch->styleSheet() +
+                             QStringLiteral("QPushButton:disabled { color: #787878;"
+                                            " border-style: solid; }"));
+    padSwitch->setEnabled(c && !touch);
+    padSwitch->setAccessibleDescription(on ? QStringLiteral("あり") : QStringLiteral("なし"));
 }
 
 void Form11::fillNames() {

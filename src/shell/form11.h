@@ -17,6 +17,7 @@ public:
     void Command1_Click(int index);
     void Command2_Click();
     void soundClick();
+    void padClick();
 
     ui::ImageBox* Image2;                          // logo
     std::array<ui::GraphicalButton*, 4> Command1;  // ways of working
@@ -32,8 +33,10 @@ public:
     QLabel* RecordsStatus;                            // runs waiting to be sent, if any
 
     ui::GraphicalButton* soundSwitch;  // "おと": sound on or off
+    ui::GraphicalButton* padSwitch;    // "すうじ ボタン": the drills' number pad
 
 private:
     void fillNames();
     void showSound();
+    void showPad();
 };

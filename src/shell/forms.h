@@ -12,14 +12,17 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class Clock;
 class Random;
 class PictureStore;
 class SoundChoice;
+class PadChoice;
 class Forms;
 class NameChoice;
+class Backdrop;
 
 // The program's windows, by their numbers.
 enum class FormId { Form1, Form6, Form8, Form9, Form10, Form11, Form12 };
@@ -56,6 +59,10 @@ public:
     QSizeF designedPixels() const {
         return {innerWidth_ / twips::perPixel, innerHeight_ / twips::perPixel};
     }
+    // Pixels a window of its own takes at this window's right (the number pad): the two are
+    // placed side by side where the screen has room for both.
+    int sideRoom() const { return sideRoom_; }
+    void setSideRoom(int pixels) { sideRoom_ = pixels; }
 
     Forms& forms;  // the registry that loaded this window
     Module1& m;    // the shared record
@@ -73,6 +80,7 @@ private:
     double innerHeight_;
     double unitTwips_ = 1;
     double fit_ = 1;
+    int sideRoom_ = 0;
     bool frameSeen_ = false;  // the window manager's frame has been measured on this window
 };
 
@@ -135,17 +143,41 @@ public:
         soundChoice_ = choice;
     }
     SoundChoice* soundChoice() const { return soundChoice_; }
+    // Whether the drills bring the number pad: the family's choice, or a touch screen.
+    void setPadChoice(PadChoice* choice) { padChoice_ = choice; }
+    PadChoice* padChoice() const { return padChoice_; }
+    bool padWanted() const;
     // Starts a sound and returns at once.
     void play(Sound sound);
+
+    // Full screen, for a classroom or a small child: every window stands centred on a plain
+    // backdrop that fills the screen, drawn at the largest factor that fits. F11 on any window
+    // switches it; the machine-wide [display] fullscreen=true starts the program so.
+    bool fullScreen() const { return fullScreen_; }
+    void setFullScreen(bool on);
+    void toggleFullScreen() { setFullScreen(!fullScreen_); }
+    static bool fullScreenByMachine();
+    // The backdrop's widget, while there is one.
+    QWidget* backdrop() const;
 
 private:
     NameChoice* names_ = nullptr;
     std::function<void(FormBase*)> made_;
     SoundPlayer* sound_ = nullptr;
     SoundChoice* soundChoice_ = nullptr;
+    PadChoice* padChoice_ = nullptr;
     std::map<FormId, Factory> factories_;
     std::map<FormId, QPointer<FormBase>> loaded_;
     std::vector<QPointer<FormBase>> unloading_;
     std::function<void()> endHandler_;
     QMargins frame_{4, 28, 4, 4};
+
+    friend class Backdrop;
+    void intoBackdrop(FormBase* form);
+    void outOfBackdrop(FormBase* form);
+    void placeInBackdrop(FormBase* form);
+    // The backdrop goes once no window stands on it, as when the program moves on.
+    void backdropLater();
+    bool fullScreen_ = false;
+    std::unique_ptr<Backdrop> backdrop_;
 };

@@ -46,4 +46,12 @@ void enlarge(FormBase& form, std::span<const Control> list) {
     }
 }
 
+double fullScreenFactor(QSizeF inner, QSize screen, int side) {
+    if (inner.isEmpty() || screen.isEmpty()) return 1;
+    const double across = std::max(1, screen.width() - side) / inner.width();
+    const double down = screen.height() / inner.height();
+    // Below a whole pixel's rounding, so that the window never rounds up past the screen.
+    return std::max(std::min(across, down) - 1e-6, 0.1);
+}
+
 }  // namespace largedisplay

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QSize>
+#include <QSizeF>
+
 #include <span>
 
 class FormBase;
@@ -28,5 +31,9 @@ struct Control {
 // stand. Any other sizemode leaves the window as designed, and so does a screen with no room for
 // a window larger than the normal one. Runs once, from Form_Load.
 void enlarge(FormBase& form, std::span<const Control> list);
+
+// Full screen: the largest factor at which a window of `inner` designed pixels, with `side`
+// pixels beside it for its number pad, fits the screen; every window its own, larger or smaller.
+double fullScreenFactor(QSizeF inner, QSize screen, int side = 0);
 
 }  // namespace largedisplay

@@ -3,6 +3,7 @@
 
 #include "shell/clock.h"
 #include "shell/form6.h"
+#include "shell/numberpad.h"
 #include "shell/picturefiles.h"
 #include "shell/picturestore.h"
 
@@ -118,6 +119,7 @@ DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout)
 DrillForm::~DrillForm() {
     // The program ended with the drill still open, as behind the how-to pictures.
     endRun(Ending::Abandoned);
+    pad_.reset();
 }
 
 void DrillForm::Form_Load() {
@@ -130,6 +132,15 @@ void DrillForm::Form_Load() {
         Timer3->start();
     }
     Label5->setText(QStringLiteral("ロッカム百ます"));
+    offerPad();
+}
+
+void DrillForm::offerPad() {
+    // A touch screen unplugged during a drill takes nothing away from it.
+    if (pad_ || runmode != 1 || !forms.padWanted()) return;
+    pad_ = std::make_unique<NumberPad>(this, Text1);
+    setSideRoom(pad_->sideWidth());
+    if (isVisible()) pad_->appear();
 }
 
 void DrillForm::kaizou() {
@@ -139,6 +150,7 @@ void DrillForm::kaizou() {
 }
 
 void DrillForm::Command1_Click() {
+    offerPad();  // a touch screen plugged in since the window opened
     rightcount = 0;
     missed = false;
     Image3->hide();

@@ -15,9 +15,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
+
+class NumberPad;
 
 // What the two drill windows share: the start button, the problem display with its answer box,
 // the clock, the progress bar, the right/wrong and pass pictures, the four timers, and the run
@@ -115,6 +118,9 @@ public:
     int barmax = 0;             // total the progress bar measures against
     DrillBar bar;               // what the surface shows of the progress bar
 
+    // The number pad beside the window, when there is one: on a touch screen, or chosen.
+    NumberPad* pad() const { return pad_.get(); }
+
     ~DrillForm() override;
 
 signals:
@@ -140,6 +146,8 @@ protected:
 
 private:
     void kaizou();  // the two pictures every display size needs, then large display
+    // Brings the number pad when it is wanted; once there it stays as long as the window.
+    void offerPad();
 
     // Tells that the drill ended, once: only a drill on screen that has started.
     void endRun(Ending ending);
@@ -153,4 +161,5 @@ private:
 
     int endedSeconds_ = -1;  // the time of the drill just ended; -1 once another has started
     std::function<void()> back_;
+    std::unique_ptr<NumberPad> pad_;
 };
