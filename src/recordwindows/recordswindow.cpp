@@ -116,6 +116,7 @@ const std::vector<std::pair<int, int>>& choices() {
     static const std::vector<std::pair<int, int>> all = [] {
         std::vector<std::pair<int, int>> c;
         for (const auto& b : unitselect::buttons) c.emplace_back(b.unit, b.probcount);
+        for (const auto& b : unitselect::smallButtons) c.emplace_back(b.unit, b.probcount);
         std::sort(c.begin(), c.end(), [](const auto& x, const auto& y) {
             return x.first != y.first ? x.first < y.first : x.second > y.second;
         });
