@@ -956,7 +956,7 @@ void RecordsWindow::reload() {
                                                   missGridPlace.width, 5040});
 
     QStringList parts;
-    const int target = this->target();
+    const int target = targetTime();
     int bestSeconds = -1;
     for (const Run& r : runs_)
         if (r.ending == Ending::Passed && (bestSeconds < 0 || r.seconds < bestSeconds))
@@ -1010,7 +1010,7 @@ void RecordsWindow::buildChart() {
         top = std::max(top, d.seconds);
     }
     for (const QPointF& p : paper) top = std::max(top, static_cast<int>(p.y()));
-    const int target = this->target();
+    const int target = targetTime();
     top = std::max(top, target);
 
     const auto span = static_cast<double>(first.daysTo(last));
@@ -1558,7 +1558,7 @@ void RecordsWindow::paperFrom(QString number, int seconds, int wrong, QString wh
     }
 }
 
-int RecordsWindow::target() const {
+int RecordsWindow::targetTime() const {
     return targets_.seconds(child_, grade(), history::askedCount(unit_, problems_));
 }
 

@@ -149,7 +149,7 @@ public:
     void paperClick();
     // The target the graph, the summary and a new plan use for the child and count shown; 0
     // for the guest without a target of its own.
-    int target() const;
+    int targetTime() const;
     const Targets& targets() const { return targets_; }
     // The grade table's and the child's own targets of the count shown: why what was typed is
     // refused, at once (empty when it goes to the records or nothing changed).

@@ -282,7 +282,7 @@ void TestRecordsWindow::targetsComeFromTheSchoolTheFamilyAndTheChild() {
     records::RecordsWindow w(f.keeper, f.taro);
     QVERIFY(settled(w));
     QCOMPARE(w.problems(), 10);
-    QCOMPARE(w.target(), 13);
+    QCOMPARE(w.targetTime(), 13);
     QCOMPARE(pointsOf(w, "target").value(0).y(), 13.0);
     QVERIFY(w.summary->text().contains(QStringLiteral("もくひょう 0:13")));
     // The 99 minutes are told, and grade 2 keeps today's 12 s for ten.
@@ -311,7 +311,7 @@ void TestRecordsWindow::targetsComeFromTheSchoolTheFamilyAndTheChild() {
     kept.grade = {{{1, 10}, 15}};
     kept.child = {{{f.taro, 10}, 20}};
     QCOMPARE(f.store->targets(), kept);
-    QCOMPARE(w.target(), 20);
+    QCOMPARE(w.targetTime(), 20);
     QCOMPARE(pointsOf(w, "target").value(0).y(), 20.0);
     QVERIFY(w.summary->text().contains(QStringLiteral("もくひょう 0:20")));
 
@@ -327,7 +327,7 @@ void TestRecordsWindow::targetsComeFromTheSchoolTheFamilyAndTheChild() {
     // はなこ, grade 3, aims at the table's; emptied boxes give the school's and today's back.
     w.showChild(f.hanako);
     QVERIFY(settled(w));
-    QCOMPARE(w.target(), 9);
+    QCOMPARE(w.targetTime(), 9);
     w.showChild(f.taro);
     QVERIFY(settled(w));
     offers.clear();
@@ -342,7 +342,7 @@ void TestRecordsWindow::targetsComeFromTheSchoolTheFamilyAndTheChild() {
     QVERIFY(settled(w));
     QCOMPARE(offers.value(0).own, 20);
     QCOMPARE(f.store->targets(), records::TargetEdits{});
-    QCOMPARE(w.target(), 13);
+    QCOMPARE(w.targetTime(), 13);
 }
 
 void TestRecordsWindow::aTargetThatCannotBeIsAskedAgain_data() {
@@ -389,7 +389,7 @@ void TestRecordsWindow::aTargetThatCannotBeIsAskedAgain() {
     QVERIFY2(whys[1].contains(told), qPrintable(whys[1]));
     QCOMPARE(shownAgain, typed);  // what was typed is there to mend
     QCOMPARE(f.store->targets(), records::TargetEdits{});
-    QCOMPARE(w.target(), 120);
+    QCOMPARE(w.targetTime(), 120);
 }
 
 void TestRecordsWindow::aClockSetBackKeepsGraphAndTableInOrder() {
