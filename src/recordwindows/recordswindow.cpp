@@ -713,8 +713,6 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     askTargets = [this](const TargetOffer& offer, const QString& why, TargetAnswer& answer) {
         return targetDialog(this, offer, why, answer);
     };
-    targets_.school = loadSchoolTargets(&targetProblems_);
-    for (const QString& p : targetProblems_) qWarning().noquote() << p;
     confirm = [this](const QString& question, const QString& yes, const QString& no) {
         QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::NoButton,
                         this);
@@ -780,7 +778,11 @@ RecordsWindow::View RecordsWindow::read(Store& s, qint64 child, bool withChildre
                                         int problems, bool withPlayed) {
     View v;
     v.withChildren = withChildren;
-    if (withChildren) v.children = s.children();
+    if (withChildren) {
+        v.children = s.children();
+        // A settings file too is a disk, read here off the window's thread.
+        v.schoolTargets = loadSchoolTargets(&v.targetProblems);
+    }
     const QList<Child>& list = withChildren ? v.children : known;
     const bool named =
         std::any_of(list.begin(), list.end(), [child](const Child& c) { return c.id == child; });
@@ -897,6 +899,12 @@ void RecordsWindow::apply(const View& v) {
     unitRuns_ = v.runs;
     plansKept_ = v.plansKept;
     targets_.family = v.targets;
+    if (v.schoolTargets) {
+        targets_.school = *v.schoolTargets;
+        if (v.targetProblems != targetProblems_)
+            for (const QString& p : v.targetProblems) qWarning().noquote() << p;
+        targetProblems_ = v.targetProblems;
+    }
     plan_ = v.plan;
     planRuns_ = v.planRuns;
     reload();

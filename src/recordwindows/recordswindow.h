@@ -231,6 +231,9 @@ private:
         std::optional<QSet<int>> played;  // the units and counts with runs, when read
         bool plansKept = false;           // whether the store keeps plans
         TargetEdits targets;              // the family's, where plans are kept
+        // The school's targets, read with the names; what of them could not be read.
+        std::optional<std::map<std::pair<int, int>, int>> schoolTargets;
+        QStringList targetProblems;
     };
     // Reads a view on the records' thread: the child's latest unit and count when latest.
     static View read(Store& s, qint64 child, bool withChildren, const QList<Child>& known,
