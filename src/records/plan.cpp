@@ -13,8 +13,7 @@ constexpr int limitSeconds = 50 * 60;
 }
 
 bool offersCount(int unit, int problems) {
-    return std::any_of(unitselect::buttons.begin(), unitselect::buttons.end(),
-                       [&](const auto& b) { return b.unit == unit && b.probcount == problems; });
+    return unitselect::offers(unit, problems);
 }
 
 QString planProblem(int unit, int problems, int days, int targetSeconds) {

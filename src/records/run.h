@@ -85,7 +85,7 @@ struct Run {
     qint64 child = 0;         // Child::id; 0 is the guest ("ゲスト")
     QDateTime started;        // local date and time the drill started
     int unit = 0;             // 1..20
-    int problems = 0;         // probcount: 100, 50 or 30
+    int problems = 0;         // probcount: 100, 50, 30, 20 or 10
     bool large = false;       // large display
     int seconds = 0;          // elapsed time as the clock showed it
     int wrongCount = 0;       // problems that had at least one wrong answer

@@ -83,6 +83,7 @@ constexpr twips::Rect repeatPlace = {120, 6720, 3300, 480};
 constexpr twips::Rect planPlace = {3540, 6720, 2100, 480};
 constexpr twips::Rect todayPlace = {5760, 6720, 2100, 480};
 constexpr twips::Rect planOnlyPlace = {7980, 6720, 2160, 480};
+constexpr twips::Rect targetPlace = {10260, 6720, 1920, 480};
 constexpr twips::Rect paperPlace = {12300, 6720, 2580, 480};
 constexpr twips::Rect planStatusPlace = {120, 7260, 14760, 420};
 constexpr twips::Rect tablePlace = {120, 7320, 14760, 3660};
@@ -116,6 +117,7 @@ const std::vector<std::pair<int, int>>& choices() {
     static const std::vector<std::pair<int, int>> all = [] {
         std::vector<std::pair<int, int>> c;
         for (const auto& b : unitselect::buttons) c.emplace_back(b.unit, b.probcount);
+        for (const auto& b : unitselect::smallButtons) c.emplace_back(b.unit, b.probcount);
         std::sort(c.begin(), c.end(), [](const auto& x, const auto& y) {
             return x.first != y.first ? x.first < y.first : x.second > y.second;
         });
@@ -285,8 +287,10 @@ bool planDialog(QWidget* parent, const PlanOffer& offer, int& days, bool& halfTi
     dayBox->setValue(days);
     dayBox->setSuffix(QStringLiteral(" にち"));
     form->addRow(QStringLiteral("なんにち"), dayBox);
-    auto* grade = new QRadioButton(
-        QStringLiteral("がくねんの もくひょう　%1").arg(history::shortTime(offer.gradeTarget)), &d);
+    auto* grade = new QRadioButton((offer.ownTarget ? QStringLiteral("じぶんの もくひょう　%1")
+                                                    : QStringLiteral("がくねんの もくひょう　%1"))
+                                       .arg(history::shortTime(offer.gradeTarget)),
+                                   &d);
     grade->setObjectName(QStringLiteral("gradeTarget"));
     auto* half =
         new QRadioButton(offer.halfTarget > 0 ? QStringLiteral("はじめの じかんの はんぶん　%1")
@@ -307,6 +311,54 @@ bool planDialog(QWidget* parent, const PlanOffer& offer, int& days, bool& halfTi
     if (d.exec() != QDialog::Accepted) return false;
     days = dayBox->value();
     halfTime = half->isChecked();
+    return true;
+}
+
+// The grade table's targets of one count and the child's own, each typed as a time.
+bool targetDialog(QWidget* parent, const TargetOffer& offer, const QString& why,
+                  TargetAnswer& answer) {
+    QDialog d(parent);
+    d.setWindowTitle(QStringLiteral("もくひょう"));
+    d.setMinimumWidth(twips::toPixels(6000));
+    auto* form = new QFormLayout(&d);
+    const auto warn = [&](const QString& text, const char* name) {
+        auto* l = new QLabel(text, &d);
+        l->setObjectName(QLatin1String(name));
+        l->setWordWrap(true);
+        l->setStyleSheet(QStringLiteral("color: #b00000;"));
+        form->addRow(l);
+    };
+    if (!offer.schoolProblems.isEmpty())
+        warn(QStringLiteral("せっていファイルの よめない ところは つかいません:\n") +
+                 offer.schoolProblems.join(QLatin1Char('\n')),
+             "schoolProblems");
+    if (!why.isEmpty()) warn(why, "problem");
+    auto* count = new QLabel(offer.count, &d);
+    count->setObjectName(QStringLiteral("count"));
+    form->addRow(QStringLiteral("もんだい"), count);
+    std::array<QLineEdit*, 6> boxes{};
+    for (std::size_t g = 0; g < boxes.size(); ++g) {
+        boxes[g] = new QLineEdit(answer.grades[g], &d);
+        boxes[g]->setObjectName(QStringLiteral("grade%1").arg(g + 1));
+        form->addRow(QStringLiteral("%1ねんせい").arg(g + 1), boxes[g]);
+    }
+    auto* own = new QLineEdit(answer.own, &d);
+    own->setObjectName(QStringLiteral("own"));
+    own->setPlaceholderText(QStringLiteral("がくねんと おなじ"));
+    form->addRow(QStringLiteral("%1さん").arg(offer.child), own);
+    auto* how = new QLabel(
+        QStringLiteral("2:00 は 2ふん、0:15 は 15びょう。からに すると もとに もどります。"), &d);
+    how->setWordWrap(true);
+    form->addRow(how);
+    auto* buttons = new QDialogButtonBox(&d);
+    buttons->addButton(QStringLiteral("これで いい"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("やめる"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    form->addRow(buttons);
+    if (d.exec() != QDialog::Accepted) return false;
+    for (std::size_t g = 0; g < boxes.size(); ++g) answer.grades[g] = boxes[g]->text();
+    answer.own = own->text();
     return true;
 }
 
@@ -604,6 +656,12 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
                                           {Face::Mincho, 11, true});
     paperButton->setToolTip(
         QStringLiteral("プリントで やった じかんと まちがいを いれます。こたえも みられます"));
+    targetButton =
+        new ui::GraphicalButton(this, QStringLiteral("targetButton"), targetPlace,
+                                QStringLiteral("もくひょう"), yellowFace, {Face::Mincho, 11, true});
+    targetButton->setToolTip(
+        QStringLiteral("がくねんの もくひょうと じぶんの もくひょうを きめます"));
+    connect(targetButton, &QPushButton::clicked, this, &RecordsWindow::targetClick);
     connect(repeatButton, &QPushButton::clicked, this, &RecordsWindow::repeatChosen);
     connect(planButton, &QPushButton::clicked, this, &RecordsWindow::planClick);
     connect(todayButton, &QPushButton::clicked, this, &RecordsWindow::printToday);
@@ -652,6 +710,9 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
         // The answer sheet is printed by the children's windows; the teacher's have none.
         return paperDialog(this, why, badNumber, number, seconds, wrong, answers, drillsOffered_);
     };
+    askTargets = [this](const TargetOffer& offer, const QString& why, TargetAnswer& answer) {
+        return targetDialog(this, offer, why, answer);
+    };
     confirm = [this](const QString& question, const QString& yes, const QString& no) {
         QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::NoButton,
                         this);
@@ -669,8 +730,8 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     load(child, true, true, unit_, problems_);
 }
 
-std::array<QWidget*, 5> RecordsWindow::actions() const {
-    return {printButton, exportButton, repeatButton, planButton, paperButton};
+std::array<QWidget*, 6> RecordsWindow::actions() const {
+    return {printButton, exportButton, repeatButton, planButton, paperButton, targetButton};
 }
 
 void RecordsWindow::fillUnits(const QSet<int>& played) {
@@ -717,7 +778,11 @@ RecordsWindow::View RecordsWindow::read(Store& s, qint64 child, bool withChildre
                                         int problems, bool withPlayed) {
     View v;
     v.withChildren = withChildren;
-    if (withChildren) v.children = s.children();
+    if (withChildren) {
+        v.children = s.children();
+        // A settings file too is a disk, read here off the window's thread.
+        v.schoolTargets = loadSchoolTargets(&v.targetProblems);
+    }
     const QList<Child>& list = withChildren ? v.children : known;
     const bool named =
         std::any_of(list.begin(), list.end(), [child](const Child& c) { return c.id == child; });
@@ -739,7 +804,10 @@ RecordsWindow::View RecordsWindow::read(Store& s, qint64 child, bool withChildre
     }
     PlanStore* plans = s.plans();
     v.plansKept = plans != nullptr;
-    if (plans) v.plan = plans->plan(v.child);
+    if (plans) {
+        v.plan = plans->plan(v.child);
+        v.targets = plans->targets();
+    }
     if (v.plan && (v.plan->unit != v.unit || v.plan->problems != v.problems))
         v.planRuns = s.runs(v.child, v.plan->unit, v.plan->problems);
     return v;
@@ -830,6 +898,13 @@ void RecordsWindow::apply(const View& v) {
     }
     unitRuns_ = v.runs;
     plansKept_ = v.plansKept;
+    targets_.family = v.targets;
+    if (v.schoolTargets) {
+        targets_.school = *v.schoolTargets;
+        if (v.targetProblems != targetProblems_)
+            for (const QString& p : v.targetProblems) qWarning().noquote() << p;
+        targetProblems_ = v.targetProblems;
+    }
     plan_ = v.plan;
     planRuns_ = v.planRuns;
     reload();
@@ -889,8 +964,7 @@ void RecordsWindow::reload() {
                                                   missGridPlace.width, 5040});
 
     QStringList parts;
-    const int target =
-        grade() > 0 ? targetSeconds(grade(), history::askedCount(unit_, problems_)) : 0;
+    const int target = targetTime();
     int bestSeconds = -1;
     for (const Run& r : runs_)
         if (r.ending == Ending::Passed && (bestSeconds < 0 || r.seconds < bestSeconds))
@@ -898,6 +972,8 @@ void RecordsWindow::reload() {
     if (bestSeconds >= 0)
         parts << QStringLiteral("じこベスト %1").arg(history::shortTime(bestSeconds));
     if (target > 0) parts << QStringLiteral("もくひょう %1").arg(history::shortTime(target));
+    if (!targetProblems_.isEmpty())
+        parts << QStringLiteral("もくひょうの せっていに よめない ところが あります");
     parts << QStringLiteral("れんしゅう %1かい").arg(runs_.size());
     summary->setText(parts.join(QStringLiteral("　　")));
 }
@@ -942,8 +1018,7 @@ void RecordsWindow::buildChart() {
         top = std::max(top, d.seconds);
     }
     for (const QPointF& p : paper) top = std::max(top, static_cast<int>(p.y()));
-    const int target =
-        grade() > 0 ? targetSeconds(grade(), history::askedCount(unit_, problems_)) : 0;
+    const int target = targetTime();
     top = std::max(top, target);
 
     const auto span = static_cast<double>(first.daysTo(last));
@@ -1236,6 +1311,8 @@ void RecordsWindow::showPlan(bool shown) {
                               : QStringLiteral("けいかくを つくる"));
     // A store without plans, or a window that cannot drill, offers none.
     planButton->setVisible(plansKept_ && drillsOffered_);
+    // The family's targets are kept with its plans; a school's come from its settings.
+    targetButton->setVisible(plansKept_);
     planOnly->setVisible(shown);
     todayButton->setVisible(plan_ && valid(plan_->sheet) && planButton->isVisibleTo(this));
     planStatus->setVisible(plan_.has_value());
@@ -1310,8 +1387,10 @@ RecordsWindow::PlanDraft RecordsWindow::planDraft() {
         d.offer.sheet = QStringLiteral("あたらしい プリント（%1）").arg(sheetnumber::printed(n));
     }
     d.offer.unit = history::unitCaption(p.unit, p.problems);
-    d.offer.gradeTarget =
-        targetSeconds(std::max(1, grade()), history::askedCount(p.unit, p.problems));
+    // The guest plans with the first grade's target.
+    const int asked = history::askedCount(p.unit, p.problems);
+    d.offer.ownTarget = targets_.childSeconds(p.child, asked) > 0;
+    d.offer.gradeTarget = targets_.seconds(p.child, std::max(1, grade()), asked);
     return d;
 }
 
@@ -1485,6 +1564,76 @@ void RecordsWindow::paperFrom(QString number, int seconds, int wrong, QString wh
         if (why.isEmpty()) return;
         // Asked again with what was typed, so a slip is mended, not typed anew.
     }
+}
+
+int RecordsWindow::targetTime() const {
+    return targets_.seconds(child_, grade(), history::askedCount(unit_, problems_));
+}
+
+void RecordsWindow::targetClick() {
+    if (changing_) return;
+    const int asked = history::askedCount(unit_, problems_);
+    TargetOffer offer;
+    offer.child = childName();
+    offer.count = history::countText(unit_, problems_);
+    for (int g = 1; g <= 6; ++g) offer.grades[g - 1] = targets_.gradeSeconds(g, asked);
+    offer.own = targets_.childSeconds(child_, asked);
+    offer.schoolProblems = targetProblems_;
+    TargetAnswer answer;
+    for (std::size_t g = 0; g < answer.grades.size(); ++g)
+        answer.grades[g] = history::shortTime(offer.grades[g]);
+    if (offer.own > 0) answer.own = history::shortTime(offer.own);
+    QString why;
+    // Asked again with what was typed, so a slip is mended, not typed anew.
+    while (askTargets(offer, why, answer)) {
+        why = keepTargets(answer);
+        if (why.isEmpty()) return;
+    }
+}
+
+QString RecordsWindow::keepTargets(const TargetAnswer& answer) {
+    if (changing_) return QStringLiteral("いま ほかの ことを のこしています。");
+    const int asked = history::askedCount(unit_, problems_);
+    // A time typed, or 0 for an empty box; nullopt with *why when it cannot be a target.
+    const auto timeOf = [](const QString& text, const QString& whose,
+                           QString* why) -> std::optional<int> {
+        if (text.trimmed().isEmpty()) return 0;
+        const std::optional<int> s = readTargetTime(text);
+        if (!s) {
+            *why = QStringLiteral("%1: 「%2」は じかんに なりません（2:00 の ように かきます）。")
+                       .arg(whose, text.trimmed());
+            return std::nullopt;
+        }
+        if (const QString rule = targetProblem(*s); !rule.isEmpty()) {
+            *why = QStringLiteral("%1: %2").arg(whose, rule);
+            return std::nullopt;
+        }
+        return s;
+    };
+    TargetEdits changes;
+    QString why;
+    for (int g = 1; g <= 6; ++g) {
+        const auto s = timeOf(answer.grades[static_cast<std::size_t>(g - 1)],
+                              QStringLiteral("%1ねんせい").arg(g), &why);
+        if (!s) return why;
+        const bool kept = targets_.family.grade.count({g, asked}) > 0;
+        // An unchanged time stays the table's: a later change of the school's follows.
+        if (*s == 0 ? kept : *s != targets_.gradeSeconds(g, asked)) changes.grade[{g, asked}] = *s;
+    }
+    const auto own = timeOf(answer.own, QStringLiteral("%1さん").arg(childName()), &why);
+    if (!own) return why;
+    if (*own != targets_.childSeconds(child_, asked)) changes.child[{child_, asked}] = *own;
+    if (changes.grade.empty() && changes.child.empty()) return {};
+    change(
+        [changes](Store& s) {
+            PlanStore* plans = s.plans();
+            return plans ? plans->keepTargets(changes) : Result::fail(Fault::NoPlans);
+        },
+        child_, unit_, problems_,
+        [this](bool done) {
+            if (done) say(QStringLiteral("もくひょうを のこしました"));
+        });
+    return {};
 }
 
 }  // namespace records

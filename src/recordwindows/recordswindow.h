@@ -2,6 +2,7 @@
 #pragma once
 
 #include "records/analysis.h"
+#include "records/targets.h"
 #include "recordwindows/asking.h"
 #include "sheets/printjob.h"
 #include "shell/controls.h"
@@ -35,8 +36,24 @@ struct TodaySheet;
 struct PlanOffer {
     QString sheet;
     QString unit;
-    int gradeTarget = 0;
+    int gradeTarget = 0;  // the child's own target when it has one
+    bool ownTarget = false;
     int halfTarget = 0;
+};
+
+// The targets of the count shown, as the parent is asked to change them.
+struct TargetOffer {
+    QString child;  // the child's name
+    QString count;  // "10もん"
+    std::array<int, 6> grades{};
+    int own = 0;  // the child's own target, 0: none
+    QStringList schoolProblems;
+};
+// What was typed: times as "2:00"; empty goes back to the table's target (for the child:
+// the grade's).
+struct TargetAnswer {
+    std::array<QString, 6> grades;
+    QString own;
 };
 
 // The runs of the table, newest kept first.
@@ -130,6 +147,14 @@ public:
     // at once (empty when it goes to the records); a failure of the records when they answer.
     QString keepPaper(const QString& number, int seconds, int wrong);
     void paperClick();
+    // The target the graph, the summary and a new plan use for the child and count shown; 0
+    // for the guest without a target of its own.
+    int targetTime() const;
+    const Targets& targets() const { return targets_; }
+    // The grade table's and the child's own targets of the count shown: why what was typed is
+    // refused, at once (empty when it goes to the records or nothing changed).
+    QString keepTargets(const TargetAnswer& answer);
+    void targetClick();
 
     const std::optional<Plan>& plan() const { return plan_; }
 
@@ -163,6 +188,7 @@ public:
     QLabel* note;                       // what was just kept, for a while
     QCheckBox* planOnly;                // the graph and table of the plan's sheet alone
     ui::GraphicalButton* paperButton;   // "かみで やった ぶん"
+    ui::GraphicalButton* targetButton;  // "もくひょう"
 
     // Asked when the sheet could not go to a printer: whether to save it as a PDF file, and
     // where; where the CSV goes; and how a message is told. Tests replace them.
@@ -177,6 +203,9 @@ public:
     std::function<bool(const QString& why, bool badNumber, QString& number, int& seconds,
                        int& wrong, bool& answers)>
         askPaper;
+    // The targets of the count shown; `why` the last try was refused, empty at first.
+    std::function<bool(const TargetOffer& offer, const QString& why, TargetAnswer& answer)>
+        askTargets;
     // A yes-or-no question with the words of its two answers; true for yes.
     std::function<bool(const QString& question, const QString& yes, const QString& no)> confirm;
 
@@ -201,6 +230,10 @@ private:
         QList<Run> planRuns;              // the plan's unit and count, when another is shown
         std::optional<QSet<int>> played;  // the units and counts with runs, when read
         bool plansKept = false;           // whether the store keeps plans
+        TargetEdits targets;              // the family's, where plans are kept
+        // The school's targets, read with the names; what of them could not be read.
+        std::optional<std::map<std::pair<int, int>, int>> schoolTargets;
+        QStringList targetProblems;
     };
     // Reads a view on the records' thread: the child's latest unit and count when latest.
     static View read(Store& s, qint64 child, bool withChildren, const QList<Child>& known,
@@ -212,7 +245,7 @@ private:
     void answered();
     void apply(const View& v);
     // What acts on the runs shown: off until the records first answer.
-    std::array<QWidget*, 5> actions() const;
+    std::array<QWidget*, 6> actions() const;
     void fillChildren();
     void fillUnits(const QSet<int>& played);
     void reload();
@@ -257,6 +290,8 @@ private:
     bool oneChild_ = false;
     bool plansKept_ = true;
     bool drillsOffered_ = true;
+    Targets targets_;
+    QStringList targetProblems_;  // what the school's settings had that could not be read
     QTimer noteTimer_;
     QString pdfName_ = QStringLiteral("きろく");  // what a PDF in place of the last print is called
 };

@@ -16,6 +16,7 @@ using largedisplay::box;
 constexpr largedisplay::Control largeList[] = {
     {"Command1", unitselect::buttonCount, all},
     {"Command2", 0, all},
+    {"Command3", unitselect::smallCount, all},
     {"Label1", unitselect::labelCount, all},
     // Unstretched: the frame, where a click counts, grows around a picture of its own size.
     {"Image1", 0, box},
@@ -37,6 +38,13 @@ Form9::Form9(Forms& f) : FormBase(f, FormId::Form9) {
                                     QString::fromUtf8(b.caption), colours::buttonGrey, buttonFont);
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     }
+    for (int i = 0; i < unitselect::smallCount; ++i) {
+        const auto& b = unitselect::smallButtons[i];
+        Command3[i] =
+            new ui::GraphicalButton(this, QStringLiteral("Command3(%1)").arg(i), b.place,
+                                    QString::fromUtf8(b.caption), colours::buttonGrey, buttonFont);
+        connect(Command3[i], &QPushButton::clicked, this, [this, i] { Command3_Click(i); });
+    }
     Command2 = new ui::GraphicalButton(this, QStringLiteral("Command2"), unitselect::backButton,
                                        QStringLiteral("もどる"), colours::backButton, backFont);
     connect(Command2, &QPushButton::clicked, this, &Form9::Command2_Click);
@@ -54,6 +62,10 @@ void Form9::Form_Load() {
         ui::place(Command1[i], r);
         Command1[i]->setVisible(layout.visible[i]);
     }
+    for (int i = 0; i < unitselect::smallCount; ++i) {
+        ui::place(Command3[i], unitselect::smallButtons[i].place);
+        Command3[i]->setVisible(layout.smallVisible[i]);
+    }
     for (int i = 0; i < unitselect::labelCount; ++i) {
         twips::Rect r = unitselect::labels[i].place;
         r.width = layout.labelWidth[i];
@@ -68,7 +80,14 @@ void Form9::kaizou() {
 }
 
 void Form9::Command1_Click(int index) {
-    const auto& b = unitselect::buttons[index];
+    open(unitselect::buttons[index]);
+}
+
+void Form9::Command3_Click(int index) {
+    open(unitselect::smallButtons[index]);
+}
+
+void Form9::open(const unitselect::UnitButton& b) {
     m.unitno = b.unit;
     m.probcount = b.probcount;
     forms.show(m.unitno >= 15 ? FormId::Form10 : FormId::Form8);

@@ -15,13 +15,16 @@ public:
     void Form_Load() override;
     void Command1_Click(int index);
     void Command2_Click();
+    void Command3_Click(int index);
     void Image1_Click();
 
     std::array<QLabel*, unitselect::labelCount> Label1;                  // unit strips
     std::array<ui::GraphicalButton*, unitselect::buttonCount> Command1;  // unit and count
+    std::array<ui::GraphicalButton*, unitselect::smallCount> Command3;   // "20" and "10"
     ui::GraphicalButton* Command2;                                       // "もどる" to the menu
     ui::ImageBox* Image1;                                                // how-to-use icon
 
 private:
     void kaizou();  // large display
+    void open(const unitselect::UnitButton& b);
 };

@@ -22,7 +22,7 @@ struct Module1 {
     QString helppage;            // how-to-use page to show, in decimal digits: "3", "4", "5"
     std::int16_t helpfrom = 0;   // window to show again after the picture window: 8, 9, 12
     std::int16_t unitno = 0;     // the selected unit, 1..20
-    std::int16_t probcount = 0;  // problems a drill asks: 100, 50 or 30
+    std::int16_t probcount = 0;  // problems a drill asks: 100, 50, 30, 20 or 10
     std::int16_t menumode = 0;   // way of working: 1 on screen, 2 square sheet, 3 problem sheet
     QString sheetno;  // number printed on the sheet of the set just made; empty for other sets
 

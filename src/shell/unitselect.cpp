@@ -26,6 +26,7 @@ Layout layoutFor(int menumode) {
         l.buttonWidth[i] = buttons[i].place.width;
     }
     for (int i = 0; i < labelCount; ++i) l.labelWidth[i] = labels[i].place.width;
+    l.smallVisible.fill(menumode == 1);
 
     if (menumode == 2) {
         // A hundred-square sheet: one 100-problem button per unit 1 to 13.

@@ -127,6 +127,40 @@ inline constexpr std::array<UnitButton, buttonCount> buttons = {{
     detail::block(20, 50, 10800, 2400, 3255),
 }};
 
+// The "20" and "10" buttons, Command3: for a first sheet of one or two rows. They stand right
+// of a unit's "30" where its row or block line has free room: the bottom label rows and the
+// block's top two lines; the other rows run into the block or the window's edge.
+inline constexpr int smallCount = 10;
+
+namespace detail {
+constexpr UnitButton small(std::int16_t unit, std::int16_t count, double left, double top,
+                           double height) {
+    return {unit, count, count == 20 ? "20" : "10", {left, top, 855, height}};
+}
+}  // namespace detail
+
+inline constexpr std::array<UnitButton, smallCount> smallButtons = {{
+    detail::small(6, 20, 6960, 6360, rowHeight),  // 0
+    detail::small(6, 10, 7920, 6360, rowHeight),
+    detail::small(11, 20, 6960, 6840, rowHeight),  // 2
+    detail::small(11, 10, 7920, 6840, rowHeight),
+    detail::small(13, 20, 6960, 7320, rowHeight),  // 4
+    detail::small(13, 10, 7920, 7320, rowHeight),
+    detail::small(15, 20, 9840, 480, 855),  // 6
+    detail::small(15, 10, 10800, 480, 855),
+    detail::small(16, 20, 9840, 1440, 855),  // 8
+    detail::small(16, 10, 10800, 1440, 855),
+}};
+
+// Whether some button of the unit selection gives the unit with that problem count.
+constexpr bool offers(int unit, int probcount) {
+    for (const auto& b : buttons)
+        if (b.unit == unit && b.probcount == probcount) return true;
+    for (const auto& b : smallButtons)
+        if (b.unit == unit && b.probcount == probcount) return true;
+    return false;
+}
+
 inline constexpr twips::Rect backButton = {9960, 7560, 1695, 615};
 inline constexpr twips::Rect howToIcon = {10320, 6600, 975, 855};
 
@@ -135,6 +169,9 @@ struct Layout {
     std::array<bool, buttonCount> visible;
     std::array<double, buttonCount> buttonWidth;
     std::array<double, labelCount> labelWidth;
+    // The "20" and "10" buttons: on-screen practice only, since a printed sheet is always
+    // the whole hundred.
+    std::array<bool, smallCount> smallVisible;
 };
 
 Layout layoutFor(int menumode);

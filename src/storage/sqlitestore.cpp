@@ -116,6 +116,20 @@ const char* const step2[] = {
     " after_seq INTEGER NOT NULL)",
 };
 
+// Version 3: the family's targets, for a grade and count or a child's own for a count.
+const char* const step3[] = {
+    "CREATE TABLE grade_target ("
+    " grade INTEGER NOT NULL CHECK (grade BETWEEN 1 AND 6),"
+    " problems INTEGER NOT NULL CHECK (problems BETWEEN 1 AND 100),"
+    " seconds INTEGER NOT NULL CHECK (seconds BETWEEN 1 AND 2999),"
+    " PRIMARY KEY (grade, problems))",
+    "CREATE TABLE child_target ("
+    " child INTEGER NOT NULL REFERENCES child(id) ON DELETE CASCADE,"
+    " problems INTEGER NOT NULL CHECK (problems BETWEEN 1 AND 100),"
+    " seconds INTEGER NOT NULL CHECK (seconds BETWEEN 1 AND 2999),"
+    " PRIMARY KEY (child, problems))",
+};
+
 const QString runColumns = QStringLiteral(
     "seq, id, child, started, unit, problems, large, seconds, wrong_count, wrong, ending, "
     "source, repeat_of, sheet, sheet_no");
@@ -336,6 +350,11 @@ Result SqliteStore::migrate() {
         },
         [](QSqlQuery& q) {
             for (const char* sql : step2)
+                if (!q.exec(QString::fromLatin1(sql))) return false;
+            return true;
+        },
+        [](QSqlQuery& q) {
+            for (const char* sql : step3)
                 if (!q.exec(QString::fromLatin1(sql))) return false;
             return true;
         },
@@ -699,6 +718,79 @@ Result SqliteStore::endPlan(qint64 child) {
         if (!q.exec()) return Failure{q.lastError()};
         return std::nullopt;
     });
+}
+
+TargetEdits SqliteStore::targets() {
+    TargetEdits t;
+    if (!openForReading()) return t;
+    QSqlQuery q(db());
+    // Rows are checked as they are written; one out of range all the same is left out.
+    if (q.exec(QStringLiteral("SELECT grade, problems, seconds FROM grade_target")))
+        while (q.next())
+            if (targetProblem(q.value(2).toInt()).isEmpty())
+                t.grade[{q.value(0).toInt(), q.value(1).toInt()}] = q.value(2).toInt();
+    if (q.exec(QStringLiteral("SELECT child, problems, seconds FROM child_target")))
+        while (q.next())
+            if (targetProblem(q.value(2).toInt()).isEmpty())
+                t.child[{q.value(0).toLongLong(), q.value(1).toInt()}] = q.value(2).toInt();
+    return t;
+}
+
+Result SqliteStore::keepTargets(const TargetEdits& changes) {
+    const auto refused = [](int count, int seconds) {
+        if (count < 1 || count > 100)
+            return QStringLiteral("もんだいの かずは 1から 100 までです。");
+        return seconds == 0 ? QString() : targetProblem(seconds);
+    };
+    for (const auto& [key, seconds] : changes.grade) {
+        if (key.first < 1 || key.first > 6) return Result::fail(Fault::GradeRefused);
+        if (const QString why = refused(key.second, seconds); !why.isEmpty())
+            return Result::fail(Fault::SettingsWrong, why);
+    }
+    for (const auto& [key, seconds] : changes.child)
+        if (const QString why = refused(key.second, seconds); !why.isEmpty())
+            return Result::fail(Fault::SettingsWrong, why);
+    if (Result r = open(); !r) return r;
+    bool gone = false;
+    const Result r = write([&](QSqlDatabase& db) -> std::optional<Failure> {
+        QSqlQuery q(db);
+        gone = false;
+        for (const auto& [key, seconds] : changes.grade) {
+            q.prepare(
+                seconds == 0
+                    ? QStringLiteral("DELETE FROM grade_target WHERE grade = ? AND problems = ?")
+                    : QStringLiteral("INSERT OR REPLACE INTO grade_target (grade, "
+                                     "problems, seconds) VALUES (?, ?, ?)"));
+            q.addBindValue(key.first);
+            q.addBindValue(key.second);
+            if (seconds != 0) q.addBindValue(seconds);
+            if (!q.exec()) return Failure{q.lastError()};
+        }
+        for (const auto& [key, seconds] : changes.child) {
+            if (seconds == 0) {
+                q.prepare(
+                    QStringLiteral("DELETE FROM child_target WHERE child = ? AND problems = ?"));
+                q.addBindValue(key.first);
+                q.addBindValue(key.second);
+                if (!q.exec()) return Failure{q.lastError()};
+                continue;
+            }
+            // A child removed meanwhile: nothing to keep the target under.
+            q.prepare(
+                QStringLiteral("INSERT OR REPLACE INTO child_target (child, problems, "
+                               "seconds) SELECT id, ?, ? FROM child WHERE id = ?"));
+            q.addBindValue(key.second);
+            q.addBindValue(seconds);
+            q.addBindValue(key.first);
+            if (!q.exec()) return Failure{q.lastError()};
+            if (q.numRowsAffected() == 0) {
+                gone = true;
+                return Failure{q.lastError()};
+            }
+        }
+        return std::nullopt;
+    });
+    return gone ? Result::fail(Fault::NoSuchName) : r;
 }
 
 }  // namespace records

@@ -31,7 +31,7 @@ namespace records {
 
 class SqliteStore final : public Store, public PlanStore {
 public:
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
 
     static QString defaultPath();
     explicit SqliteStore(QString path = defaultPath());
@@ -63,6 +63,8 @@ public:
     std::optional<Plan> plan(qint64 child) override;
     Result keepPlan(Plan& plan) override;
     Result endPlan(qint64 child) override;
+    TargetEdits targets() override;
+    Result keepTargets(const TargetEdits& changes) override;
 
 private:
     enum class Aside { Damaged, Newer, Foreign };

@@ -5,6 +5,7 @@
 #include "records/plan.h"
 #include "records/result.h"
 #include "records/run.h"
+#include "records/targets.h"
 
 #include <QList>
 #include <QString>
@@ -28,6 +29,10 @@ public:
     // to the last run kept so far.
     virtual Result keepPlan(Plan& plan) = 0;
     virtual Result endPlan(qint64 child) = 0;
+    // The family's own targets, kept beside the plans.
+    virtual TargetEdits targets() = 0;
+    // Keeps every entry of `changes`; an entry of 0 seconds goes back to the grade's target.
+    virtual Result keepTargets(const TargetEdits& changes) = 0;
 };
 
 // Runs handed to a store that are not in it yet: in a journal on the disk, put in at the next

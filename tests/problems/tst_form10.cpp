@@ -110,6 +110,8 @@ void TestForm10::everyUnitAndCountPlaysToTheEnd_data() {
     for (int unit = 15; unit <= 20; ++unit)
         for (int count : {100, 50, 30})
             QTest::addRow("unit %d of %d", unit, count) << unit << count;
+    QTest::newRow("unit 15 of 20") << 15 << 20;
+    QTest::newRow("unit 16 of 10") << 16 << 10;
 }
 
 void TestForm10::everyUnitAndCountPlaysToTheEnd() {

@@ -15,6 +15,8 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QGraphicsTextItem>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -115,6 +117,9 @@ private slots:
     void unitListPutsTheChildsPlayedUnitsFirst();
     void graphHasEachDaysBestTheTargetAndTheBests();
     void aClockSetBackKeepsGraphAndTableInOrder();
+    void targetsComeFromTheSchoolTheFamilyAndTheChild();
+    void aTargetThatCannotBeIsAskedAgain_data();
+    void aTargetThatCannotBeIsAskedAgain();
     void tableRowsReadAsTheChildSawThem_data();
     void tableRowsReadAsTheChildSawThem();
     void gridCountsTheFactsThatWentWrong_data();
@@ -247,6 +252,144 @@ void TestRecordsWindow::graphHasEachDaysBestTheTargetAndTheBests() {
     w.showChild(f.hanako);
     QVERIFY(settled(w));
     QCOMPARE(pointsOf(w, "target").value(0).y(), 45.0);
+}
+
+// A school's settings in a folder of their own, read by a window made while they are in place.
+struct SchoolTargets {
+    QTemporaryDir dir;
+    QByteArray before = qgetenv("XDG_CONFIG_DIRS");
+    explicit SchoolTargets(const QByteArray& group) {
+        QDir(dir.path()).mkpath(QStringLiteral("hyakumasu"));
+        QFile f(dir.filePath(QStringLiteral("hyakumasu/hyakumasu.conf")));
+        if (f.open(QIODevice::WriteOnly)) f.write("[targets]\n" + group);
+        qputenv("XDG_CONFIG_DIRS", dir.path().toUtf8());
+    }
+    ~SchoolTargets() {
+        if (before.isNull())
+            qunsetenv("XDG_CONFIG_DIRS");
+        else
+            qputenv("XDG_CONFIG_DIRS", before);
+    }
+};
+
+// The graph, the summary and a new plan aim at the nearest target: the child's own, the
+// family's table, the school's, today's.
+void TestRecordsWindow::targetsComeFromTheSchoolTheFamilyAndTheChild() {
+    Family f;
+    f.keep(run(f.taro, day(1), 6, 10, 16));
+    f.keep(run(f.hanako, day(1), 6, 10, 11));
+    const SchoolTargets school("grade1.10 = 0:13\ngrade2 = 99:00\n");
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
+    QCOMPARE(w.problems(), 10);
+    QCOMPARE(w.targetTime(), 13);
+    QCOMPARE(pointsOf(w, "target").value(0).y(), 13.0);
+    QVERIFY(w.summary->text().contains(QStringLiteral("もくひょう 0:13")));
+    // The 99 minutes are told, and grade 2 keeps today's 12 s for ten.
+    QVERIFY(w.summary->text().contains(QStringLiteral("よめない")));
+    QVERIFY(!w.targetButton->isHidden());
+
+    QList<records::TargetOffer> offers;
+    w.askTargets = [&](const records::TargetOffer& o, const QString& why,
+                       records::TargetAnswer& a) {
+        offers << o;
+        if (!why.isEmpty() || offers.size() > 1) return false;
+        a.grades[0] = QStringLiteral("0:15");
+        a.grades[2] = QStringLiteral("");  // grade 3 was today's: empty changes nothing
+        a.own = QStringLiteral("0:20");
+        return true;
+    };
+    w.targetClick();
+    QVERIFY(settled(w));
+    QCOMPARE(offers.size(), 1);
+    QCOMPARE(offers[0].count, QStringLiteral("10もん"));
+    QCOMPARE(offers[0].grades, (std::array<int, 6>{13, 12, 9, 9, 8, 8}));
+    QCOMPARE(offers[0].own, 0);
+    QCOMPARE(offers[0].schoolProblems.size(), 1);
+    QVERIFY(offers[0].schoolProblems[0].contains(QStringLiteral("grade2")));
+    records::TargetEdits kept;
+    kept.grade = {{{1, 10}, 15}};
+    kept.child = {{{f.taro, 10}, 20}};
+    QCOMPARE(f.store->targets(), kept);
+    QCOMPARE(w.targetTime(), 20);
+    QCOMPARE(pointsOf(w, "target").value(0).y(), 20.0);
+    QVERIFY(w.summary->text().contains(QStringLiteral("もくひょう 0:20")));
+
+    std::optional<records::PlanOffer> plan;
+    w.askPlan = [&](const records::PlanOffer& o, int&, bool&) {
+        plan = o;
+        return false;
+    };
+    w.planClick();
+    QVERIFY(plan && plan->ownTarget);
+    QCOMPARE(plan->gradeTarget, 20);
+
+    // はなこ, grade 3, aims at the table's; emptied boxes give the school's and today's back.
+    w.showChild(f.hanako);
+    QVERIFY(settled(w));
+    QCOMPARE(w.targetTime(), 9);
+    w.showChild(f.taro);
+    QVERIFY(settled(w));
+    offers.clear();
+    w.askTargets = [&](const records::TargetOffer& o, const QString&, records::TargetAnswer& a) {
+        offers << o;
+        if (offers.size() > 1) return false;
+        a.grades[0].clear();
+        a.own.clear();
+        return true;
+    };
+    w.targetClick();
+    QVERIFY(settled(w));
+    QCOMPARE(offers.value(0).own, 20);
+    QCOMPARE(f.store->targets(), records::TargetEdits{});
+    QCOMPARE(w.targetTime(), 13);
+}
+
+void TestRecordsWindow::aTargetThatCannotBeIsAskedAgain_data() {
+    QTest::addColumn<int>("box");  // a grade 1..6, or 0 for the child's own
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("no time") << 1 << "0:00"
+                             << "1ねんせい: もくひょうは";
+    QTest::newRow("99 minutes") << 1 << "99:00"
+                                << "1ねんせい: もくひょうは";
+    QTest::newRow("the time limit") << 4 << "50:00"
+                                    << "4ねんせい: もくひょうは";
+    QTest::newRow("words") << 3 << "はやく"
+                           << "「はやく」は じかんに なりません";
+    QTest::newRow("seconds past 59") << 0 << "1:75"
+                                     << "たろうさん: 「1:75」";
+    QTest::newRow("the child's zero") << 0 << "0"
+                                      << "たろうさん: もくひょうは";
+}
+
+void TestRecordsWindow::aTargetThatCannotBeIsAskedAgain() {
+    QFETCH(int, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, told);
+    Family f;
+    f.keep(run(f.taro, day(1), 1, 100, 100));
+    records::RecordsWindow w(f.keeper, f.taro);
+    QVERIFY(settled(w));
+    QStringList whys;
+    QString shownAgain;
+    w.askTargets = [&](const records::TargetOffer&, const QString& why, records::TargetAnswer& a) {
+        whys << why;
+        if (!why.isEmpty()) {
+            shownAgain = box ? a.grades[static_cast<std::size_t>(box - 1)] : a.own;
+            return false;
+        }
+        a.grades[1] = QStringLiteral("3:00");  // good, but not kept while another box is wrong
+        (box ? a.grades[static_cast<std::size_t>(box - 1)] : a.own) = typed;
+        return true;
+    };
+    w.targetClick();
+    QVERIFY(settled(w));
+    QCOMPARE(whys.size(), 2);
+    QVERIFY2(whys[1].contains(told), qPrintable(whys[1]));
+    QCOMPARE(shownAgain, typed);  // what was typed is there to mend
+    QCOMPARE(f.store->targets(), records::TargetEdits{});
+    QCOMPARE(w.targetTime(), 120);
 }
 
 void TestRecordsWindow::aClockSetBackKeepsGraphAndTableInOrder() {
@@ -607,9 +750,10 @@ void TestRecordsWindow::windowLooksRight() {
         const QImage shot = w.grab().toImage();
         QCOMPARE(shot.deviceIndependentSize().toSize(), w.size());
         // The controls stay inside the window and clear of one another.
-        const QList<QWidget*> parts = {w.childBox,     w.unitBox,     w.printButton,
-                                       w.exportButton, w.closeButton, w.chartView,
-                                       w.missGrid,     w.summary,     w.table};
+        const QList<QWidget*> parts = {w.childBox,    w.unitBox,      w.printButton, w.exportButton,
+                                       w.closeButton, w.chartView,    w.missGrid,    w.summary,
+                                       w.table,       w.repeatButton, w.planButton,  w.planOnly,
+                                       w.paperButton, w.targetButton};
         for (QWidget* a : parts) {
             QVERIFY2(w.rect().contains(a->geometry()), qPrintable(a->objectName()));
             for (QWidget* b : parts)

@@ -22,6 +22,7 @@ private slots:
     void visibleButtonsPerWayOfWorking_data();
     void visibleButtonsPerWayOfWorking();
     void printWaysSetTheirWidths();
+    void smallCountsStandInFreeRoomRightOfTheirThirty();
     void twipsConvertAtFifteenPerPixel_data();
     void twipsConvertAtFifteenPerPixel();
     void aWindowFitsItsRoomByOneFactor_data();
@@ -150,6 +151,8 @@ void ShellLogic::visibleButtonsPerWayOfWorking() {
     for (int i = 0; i < unitselect::buttonCount; ++i)
         if (layout.visible[i]) shown << i;
     QCOMPARE(shown, visible);
+    // "20" and "10" only on screen: a printed sheet is always the whole hundred.
+    for (bool v : layout.smallVisible) QCOMPARE(v, menumode == 1);
     if (menumode == 1) return;
     // Printing offers one 100-problem button per unit.
     std::set<int> units;
@@ -266,6 +269,40 @@ void ShellLogic::largeDisplayNeedsRoomToShow() {
     QFETCH(QMargins, frame);
     QFETCH(QSize, room);
     QTEST(screenfit::enlargementShows(QSizeF(792, 560), 1.25, frame, room), "shows");
+}
+
+namespace {
+bool overlap(const twips::Rect& a, const twips::Rect& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+}  // namespace
+
+void ShellLogic::smallCountsStandInFreeRoomRightOfTheirThirty() {
+    for (int i = 0; i < unitselect::smallCount; ++i) {
+        const auto& s = unitselect::smallButtons[i];
+        QVERIFY(s.probcount == 20 || s.probcount == 10);
+        QCOMPARE(QString::fromUtf8(s.caption), QString::number(s.probcount));
+        // Beside the unit's "30", one button step further per smaller count, same height.
+        const auto thirty = std::find_if(buttons.begin(), buttons.end(), [&](const auto& b) {
+            return b.unit == s.unit && b.probcount == 30;
+        });
+        QVERIFY(thirty != buttons.end());
+        QCOMPARE(s.place.top, thirty->place.top);
+        QCOMPARE(s.place.height, thirty->place.height);
+        QCOMPARE(s.place.width, thirty->place.width);
+        QCOMPARE(s.place.left, thirty->place.left + (s.probcount == 20 ? 960 : 1920));
+        QVERIFY(s.place.left + s.place.width <= 11880 && s.place.top + s.place.height <= 8400);
+        // Nothing of the window lies under it.
+        for (const auto& b : buttons) QVERIFY2(!overlap(s.place, b.place), s.caption);
+        QVERIFY(!overlap(s.place, unitselect::backButton));
+        QVERIFY(!overlap(s.place, unitselect::howToIcon));
+        for (int j = 0; j < i; ++j) QVERIFY(!overlap(s.place, unitselect::smallButtons[j].place));
+        QVERIFY(unitselect::offers(s.unit, s.probcount));
+    }
+    QVERIFY(unitselect::offers(14, 30));
+    QVERIFY(!unitselect::offers(14, 10));
+    QVERIFY(!unitselect::offers(4, 20));
 }
 
 QTEST_APPLESS_MAIN(ShellLogic)

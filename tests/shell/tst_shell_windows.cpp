@@ -203,6 +203,11 @@ void ShellWindows::unitButtonsOpenTheirDrillWindow_data() {
     QTest::newRow("square sheet 55") << 2 << 14 << 7 << 100 << int(FormId::Form8);
     QTest::newRow("problem sheet 64") << 3 << 0 << 4 << 100 << int(FormId::Form8);
     QTest::newRow("problem sheet unit 20") << 3 << 49 << 20 << 100 << int(FormId::Form10);
+    // The "20" and "10" buttons come after the designed ones.
+    const int small = unitselect::buttonCount;
+    QTest::newRow("unit 6 twenty") << 1 << small + 0 << 6 << 20 << int(FormId::Form8);
+    QTest::newRow("unit 13 ten") << 1 << small + 5 << 13 << 10 << int(FormId::Form8);
+    QTest::newRow("unit 16 ten") << 1 << small + 9 << 16 << 10 << int(FormId::Form10);
 }
 
 void ShellWindows::unitButtonsOpenTheirDrillWindow() {
@@ -213,8 +218,11 @@ void ShellWindows::unitButtonsOpenTheirDrillWindow() {
     p.m.menumode = menumode;
     p.m.sizemode = 1;
     auto* units = p.show<Form9>(FormId::Form9);
-    QVERIFY(units->Command1[index]->isVisible());
-    QTest::mouseClick(units->Command1[index], Qt::LeftButton);
+    QPushButton* button = index < unitselect::buttonCount
+                              ? units->Command1[index]
+                              : units->Command3[index - unitselect::buttonCount];
+    QVERIFY(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
     QTEST(int(p.m.unitno), "unit");
     QTEST(int(p.m.probcount), "probcount");
     QVERIFY(!p.forms.loaded(FormId::Form9));

@@ -108,6 +108,8 @@ void TestForm8::aWholeDrillOfRightAnswersEndsWithThePassPicture_data() {
     QTest::newRow("unit 1 of 50") << 1 << 50 << 50;
     QTest::newRow("unit 13 of 30") << 13 << 30 << 30;
     QTest::newRow("unit 14 of 30") << 14 << 30 << 30;
+    QTest::newRow("unit 6 of 20") << 6 << 20 << 20;
+    QTest::newRow("unit 13 of 10") << 13 << 10 << 10;
 }
 
 void TestForm8::aWholeDrillOfRightAnswersEndsWithThePassPicture() {

@@ -132,6 +132,7 @@ private slots:
     void names();
     void removingANameRemovesItsRuns();
     void aPlanIsKeptAndCountsOnlyLaterRuns();
+    void targetsAreKeptReplacedAndRefused();
     void aPaperRunKeepsItsSheetNumber();
 
 private:
@@ -329,6 +330,8 @@ void SqliteStoreTest::aFileOfTheFirstVersionOpens() {
     QCOMPARE(got[0].started.time(), QTime(16, 30, 5));
     QVERIFY(store.keep(makeRun(1, 12, 30, Ending::Passed, 30, monday.addDays(1))));
     QCOMPARE(store.runCount(1), 2);
+    QVERIFY(store.keepTargets({{}, {{{1, 30}, 40}}}));
+    QCOMPARE(store.targets().child.at({1, 30}), 40);
     Peek peek(path_);
     QCOMPARE(peek.value(QStringLiteral("PRAGMA user_version")).toInt(), SqliteStore::schemaVersion);
 }
@@ -784,6 +787,59 @@ void SqliteStoreTest::removingANameRemovesItsRuns() {
     qint64 c = -1;
     QVERIFY(store.addChild(QStringLiteral("う"), 1, &c));
     QVERIFY(c > b);
+}
+
+// The family's targets: kept across openings, replaced, cleared with 0, refused whole when one
+// entry makes no sense, and a child's own gone with the child.
+void SqliteStoreTest::targetsAreKeptReplacedAndRefused() {
+    qint64 a = -1, b = -1;
+    TargetEdits want;
+    {
+        SqliteStore store(path_);
+        QVERIFY(store.addChild(QStringLiteral("あ"), 1, &a));
+        QVERIFY(store.addChild(QStringLiteral("い"), 3, &b));
+        QCOMPARE(store.targets(), TargetEdits{});
+        TargetEdits first;
+        first.grade = {{{1, 100}, 180}, {{1, 10}, 15}};
+        first.child = {{{a, 10}, 20}, {{b, 20}, 25}, {{guestId, 10}, 30}};
+        QVERIFY(store.keepTargets(first));
+        TargetEdits second;
+        second.grade = {{{1, 100}, 0}, {{1, 10}, 14}};
+        second.child = {{{b, 20}, 0}};
+        QVERIFY(store.keepTargets(second));
+        want.grade = {{{1, 10}, 14}};
+        want.child = {{{a, 10}, 20}, {{guestId, 10}, 30}};
+    }
+    SqliteStore store(path_);
+    QCOMPARE(store.targets(), want);
+
+    struct Refusal {
+        const char* name;
+        TargetEdits edits;
+        Fault fault;
+    };
+    const TargetEdits good{{{{2, 100}, 100}}, {}};
+    const Refusal refusals[] = {
+        {"minus a minute", {{{{2, 100}, -60}}, {}}, Fault::SettingsWrong},
+        {"99 minutes", {{{{2, 100}, 99 * 60}}, {}}, Fault::SettingsWrong},
+        {"the 50-minute limit", {{{{2, 100}, 50 * 60}}, {}}, Fault::SettingsWrong},
+        {"grade 7", {{{{7, 100}, 60}}, {}}, Fault::GradeRefused},
+        {"no problems", {{{{2, 0}, 60}}, {}}, Fault::SettingsWrong},
+        {"a child's 99 minutes", {{}, {{{a, 10}, 99 * 60}}}, Fault::SettingsWrong},
+        {"no such child", {{}, {{{a + b + 100, 10}, 60}}}, Fault::NoSuchName},
+    };
+    for (const auto& r : refusals) {
+        TargetEdits edits = r.edits;
+        edits.grade.insert(good.grade.begin(), good.grade.end());
+        const Result got = store.keepTargets(edits);
+        QVERIFY2(got.fault == r.fault, r.name);
+        QCOMPARE(got.detail.isEmpty(), r.fault != Fault::SettingsWrong);
+        QVERIFY2(store.targets() == want, r.name);  // nothing of it was kept
+    }
+
+    QVERIFY(store.removeChild(a));
+    want.child.erase({a, 10});
+    QCOMPARE(store.targets(), want);
 }
 
 // One plan per child: kept with the store's last run, read back whole, replaced by a new plan,
