@@ -156,7 +156,7 @@ CREATE TABLE runs (
     child_id bigint,
     started timestamp NOT NULL CONSTRAINT runs_started_check CHECK (isfinite(started)),
     unit smallint NOT NULL CHECK (unit BETWEEN 1 AND 20),
-    problems smallint NOT NULL CHECK (problems IN (30, 50, 100)),
+    problems smallint NOT NULL CHECK (problems IN (10, 20, 30, 50, 100)),
     large boolean NOT NULL,
     -- A drill stops itself at 50 minutes.
     seconds integer NOT NULL CONSTRAINT runs_seconds_check CHECK (seconds BETWEEN 0 AND 3600),

@@ -144,6 +144,8 @@ UPDATE runs SET sheet = NULL WHERE sheet ->> 'unit' = '0';
 ALTER TABLE runs DROP CONSTRAINT runs_pkey, ADD PRIMARY KEY (class_id, id);
 
 ALTER TABLE runs
+    DROP CONSTRAINT runs_problems_check,
+    ADD CONSTRAINT runs_problems_check CHECK (problems IN (10, 20, 30, 50, 100)),
     DROP CONSTRAINT runs_seconds_check,
     ADD CONSTRAINT runs_seconds_check CHECK (seconds BETWEEN 0 AND 3600) NOT VALID,
     ADD CONSTRAINT runs_started_check CHECK (isfinite(started)) NOT VALID,

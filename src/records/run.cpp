@@ -87,7 +87,8 @@ bool valid(const Sheet& sheet) {
 }
 
 bool withinRanges(const Run& r) {
-    const bool count = r.problems == 30 || r.problems == 50 || r.problems == 100;
+    const bool count = r.problems == 10 || r.problems == 20 || r.problems == 30 ||
+                       r.problems == 50 || r.problems == 100;
     return r.unit >= 1 && r.unit <= 20 && count && r.seconds >= 0 && r.seconds <= maxRunSeconds &&
            r.wrongCount >= 0 && r.wrongCount <= r.problems &&
            r.wrong.size() <= std::size_t(r.wrongCount) &&

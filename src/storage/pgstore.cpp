@@ -66,7 +66,8 @@ const char* kRunColumns =
 
 // The rows runOf() reads, as SQL: what the server checks, for rows stored around its checks.
 const char* kReadableRow =
-    "unit BETWEEN 1 AND 20 AND problems IN (30, 50, 100) AND seconds BETWEEN 0 AND 3600 AND "
+    "unit BETWEEN 1 AND 20 AND problems IN (10, 20, 30, 50, 100) AND seconds BETWEEN 0 AND 3600 "
+    "AND "
     "wrong_count BETWEEN 0 AND problems AND ending BETWEEN 1 AND 4 AND source BETWEEN 1 AND 3 "
     "AND isfinite(started) AND hyakumasu_facts_ok(wrong, wrong_count) AND (sheet IS NULL OR "
     "hyakumasu_sheet_ok(sheet))";

@@ -477,6 +477,11 @@ void RecordsLogic::valuesOutOfRange_data() {
     QTest::newRow("unit 0") << with([](Run& r) { r.unit = 0; }) << false;
     QTest::newRow("unit 99") << with([](Run& r) { r.unit = 99; }) << false;
     QTest::newRow("40 problems") << with([](Run& r) { r.problems = 40; }) << false;
+    QTest::newRow("10 problems") << with([](Run& r) {
+        r.problems = 10;
+        r.wrongCount = 1;
+        r.wrong.resize(1);
+    }) << true;
     QTest::newRow("a time below 0") << with([](Run& r) { r.seconds = -1; }) << false;
     QTest::newRow("a time past the longest")
         << with([](Run& r) { r.seconds = maxRunSeconds + 1; }) << false;

@@ -994,6 +994,13 @@ private slots:
         QTest::newRow("40 problems") << "problems"
                                      << "40"
                                      << "23514";
+        // The first sheets of a first-grader.
+        QTest::newRow("10 problems") << "problems"
+                                     << "10"
+                                     << "";
+        QTest::newRow("20 problems") << "problems"
+                                     << "20"
+                                     << "";
         QTest::newRow("seconds below 0") << "seconds"
                                          << "-1"
                                          << "23514";
