@@ -347,7 +347,7 @@ bool targetDialog(QWidget* parent, const TargetOffer& offer, const QString& why,
     own->setPlaceholderText(QStringLiteral("がくねんと おなじ"));
     form->addRow(QStringLiteral("%1さん").arg(offer.child), own);
     auto* how = new QLabel(
-        QStringLiteral("2:00 は 2ふん、0:15 は 15びょう。からに すると もとに もどります。"), &d);
+        QStringLiteral("2:00 は 2ふん、0:15 は 15びょう。\nからに すると もとに もどります。"), &d);
     how->setWordWrap(true);
     form->addRow(how);
     auto* buttons = new QDialogButtonBox(&d);
