@@ -268,6 +268,17 @@ void MissGrid::paintEvent(QPaintEvent*) {
 
 // ---- the window -------------------------------------------------------------------------
 
+// "これで いい" and "やめる" under a dialog's form; true when the person agreed.
+bool agreed(QDialog& d, QFormLayout& form) {
+    auto* buttons = new QDialogButtonBox(&d);
+    buttons->addButton(QStringLiteral("これで いい"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("やめる"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    form.addRow(buttons);
+    return d.exec() == QDialog::Accepted;
+}
+
 namespace {
 // How many days, and which target: the grade's or half the first day's time; the sheet and
 // the unit named, so that the parent knows what the child will do.
@@ -302,13 +313,7 @@ bool planDialog(QWidget* parent, const PlanOffer& offer, int& days, bool& halfTi
     (halfTime && offer.halfTarget > 0 ? half : grade)->setChecked(true);
     form->addRow(QStringLiteral("もくひょう"), grade);
     form->addRow(QString(), half);
-    auto* buttons = new QDialogButtonBox(&d);
-    buttons->addButton(QStringLiteral("これで いい"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("やめる"), QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    form->addRow(buttons);
-    if (d.exec() != QDialog::Accepted) return false;
+    if (!agreed(d, *form)) return false;
     days = dayBox->value();
     halfTime = half->isChecked();
     return true;
@@ -350,13 +355,7 @@ bool targetDialog(QWidget* parent, const TargetOffer& offer, const QString& why,
         QStringLiteral("2:00 は 2ふん、0:15 は 15びょう。\nからに すると もとに もどります。"), &d);
     how->setWordWrap(true);
     form->addRow(how);
-    auto* buttons = new QDialogButtonBox(&d);
-    buttons->addButton(QStringLiteral("これで いい"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("やめる"), QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    form->addRow(buttons);
-    if (d.exec() != QDialog::Accepted) return false;
+    if (!agreed(d, *form)) return false;
     for (std::size_t g = 0; g < boxes.size(); ++g) answer.grades[g] = boxes[g]->text();
     answer.own = own->text();
     return true;
