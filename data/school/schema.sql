@@ -83,20 +83,7 @@ CREATE TABLE runs (
 CREATE INDEX runs_class_started ON runs (class_id, started);
 CREATE INDEX runs_child ON runs (child_id, unit, problems, seq);
 
--- Which machine sent a run is the server's word, from the login it came in with: whatever the
--- client wrote there is replaced, and a run changed later keeps its sender.
-CREATE FUNCTION runs_machine() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-    IF TG_OP = 'UPDATE' THEN
-        NEW.machine := OLD.machine;
-    ELSE
-        NEW.machine := session_user;
-    END IF;
-    RETURN NEW;
-END
-$$;
-CREATE TRIGGER runs_machine BEFORE INSERT OR UPDATE ON runs
-    FOR EACH ROW EXECUTE FUNCTION runs_machine();
+\ir sender.sql
 
 -- Rights: machines add runs and read their class; teachers read their class and keep its
 -- names. Nobody but the owner changes or deletes a run.

@@ -24,18 +24,7 @@ $$;
 ALTER TABLE runs ADD COLUMN machine text NOT NULL DEFAULT 'unknown';
 ALTER TABLE runs ALTER COLUMN machine SET DEFAULT session_user;
 
-CREATE FUNCTION runs_machine() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-    IF TG_OP = 'UPDATE' THEN
-        NEW.machine := OLD.machine;
-    ELSE
-        NEW.machine := session_user;
-    END IF;
-    RETURN NEW;
-END
-$$;
-CREATE TRIGGER runs_machine BEFORE INSERT OR UPDATE ON runs
-    FOR EACH ROW EXECUTE FUNCTION runs_machine();
+\ir sender.sql
 
 \ir checks.sql
 
