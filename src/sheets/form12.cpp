@@ -2,6 +2,7 @@
 #include "sheets/form12.h"
 
 #include "sheets/numberedset.h"
+#include "sheets/sheetmarks.h"
 #include "sheets/sheets.h"
 #include "shell/form6.h"
 #include "shell/notices.h"
@@ -270,7 +271,10 @@ bool Form12::printPage(QPagedPaintDevice& device) {
 }
 
 std::vector<QPicture> Form12::pages() {
-    if (count->value() <= 1) return {snapshot()};
+    // Problem sheets carry the marks that let a scan of them be read back.
+    if (count->value() <= 1)
+        return {viewmode == 1 ? sheetmarks::marked(snapshot(), sheetnumber::decode(m.sheetno))
+                              : snapshot()};
     const auto shown = sheetnumber::decode(m.sheetno);
     std::vector<std::optional<sheetnumber::Number>> numbers{shown};
     while (int(numbers.size()) < count->value()) {
@@ -294,7 +298,7 @@ std::vector<QPicture> Form12::pages() {
             sheet.clear();
             drawView(records[i], view);
             sheetNo->setText(numbers[i] ? sheetnumber::printed(*numbers[i]) : QString());
-            out.push_back(snapshot());
+            out.push_back(view == 1 ? sheetmarks::marked(snapshot(), numbers[i]) : snapshot());
         }
     }
     sheetNo->setText(ownNumber);
