@@ -224,6 +224,10 @@ std::optional<std::array<cv::Point2f, 4>> markLikeQuad(const std::vector<Square>
     return best;
 }
 
+QString twoSheets() {
+    return QStringLiteral("1まいの えに プリントが 2まい あります。1まいずつ よみこんでください。");
+}
+
 QString halfSheet() {
     return QStringLiteral(
         "プリントの ぜんぶが うつっていません。かどの しるしが 4つとも うつるように "
@@ -234,8 +238,7 @@ QString halfSheet() {
 std::optional<Found> findSheet(const cv::Mat& page, QString* error) {
     std::vector<Code> codes = qrCodes(page);
     if (codes.size() >= 2) {
-        *error = QStringLiteral(
-            "1まいの えに プリントが 2まい あります。1まいずつ よみこんでください。");
+        *error = twoSheets();
         return std::nullopt;
     }
     cv::Mat ink;
@@ -306,6 +309,23 @@ std::optional<Found> findSheet(const cv::Mat& page, QString* error) {
     }
     if (std::abs(angle) > 45) {
         *error = QStringLiteral("プリントが よこむきです。むきを なおして よみこんでください。");
+        return std::nullopt;
+    }
+    // Another sheet's marks beside these: two sheets in the picture, the second one's code
+    // not read.
+    double side = 0;
+    for (const cv::Point2f& m : marks) {
+        const auto at = std::min_element(squares.begin(), squares.end(),
+                                         [&m](const Square& a, const Square& b) {
+                                             return cv::norm(a.centre - m) < cv::norm(b.centre - m);
+                                         });
+        side += at->side / 4;
+    }
+    const auto alike = std::count_if(squares.begin(), squares.end(), [side](const Square& s) {
+        return s.side > 0.75 * side && s.side < 1.33 * side;
+    });
+    if (alike >= 7) {
+        *error = twoSheets();
         return std::nullopt;
     }
     const cv::Mat h = cv::getPerspectiveTransform(twips.data(), marks.data());

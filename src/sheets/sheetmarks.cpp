@@ -5,7 +5,6 @@
 #include "shell/twips.h"
 
 #include <QPainter>
-#include <QPicture>
 
 #include <qrencode.h>
 
@@ -50,16 +49,6 @@ bool paint(QPainter& p, const QString& code) {
     label(p, font, secondsField.right() + 20, timeBox, QStringLiteral("びょう"));
     p.restore();
     return true;
-}
-
-QPicture marked(const QPicture& page, const std::optional<sheetnumber::Number>& number) {
-    if (!number) return page;
-    QPicture out;
-    QPainter p(&out);
-    p.drawPicture(0, 0, page);
-    paint(p, sheetnumber::encode(*number));
-    p.end();
-    return out;
 }
 
 }  // namespace sheetmarks

@@ -10,7 +10,6 @@
 #include <optional>
 
 class QPainter;
-class QPicture;
 
 // What a printed problem sheet carries so that a scan or photo of it can be read back: four
 // solid corner squares to find and straighten the page, a QR code holding the sheet's number,
@@ -49,8 +48,5 @@ inline constexpr QRectF extent(0, 0, 11880, 10000);
 // painter that stands on the sheet's top left at 96 pixels to the inch, as the window's own
 // snapshot is recorded. False when the code cannot be made into a QR code.
 bool paint(QPainter& painter, const QString& code);
-
-// The page with the marks of its sheet's number added; a page without a number is kept as is.
-QPicture marked(const QPicture& page, const std::optional<sheetnumber::Number>& number);
 
 }  // namespace sheetmarks

@@ -161,13 +161,17 @@ QImage Maker::printed(const sheetnumber::Number& n, double dpi) {
     return image;
 }
 
-Sheet Maker::filled(std::mt19937& rng, double dpi) {
+Sheet Maker::filled(std::mt19937& rng, double dpi, std::optional<sheetnumber::Number> number) {
     Sheet s;
-    do {
-        s.number.list = pick(rng, 2) == 1;
-        s.number.unit = 1 + pick(rng, 20);
-    } while (!sheetnumber::hasSheet(s.number.unit, s.number.list));
-    s.number.seed = std::uint32_t(pick(rng, int(sheetnumber::seedCount)));
+    if (number) {
+        s.number = *number;
+    } else {
+        do {
+            s.number.list = pick(rng, 2) == 1;
+            s.number.unit = 1 + pick(rng, 20);
+        } while (!sheetnumber::hasSheet(s.number.unit, s.number.list));
+        s.number.seed = std::uint32_t(pick(rng, int(sheetnumber::seedCount)));
+    }
     s.page = printed(s.number, dpi);
     const double toPx = dpi / 1440.0, margin = 4.2 / mmPerInch * dpi;
     const auto place = [&](const QRectF& twips) {

@@ -49,8 +49,10 @@ public:
     ~Maker();
     // A sheet's printed page as a printer makes it, at `dpi`, on A4 paper.
     QImage printed(const sheetnumber::Number& n, double dpi);
-    // A filled-in sheet of a random unit and kind, printed at `dpi`, written on.
-    Sheet filled(std::mt19937& rng, double dpi);
+    // A filled-in sheet, printed at `dpi` and written on: of the number, or of a random unit
+    // and kind.
+    Sheet filled(std::mt19937& rng, double dpi,
+                 std::optional<sheetnumber::Number> number = std::nullopt);
     // The same paper as a flatbed scan or a photo from above.
     static QImage looks(const QImage& paper, Look look, std::mt19937& rng);
     // The handwriting faces found on this machine.
