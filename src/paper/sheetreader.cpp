@@ -228,6 +228,11 @@ QString twoSheets() {
     return QStringLiteral("1まいの えに プリントが 2まい あります。1まいずつ よみこんでください。");
 }
 
+QString unreadableNumber() {
+    return QStringLiteral(
+        "プリントの ばんごう（QR コード）が よめません。ばんごうを てで いれてください。");
+}
+
 QString halfSheet() {
     return QStringLiteral(
         "プリントの ぜんぶが うつっていません。かどの しるしが 4つとも うつるように "
@@ -236,21 +241,35 @@ QString halfSheet() {
 
 // The sheet's QR code and corner marks on the page (work scale); an error when not found.
 std::optional<Found> findSheet(const cv::Mat& page, QString* error) {
-    std::vector<Code> codes = qrCodes(page);
-    if (codes.size() >= 2) {
-        *error = twoSheets();
-        return std::nullopt;
-    }
     cv::Mat ink;
     cv::threshold(page, ink, 128, 255, cv::THRESH_BINARY_INV);
     const double longSide = std::max(page.cols, page.rows);
     const std::vector<Square> squares = solidSquares(ink, longSide / 250, longSide / 20);
     const auto twips = markTwips();
     std::array<cv::Point2f, 4> marks{};
-    if (codes.size() == 1) {
-        // Each mark is the square nearest where the code puts it. The code is small: its
-        // perspective, carried across the page, would throw the guesses off, so only its
-        // affine part is used.
+    // First the marks, then the code where they say it is: a small patch to read rather than
+    // the whole page, and a code too small for zbar on the page is read too.
+    std::vector<Code> codes;
+    const auto quad = markLikeQuad(squares);
+    for (std::size_t turn = 0; quad && turn < 4 && codes.empty(); ++turn) {
+        for (std::size_t i = 0; i < 4; ++i) marks[i] = (*quad)[(i + turn) % 4];
+        codes = codeThroughMarks(page, cv::getPerspectiveTransform(twips.data(), marks.data()));
+    }
+    if (codes.empty()) {
+        // Then the code on the whole page, and each mark the square nearest where it puts it.
+        codes = qrCodes(page);
+        if (codes.size() >= 2) {
+            *error = twoSheets();
+            return std::nullopt;
+        }
+        if (codes.empty()) {
+            std::vector<cv::Point2f> seen;
+            *error =
+                quad || cv::QRCodeDetector().detect(page, seen) ? unreadableNumber() : noSheet();
+            return std::nullopt;
+        }
+        // The code is small: its perspective, carried across the page, would throw the
+        // guesses off, so only its affine part is used.
         const auto& corners = codes[0].corners;
         const auto qrTwips = twipCorners(sheetmarks::qrTopLeft, sheetmarks::qrSide);
         const std::array<cv::Point2f, 3> qrThree{qrTwips[0], qrTwips[1], qrTwips[3]};
@@ -278,26 +297,6 @@ std::optional<Found> findSheet(const cv::Mat& page, QString* error) {
                 *error = halfSheet();
                 return std::nullopt;
             }
-        }
-    } else {
-        const auto quad = markLikeQuad(squares);
-        if (!quad) {
-            std::vector<cv::Point2f> seen;
-            *error = cv::QRCodeDetector().detect(page, seen)
-                         ? QStringLiteral(
-                               "プリントの ばんごう（QR コード）が よめません。"
-                               "ばんごうを てで いれてください。")
-                         : noSheet();
-            return std::nullopt;
-        }
-        for (std::size_t turn = 0; turn < 4 && codes.empty(); ++turn) {
-            for (std::size_t i = 0; i < 4; ++i) marks[i] = (*quad)[(i + turn) % 4];
-            codes = codeThroughMarks(page, cv::getPerspectiveTransform(twips.data(), marks.data()));
-        }
-        if (codes.empty()) {
-            *error = QStringLiteral(
-                "プリントの ばんごう（QR コード）が よめません。ばんごうを てで いれてください。");
-            return std::nullopt;
         }
     }
     const auto& corners = codes[0].corners;
@@ -387,7 +386,8 @@ Reading SheetReader::read(const cv::Mat& grey) const {
     else
         small = grey;
     QString error;
-    const std::optional<Found> found = findSheet(flattened(small), &error);
+    const cv::Mat flat = flattened(small);
+    const std::optional<Found> found = findSheet(flat, &error);
     if (!found) return {std::nullopt, error};
     QString why;
     const std::optional<sheetnumber::Number> number = sheetnumber::decode(found->code, &why);
