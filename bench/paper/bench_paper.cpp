@@ -118,10 +118,11 @@ int main(int argc, char* argv[]) {
                 qPrintable(maker.faces().join(QStringLiteral(", "))), cv::getNumThreads());
 
     Tally scans, photos;
-    const double dpis[] = {150, 200, 300};
+    const double dpis[] = {150, 200, 300}, photoDpis[] = {140, 170, 200};
     for (int i = 0; i < sheets; ++i) {
         for (const corpus::Look look : {corpus::Look::Scan, corpus::Look::Photo}) {
-            const double dpi = look == corpus::Look::Scan ? dpis[i % 3] : 200;
+            // A photo's page comes out at 4 to 8 pixels to the mm.
+            const double dpi = look == corpus::Look::Scan ? dpis[i % 3] : photoDpis[i % 3];
             const corpus::Sheet s = maker.filled(rng, dpi);
             const QImage picture = corpus::Maker::looks(s.page, look, rng);
             QElapsedTimer clock;
@@ -132,7 +133,8 @@ int main(int argc, char* argv[]) {
     }
     report("scans (150, 200, 300 dpi; PNG)", scans, 100);
     std::fflush(stdout);
-    report("photos from above (tilt <= 20 deg, turn <= 15 deg, uneven light, JPEG)", photos, 98);
+    report("photos from above (tilt <= 20 deg, turn <= 15 deg, uneven light and a shadow, JPEG)",
+           photos, 98);
 
     // A copier's stack: 30 sheets at 300 dpi in one PDF, read page by page as --mark does.
     QTemporaryDir dir;

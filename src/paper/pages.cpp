@@ -97,6 +97,8 @@ std::unique_ptr<PageSource> openPages(const QString& path, QString* why) {
         return nullptr;
     }
     if (isPdf(path)) {
+        // A damaged file is said in our words, once, not in the library's on standard error.
+        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, {});
         std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path);
         if (!doc || doc->numPages() < 1) {
             *why = QStringLiteral("PDF が こわれています。");

@@ -280,11 +280,13 @@ void TestPaperRead::commandLineExitsByWhatWasRead() {
     }
     QVERIFY(!o.contains(QStringLiteral("seconds")));  // the time box is empty
 
-    QCOMPARE(run({QStringLiteral("--mark"), twoPages, good}, &lines), 0);
+    const QString tiff = path(QStringLiteral("scan.tif"));
+    QVERIFY(QImage(good).save(tiff));
+    QCOMPARE(run({QStringLiteral("--mark"), twoPages, tiff}, &lines), 0);
     QCOMPARE(lines.size(), 3);
     QCOMPARE(QJsonDocument::fromJson(lines[1]).object().value(QStringLiteral("page")).toInt(), 2);
-    QCOMPARE(QJsonDocument::fromJson(lines[2]).object().value(QStringLiteral("file")).toString(),
-             good);
+    QCOMPARE(QJsonDocument::fromJson(lines[2]).object().value(QStringLiteral("sheet")).toString(),
+             sheetnumber::encode(n));
 
     QCOMPARE(run({QStringLiteral("--mark"), good, path(QStringLiteral("none.png"))}, &lines),
              paper::somePageUnread);

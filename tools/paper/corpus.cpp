@@ -267,6 +267,14 @@ QImage Maker::looks(const QImage& paper, Look look, std::mt19937& rng) {
                                  0.5;
                 light.at<float>(y, x) = float(low + (1 - low) * std::clamp(t, 0.0, 1.0));
             }
+        // And the shadow of a hand or of the camera's arm.
+        const cv::Point2d shadow(uniform(rng, 0, canvas.width), uniform(rng, 0, canvas.height));
+        const double reach = uniform(rng, 0.1, 0.3) * canvas.width, depth = uniform(rng, 0, 0.35);
+        for (int y = 0; y < canvas.height; ++y)
+            for (int x = 0; x < canvas.width; ++x) {
+                const double d2 = (x - shadow.x) * (x - shadow.x) + (y - shadow.y) * (y - shadow.y);
+                light.at<float>(y, x) *= float(1 - depth * std::exp(-d2 / (2 * reach * reach)));
+            }
         cv::Mat f;
         out.convertTo(f, CV_32F);
         out = cv::Mat();
