@@ -45,7 +45,8 @@ std::vector<AnswerCell> answerCells(const sheetnumber::Number& n) {
             cells.push_back({m.celly[k] + 1, m.cellx[k] + 1,
                              QString::number(squares::answer(m.unitno, m.numa[k], m.numb[k])),
                              QRectF(left + squareInset, top + squareInset, square - 2 * squareInset,
-                                    square - 2 * squareInset)});
+                                    square - 2 * squareInset),
+                             k});
         }
         std::sort(cells.begin(), cells.end(), [](const AnswerCell& a, const AnswerCell& b) {
             return std::pair(a.row, a.col) < std::pair(b.row, b.col);
@@ -62,7 +63,7 @@ std::vector<AnswerCell> answerCells(const sheetnumber::Number& n) {
         const double x = listLeft + columnStep * c + textWidth(problem) + afterEquals;
         const double right = listLeft + columnStep * (c + 1) - beforeNextColumn;
         const double y = lineStep * r;
-        cells.push_back({r, c + 1, answer, QRectF(x, y - 40, right - x, lineStep)});
+        cells.push_back({r, c + 1, answer, QRectF(x, y - 40, right - x, lineStep), k});
         ++line;
     }
     return cells;

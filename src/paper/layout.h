@@ -16,7 +16,8 @@ struct AnswerCell {
     int row = 0;  // counted from 1 as the sheet prints them: the grid's row, or a problem's line
     int col = 0;  // the grid's column, or the column of problems
     QString expected;
-    QRectF place;  // in the sheet's twips, the inside of the cell
+    QRectF place;     // in the sheet's twips, the inside of the cell
+    int problem = 0;  // k of the set (Module1's arrays): the problem the cell answers
 };
 
 // The sheet's problems, as the number makes them.
