@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "corpus.h"
 #include "recordwindows/paperreview.h"
+#include "recordwindows/recordswindow.h"
+#include "recordwindows/wiring.h"
 #include "sheets/numberedset.h"
 #include "shell/fonts.h"
+#include "storage/sqlitestore.h"
 #include "support/fits.h"
+#include "support/program.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +17,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 using paper::Mark;
@@ -35,6 +41,7 @@ class TestPaperReview : public QObject {
     Q_OBJECT
 private slots:
     void aStackIsCheckedAndKeptSheetBySheet();
+    void theRecordsWindowKeepsAConfirmedSheetWithItsWrongProblems();
 };
 
 // Two sheets and a page with none: the first sheet shown with its cells, unsure ones first;
@@ -120,6 +127,60 @@ void TestPaperReview::aStackIsCheckedAndKeptSheetBySheet() {
     QVERIFY(!w.keep().isEmpty());
     QCOMPARE(kept.count(), 0);
     QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+}
+
+// From the paper dialog of "きろく" to the review window, and a sheet confirmed there to a
+// paper run in the family's file, its wrong problems with it.
+void TestPaperReview::theRecordsWindowKeepsAConfirmedSheetWithItsWrongProblems() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("records.sqlite"));
+    RecordsWiring wiring{[&path](records::Result& outcome) -> std::unique_ptr<records::Store> {
+        auto store = std::make_unique<records::SqliteStore>(path);
+        outcome = store->open();
+        return store;
+    }};
+    Program p;
+    wiring.attach(p.forms);
+    wiring.keeper.open();
+    wiring.keeper.flush();
+    records::RecordsWindow w(wiring.keeper, records::guestId);
+    w.show();
+    QVERIFY(QTest::qWaitFor([&w] { return !w.busy(); }, 10000));
+
+    QTimer::singleShot(0, [] {
+        auto* read =
+            QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("readPaper"));
+        if (read) read->click();
+    });
+    w.paperClick();
+    PaperReviewWindow* review = nullptr;
+    QTRY_VERIFY((review = w.findChild<PaperReviewWindow*>()) != nullptr);
+    QCOMPARE(review->childBox->currentData().toLongLong(), records::guestId);
+
+    corpus::Maker maker;
+    const sheetnumber::Number n{12, false, 99};
+    const QString file = dir.filePath(QStringLiteral("sheet.png"));
+    QVERIFY(maker.printed(n, 150).save(file));
+    review->read({file});
+    QTRY_VERIFY_WITH_TIMEOUT(!review->view->cells().empty(), 20000);
+    for (int i = 0; i < int(review->view->cells().size()); ++i)
+        QVERIFY(markAs(review->view, i, i == 4 ? Mark::Wrong : Mark::Right));
+    review->minutes->setValue(2);
+    const int problem = review->view->cells()[4].cell.problem;
+    QVERIFY(review->keep().isEmpty());
+    QVERIFY(QTest::qWaitFor([&w] { return !w.busy(); }, 10000));
+    wiring.keeper.flush();
+
+    const QList<records::Run> runs = records::SqliteStore(path).allRuns();
+    QCOMPARE(runs.size(), 1);
+    const records::Run& r = runs[0];
+    QCOMPARE(r.source, records::Source::Paper);
+    QCOMPARE(r.sheetNo, sheetnumber::encode(n));
+    QCOMPARE(r.seconds, 120);
+    QCOMPARE(r.wrongCount, 1);
+    Module1 m;
+    sheetnumber::makeset(n, m);
+    QVERIFY(r.wrong == std::vector<records::Fact>{records::factAt(m, 12, problem)});
 }
 
 QTEST_MAIN(TestPaperReview)
