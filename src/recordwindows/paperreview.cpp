@@ -99,7 +99,7 @@ QRectF PaperSheetView::placeOf(int cell) const {
 void PaperSheetView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    if (page_.isNull()) return;
+    if (page_.isNull() || cells_.empty()) return;
     const double s = scale();
     p.drawImage(QRectF(0, 0, page_.width() * s, page_.height() * s), page_);
     QFont small = font();
