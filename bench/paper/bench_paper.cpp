@@ -2,7 +2,8 @@
 // Reads a corpus of our own filled-in sheets (tools/paper) and prints the figures teachers
 // need: sheets found, wrong answers marked right, right answers marked wrong, cells left
 // unsure, the time box, and how long a stack of sheets and one photo take.
-//     bench_paper [SHEETS] [SEED]   (SHEETS scans and as many photos; 30 more for the PDF)
+//     bench_paper [SHEETS] [SEED] [FOLDER]   (SHEETS scans and as many photos; 30 more for the
+//     PDF; the pictures no sheet was read from saved in FOLDER)
 #include "corpus.h"
 #include "paper/markfiles.h"
 #include "paper/sheetreader.h"
@@ -110,6 +111,8 @@ int main(int argc, char* argv[]) {
     const QStringList args = QApplication::arguments();
     const int sheets = args.size() > 1 ? args[1].toInt() : 30;
     std::mt19937 rng(args.size() > 2 ? args[2].toUInt() : 7);
+    // Pictures no sheet was read from, to look at.
+    const QString failures = args.size() > 3 ? args[3] : QString();
     corpus::Maker maker;
     const paper::DigitReader digits;
     const paper::SheetReader reader(digits);
@@ -129,6 +132,11 @@ int main(int argc, char* argv[]) {
             clock.start();
             const paper::Reading r = reader.read(picture);
             (look == corpus::Look::Scan ? scans : photos).add(s, r, clock.nsecsElapsed() / 1e6);
+            if (!r.sheet && !failures.isEmpty())
+                picture.save(QStringLiteral("%1/%2-%3.png")
+                                 .arg(failures)
+                                 .arg(i)
+                                 .arg(look == corpus::Look::Scan ? "scan" : "photo"));
         }
     }
     report("scans (150, 200, 300 dpi; PNG)", scans, 100);

@@ -170,6 +170,20 @@ std::vector<Code> codeThroughMarks(const cv::Mat& page, const cv::Mat& marks) {
     cv::warpPerspective(page, patch, pageToPatch, cv::Size(size, size), cv::INTER_CUBIC,
                         cv::BORDER_REPLICATE);
     std::vector<Code> codes = qrCodes(patch);
+    // A blurred code (a photo's few pixels to a module) reads better cut to black and white,
+    // and sharpened first.
+    if (codes.empty()) {
+        cv::Mat cut;
+        cv::threshold(patch, cut, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+        codes = qrCodes(cut);
+    }
+    if (codes.empty()) {
+        cv::Mat soft, sharp;
+        cv::GaussianBlur(patch, soft, cv::Size(0, 0), module / 2);
+        cv::addWeighted(patch, 2.5, soft, -1.5, 0, sharp);
+        cv::threshold(sharp, sharp, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+        codes = qrCodes(sharp);
+    }
     const cv::Mat back = pageToPatch.inv();
     for (Code& c : codes) {
         std::vector<cv::Point2f> in(c.corners.begin(), c.corners.end()), out;
@@ -310,8 +324,9 @@ std::optional<Found> findSheet(const cv::Mat& page, QString* error) {
         *error = QStringLiteral("プリントが よこむきです。むきを なおして よみこんでください。");
         return std::nullopt;
     }
-    // Another sheet's marks beside these: two sheets in the picture, the second one's code
-    // not read.
+    const cv::Mat h = cv::getPerspectiveTransform(twips.data(), marks.data());
+    // Another sheet's marks beside these: two sheets in the picture, the second one's code not
+    // read. Squares of the marks' size outside this sheet count; bold writing inside it does not.
     double side = 0;
     for (const cv::Point2f& m : marks) {
         const auto at = std::min_element(squares.begin(), squares.end(),
@@ -320,14 +335,16 @@ std::optional<Found> findSheet(const cv::Mat& page, QString* error) {
                                          });
         side += at->side / 4;
     }
-    const auto alike = std::count_if(squares.begin(), squares.end(), [side](const Square& s) {
-        return s.side > 0.75 * side && s.side < 1.33 * side;
+    const cv::Mat toSheet = h.inv();
+    const QRectF near = sheetmarks::extent.adjusted(-1000, -1000, 1000, 1000);
+    const auto beside = std::count_if(squares.begin(), squares.end(), [&](const Square& s) {
+        const cv::Point2f t = through(toSheet, QPointF(s.centre.x, s.centre.y));
+        return s.side > 0.75 * side && s.side < 1.33 * side && !near.contains(t.x, t.y);
     });
-    if (alike >= 7) {
+    if (beside >= 3) {
         *error = twoSheets();
         return std::nullopt;
     }
-    const cv::Mat h = cv::getPerspectiveTransform(twips.data(), marks.data());
     // The code must stand where the marks say: four marks of another sheet, or a blob taken
     // for one, do not.
     const auto qrTwips = twipCorners(sheetmarks::qrTopLeft, sheetmarks::qrSide);

@@ -68,6 +68,7 @@ private slots:
     void filledSheetsAreReadBackWithTheirCells_data();
     void filledSheetsAreReadBackWithTheirCells();
     void commandLineExitsByWhatWasRead();
+    void heavyPencilIsNoSecondSheet();
 
 private:
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -145,6 +146,21 @@ void TestPaperRead::badInputGetsItsOwnError_data() {
         p.end();
         return save(both, QStringLiteral("paper-two.png"));
     }) << QStringLiteral("2まい");
+    QTest::newRow("two sheets, one code smudged")
+        << MakeFile([save, grid](auto*, corpus::Maker& m) {
+               const QImage a = m.printed(grid, dpi);
+               QImage both(a.width() * 2, a.height(), QImage::Format_Grayscale8);
+               QPainter p(&both);
+               p.drawImage(0, 0, a);
+               p.drawImage(a.width(), 0, a);
+               const double px = dpi / 1440, margin = 4.2 / 25.4 * dpi;
+               const QPointF at = sheetmarks::qrTopLeft * px + QPointF(margin + a.width(), margin);
+               p.fillRect(QRectF(at, QSizeF(sheetmarks::qrSide * px, sheetmarks::qrSide * px)),
+                          QColor(90, 90, 90));
+               p.end();
+               return save(both, QStringLiteral("paper-two-smudged.png"));
+           })
+        << QStringLiteral("2まい");
     QTest::newRow("upside down") << MakeFile([save, grid](auto*, corpus::Maker& m) {
         return save(m.printed(grid, dpi).transformed(QTransform().rotate(180)),
                     QStringLiteral("paper-upside-down.png"));
@@ -292,6 +308,26 @@ void TestPaperRead::commandLineExitsByWhatWasRead() {
              paper::somePageUnread);
     QCOMPARE(lines.size(), 2);
     QCOMPARE(run({QStringLiteral("--mark")}, &lines), 2);
+}
+
+// Cells blackened as hard as the corner marks, as a child's pencil may, are writing on this
+// sheet, not the marks of another.
+void TestPaperRead::heavyPencilIsNoSecondSheet() {
+    const sheetnumber::Number n = number(3, false, 8);
+    QImage page = maker->printed(n, dpi);
+    QPainter p(&page);
+    const double px = dpi / 1440, margin = 4.2 / 25.4 * dpi;
+    const auto cells = paper::answerCells(n);
+    for (std::size_t i = 0; i < cells.size(); i += 9) {
+        const QPointF c = cells[i].place.center() * px + QPointF(margin, margin);
+        const double side = sheetmarks::markSide * px;
+        p.fillRect(QRectF(c.x() - side / 2, c.y() - side / 2, side, side), Qt::black);
+    }
+    p.end();
+    const paper::DigitReader digits;
+    const paper::Reading r = paper::SheetReader(digits).read(page);
+    QVERIFY2(r.sheet, qPrintable(r.error));
+    QCOMPARE(r.sheet->number, n);
 }
 
 QTEST_MAIN(TestPaperRead)
