@@ -167,7 +167,9 @@ void DrillForm::Command1_Click() {
     m.sheetno.clear();
     if (runmode == 2) {
         forms.random.reseed();
-        const auto n = sheetnumber::draw(m.unitno, m.menumode == 3, forms.random);
+        const bool small = sheetnumber::hasSheet(m.unitno, m.menumode == 3, m.probcount);
+        const auto n =
+            sheetnumber::draw(m.unitno, m.menumode == 3, forms.random, small ? m.probcount : 100);
         numbered_.emplace(sheetnumber::generatorOf(n));
         m.sheetno = sheetnumber::encode(n);
     }
