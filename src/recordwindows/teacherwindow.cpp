@@ -8,6 +8,7 @@
 #include "records/rostercsv.h"
 #include "recordwindows/faulttext.h"
 #include "recordwindows/recordswindow.h"
+#include "recordwindows/sorttable.h"
 #include "shell/fonts.h"
 #include "shell/savefile.h"
 #include "shell/twips.h"
@@ -50,7 +51,7 @@ constexpr double kHeight = 8400;
 QTableWidgetItem* factsItem(const std::vector<Fact>& wrong) {
     QStringList parts;
     for (const Fact& f : wrong) parts << history::factText(f);
-    auto* item = new QTableWidgetItem(parts.join(QStringLiteral("、")));
+    auto* item = new sorttable::Item(parts.join(QStringLiteral("、")));
     if (!wrong.empty()) {
         QStringList lines;
         for (qsizetype i = 0; i < parts.size(); i += 8)
@@ -75,11 +76,28 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setWordWrap(false);
     t->setTextElideMode(Qt::ElideRight);
+    sorttable::sortable(t);
     return t;
 }
 
-void setRow(QTableWidget* t, int row, const QStringList& cells) {
-    for (int c = 0; c < cells.size(); ++c) t->setItem(row, c, new QTableWidgetItem(cells[c]));
+// A cell's text and the key it sorts by; no key: by its text.
+struct Cell {
+    QString text;
+    QVariant key = {};
+};
+
+void setRow(QTableWidget* t, int row, const QList<Cell>& cells) {
+    for (int c = 0; c < cells.size(); ++c)
+        t->setItem(row, c, new sorttable::Item(cells[c].text, cells[c].key));
+}
+
+// A unit and count sort by unit, then by count.
+Cell unitCell(int unit, int problems) {
+    return {history::unitCaption(unit, problems), unit * 1000 + problems};
+}
+
+Cell timeCell(int seconds) {
+    return {history::shortTime(seconds), seconds};
 }
 
 // Whose name ends a cell for want of width can still be read.
@@ -105,13 +123,12 @@ QDateEdit* dateEdit(QWidget* parent, const QString& name, QDate date) {
     return d;
 }
 
-QStringList runCells(const Run& r) {
-    return {r.started.toString(QStringLiteral("yyyy/MM/dd HH:mm")),
-            history::unitName(r.unit),
-            history::countText(r.unit, r.problems),
-            history::shortTime(r.seconds),
-            QString::number(r.wrongCount),
-            endingText(r.ending)};
+QList<Cell> runCells(const Run& r) {
+    return {{r.started.toString(QStringLiteral("yyyy/MM/dd HH:mm"))},
+            unitCell(r.unit, r.problems),
+            timeCell(r.seconds),
+            {QString::number(r.wrongCount), r.wrongCount},
+            {endingText(r.ending), int(r.ending)}};
 }
 
 // A connection the server dropped (it restarted, or was away a while) shows only when it is
@@ -200,7 +217,8 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
     : QWidget(parent), keeper_(keeper), asking_(*this, keeper, [this](bool now) { waiting(now); }) {
     setWindowTitle(QStringLiteral("せんせい"));
     setObjectName(QStringLiteral("TeacherWindow"));
-    setFixedSize(twips::toPixels(kWidth, kHeight));
+    // Open all day beside other work: any size the teacher likes, maximised too.
+    resize(twips::toPixels(kWidth, kHeight));
     setFont(fonts::font({fonts::Face::Gothic, 10.5}));
     confirm = [this](const QString& q) {
         return QMessageBox::question(this, windowTitle(), q) == QMessageBox::Yes;
@@ -316,8 +334,8 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         dayTable_ = makeTable(
             page, QStringLiteral("ひの れんしゅう"),
             {QStringLiteral("なまえ"), QStringLiteral("じこく"), QStringLiteral("もんだい"),
-             QStringLiteral("かず"), QStringLiteral("じかん"), QStringLiteral("まちがい"),
-             QStringLiteral("おわりかた"), QStringLiteral("まちがえた もんだい")});
+             QStringLiteral("じかん"), QStringLiteral("まちがい"), QStringLiteral("おわりかた"),
+             QStringLiteral("まちがえた もんだい")});
         col->addWidget(dayTable_, 1);
         connect(day_, &QDateEdit::dateChanged, this, &TeacherWindow::showDay);
         tabs_->addTab(page, QStringLiteral("ひごとの れんしゅう"));
@@ -337,8 +355,8 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         col->addLayout(row);
         childTable_ = makeTable(
             page, QStringLiteral("こどもの きろく"),
-            {QStringLiteral("ひづけ"), QStringLiteral("もんだい"), QStringLiteral("かず"),
-             QStringLiteral("じかん"), QStringLiteral("まちがい"), QStringLiteral("おわりかた")});
+            {QStringLiteral("ひづけ"), QStringLiteral("もんだい"), QStringLiteral("じかん"),
+             QStringLiteral("まちがい"), QStringLiteral("おわりかた")});
         col->addWidget(childTable_, 1);
         connect(child_, &QComboBox::currentIndexChanged, this, [this](int i) {
             if (i >= 0) showChild(child_->itemData(i).toLongLong());
@@ -635,16 +653,21 @@ void TeacherWindow::applyDay(QDate day, const Answer<QList<NamedRun>>& got) {
     shownDay_ = day;
     dayOld_ = false;
     practised_.clear();
-    dayTable_->setRowCount(int(runs.size()));
-    for (int i = 0; i < runs.size(); ++i) {
-        const Run& r = runs[i].run;
-        if (r.child != guestId && !practised_.contains(r.child)) practised_ << r.child;
-        setRow(
-            dayTable_, i,
-            {runs[i].name, r.started.toString(QStringLiteral("HH:mm")), history::unitName(r.unit),
-             history::countText(r.unit, r.problems), history::shortTime(r.seconds),
-             QString::number(r.wrongCount), endingText(r.ending)});
-        dayTable_->setItem(i, 7, factsItem(r.wrong));
+    {
+        const sorttable::Filling filling(dayTable_);
+        dayTable_->setRowCount(int(runs.size()));
+        for (int i = 0; i < runs.size(); ++i) {
+            const Run& r = runs[i].run;
+            if (r.child != guestId && !practised_.contains(r.child)) practised_ << r.child;
+            setRow(dayTable_, i,
+                   {{runs[i].name},
+                    {r.started.toString(QStringLiteral("HH:mm"))},
+                    unitCell(r.unit, r.problems),
+                    timeCell(r.seconds),
+                    {QString::number(r.wrongCount), r.wrongCount},
+                    {endingText(r.ending), int(r.ending)}});
+            dayTable_->setItem(i, 6, factsItem(r.wrong));
+        }
     }
     tipWholeTexts(dayTable_);
     showSummary();
@@ -698,8 +721,11 @@ void TeacherWindow::applyChild(qint64 child, const Answer<QList<Run>>& got) {
     }
     const QList<Run>& runs = got.value;
     shownChild_ = child;
-    childTable_->setRowCount(int(runs.size()));
-    for (int i = 0; i < runs.size(); ++i) setRow(childTable_, i, runCells(runs[i]));
+    {
+        const sorttable::Filling filling(childTable_);
+        childTable_->setRowCount(int(runs.size()));
+        for (int i = 0; i < runs.size(); ++i) setRow(childTable_, i, runCells(runs[i]));
+    }
     tipWholeTexts(childTable_);
     if (!runs.isEmpty()) childTable_->scrollToBottom();
 }
@@ -728,11 +754,15 @@ void TeacherWindow::applyPeriod(QDate from, QDate to, const Answer<QList<FactCou
     const QList<FactCount>& missed = got.value;
     shownFrom_ = from;
     shownTo_ = to;
-    missed_->setRowCount(int(missed.size()));
-    for (int i = 0; i < missed.size(); ++i)
-        setRow(missed_, i,
-               {history::unitName(missed[i].unit), history::factText(missed[i].fact),
-                QString::number(missed[i].count)});
+    {
+        const sorttable::Filling filling(missed_);
+        missed_->setRowCount(int(missed.size()));
+        for (int i = 0; i < missed.size(); ++i)
+            setRow(missed_, i,
+                   {{history::unitName(missed[i].unit), missed[i].unit},
+                    {history::factText(missed[i].fact)},
+                    {QString::number(missed[i].count), missed[i].count}});
+    }
     tipWholeTexts(missed_);
 }
 

@@ -177,15 +177,14 @@ private slots:
         QCOMPARE(column(day, 0), (QStringList{"たろう", "はなこ", "たろう", "ゲスト"}));
         QCOMPARE(column(day, 1), (QStringList{"09:10", "09:12", "13:40", "14:00"}));
         // The unit by its caption and the count as a child counts it, not the stored numbers.
-        QCOMPARE(column(day, 2).front(), QStringLiteral("かけ算　１ケタ×１ケタ"));
-        QCOMPARE(column(day, 3).front(), QStringLiteral("100もん"));
-        QCOMPARE(column(day, 4).front(), QStringLiteral("2:10"));
-        QCOMPARE(column(day, 5), (QStringList{"2", "1", "0", "1"}));
+        QCOMPARE(column(day, 2).front(), QStringLiteral("かけ算　１ケタ×１ケタ　100もん"));
+        QCOMPARE(column(day, 3).front(), QStringLiteral("2:10"));
+        QCOMPARE(column(day, 4), (QStringList{"2", "1", "0", "1"}));
         // The guest is nobody the teacher is looking for.
         QVERIFY(window->findChild<QLabel*>(QStringLiteral("ひの まとめ"))
                     ->text()
                     .startsWith(QStringLiteral("2 にんが")));
-        QCOMPARE(column(day, 7), (QStringList{"7 × 8、6 × 7", "7 × 8", "", "7 × 8"}));
+        QCOMPARE(column(day, 6), (QStringList{"7 × 8、6 × 7", "7 × 8", "", "7 × 8"}));
     }
 
     void childAndMissed() {
@@ -195,8 +194,8 @@ private slots:
         auto* table = window->findChild<QTableWidget*>(QStringLiteral("こどもの きろく"));
         QCOMPARE(table->rowCount(), 3);  // the day before as well
         QVERIFY(table->item(0, 0)->text().startsWith("2026/06/14"));
-        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("かけ算　１ケタ×１ケタ"));
-        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("100もん"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("かけ算　１ケタ×１ケタ　100もん"));
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("2:20"));
         auto* missed = window->findChild<QTableWidget*>(QStringLiteral("よく まちがえた もんだい"));
         QCOMPARE(missed->item(0, 0)->text(), QStringLiteral("かけ算　１ケタ×１ケタ"));
         QCOMPARE(missed->item(0, 1)->text(), QStringLiteral("7 × 8"));
@@ -346,6 +345,72 @@ private slots:
         mounts::unmount(folder);
     }
 
+    // A click on a header sorts by that column, times and counts by their numbers (10:01 after
+    // 1:39, 12 after 3), a second click the other way; the next answer keeps the order chosen.
+    void tablesSortByAnyColumn() {
+        const QDate later = kDay.addDays(20);
+        PgStore machine(SchoolConfig{"m", "3年2組", "verify-full"}, "machine");
+        std::vector<Fact> twelve(12, Fact{7, 8, 3}), three(3, Fact{6, 7, 3});
+        Run slow = makeRun(taro, QTime(9, 0), 601, twelve);
+        Run quick = makeRun(hanako, QTime(9, 5), 99, three);
+        Run guest = makeRun(0, QTime(9, 9), 125, {});
+        for (Run* r : {&slow, &quick, &guest}) {
+            r->started.setDate(later);
+            QVERIFY(machine.keep(*r));
+        }
+        auto* date = window->findChild<QDateEdit*>(QStringLiteral("ひづけ"));
+        date->setDate(later);
+        QVERIFY(settled(*window));
+        auto* day = window->findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"));
+        QCOMPARE(column(day, 3), (QStringList{"10:01", "1:39", "2:05"}));  // as they came
+        QHeaderView* header = day->horizontalHeader();
+        struct Case {
+            int column;
+            QStringList first;  // that column after one click
+        };
+        for (const Case& c : {Case{3, {"1:39", "2:05", "10:01"}}, Case{4, {"0", "3", "12"}},
+                              Case{1, {"09:00", "09:05", "09:09"}}}) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(c.column) +
+                                         header->sectionSize(c.column) / 2,
+                                     header->height() / 2));
+            if (header->sortIndicatorOrder() != Qt::AscendingOrder)
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  QPoint(header->sectionViewportPosition(c.column) +
+                                             header->sectionSize(c.column) / 2,
+                                         header->height() / 2));
+            QCOMPARE(column(day, c.column), c.first);
+        }
+        header->setSortIndicator(3, Qt::DescendingOrder);
+        QCOMPARE(column(day, 3), (QStringList{"10:01", "2:05", "1:39"}));
+        window->showDay(later);
+        QVERIFY(settled(*window));
+        QCOMPARE(column(day, 3), (QStringList{"10:01", "2:05", "1:39"}));
+        QCOMPARE(column(day, 0), (QStringList{"たろう", "ゲスト", "はなこ"}));
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        date->setDate(kDay);
+        QVERIFY(settled(*window));
+    }
+
+    // A window for the whole day: it can be made larger or maximised and its tables grow
+    // with it, their texts still whole.
+    void growsWithTheWindow() {
+        QVERIFY(window->minimumSize() != window->maximumSize());
+        QVERIFY(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+        auto* tabs = window->findChild<QTabWidget*>();
+        tabs->setCurrentWidget(
+            window->findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"))->parentWidget());
+        auto* day = window->findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"));
+        const QSize before = window->size(), table = day->size();
+        window->resize(before + QSize(500, 300));
+        QTRY_COMPARE(window->size(), before + QSize(500, 300));
+        QTRY_VERIFY(day->width() >= table.width() + 450 && day->height() >= table.height() + 250);
+        QVERIFY2(fits::cutTexts(window.get()).isEmpty(),
+                 qPrintable(fits::cutTexts(window.get()).join(", ")));
+        window->resize(before);
+        QTRY_COMPARE(window->size(), before);
+    }
+
     void screenshot() {
         window->findChild<QTabWidget*>()->setCurrentIndex(1);
         const QImage shot = window->grab().toImage();
@@ -410,7 +475,7 @@ private slots:
                  qPrintable(QStringLiteral("%1 > %2")
                                 .arg(day->horizontalHeader()->length())
                                 .arg(day->viewport()->width())));
-        const QString tip = day->item(0, 7)->toolTip();
+        const QString tip = day->item(0, 6)->toolTip();
         QCOMPARE(tip.count(QStringLiteral("×")), 40);
         window->findChild<QDateEdit*>(QStringLiteral("ひづけ"))->setDate(kDay);
         QVERIFY(settled(*window));
