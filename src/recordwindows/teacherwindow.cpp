@@ -6,9 +6,11 @@
 #include "records/analysis.h"
 #include "records/csvexport.h"
 #include "records/rostercsv.h"
+#include "recordwindows/classboard.h"
 #include "recordwindows/faulttext.h"
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/sorttable.h"
+#include "sheets/printjob.h"
 #include "shell/fonts.h"
 #include "shell/savefile.h"
 #include "shell/twips.h"
@@ -181,6 +183,7 @@ struct TeacherWindow::Snapshot {
     Answer<QList<Run>> child;
     Answer<QList<NamedRun>> day;
     Answer<QList<FactCount>> missed;
+    Answer<QList<NamedRun>> board;
 };
 
 template <class T>
@@ -266,6 +269,36 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
     progressTick_ = new QTimer(this);
     progressTick_->setInterval(100);
 
+    // The class at a glance.
+    {
+        QStringList problems;
+        Targets targets;
+        targets.school = loadSchoolTargets(&problems);
+        board_ = new ClassBoardView(std::move(targets));
+        tabs_->addTab(board_, QStringLiteral("クラスの ようす"));
+        connect(board_, &ClassBoardView::periodChanged, this, &TeacherWindow::showBoard);
+        connect(board_, &ClassBoardView::childChosen, this, [this](qint64 id) {
+            const int i = child_->findData(id);
+            if (i < 0) return;
+            tabs_->setCurrentWidget(child_->parentWidget());
+            if (child_->currentIndex() == i) showChild(id);
+            child_->setCurrentIndex(i);
+        });
+        connect(board_, &ClassBoardView::printHome, this, [this] { printPages(true); });
+        connect(board_, &ClassBoardView::printClass, this, [this] { printPages(false); });
+        boardJob_ = new PrintJob(QStringLiteral("せんせい"), this);
+        connect(
+            boardJob_, &PrintJob::finished, this, [this](PrintJob::Outcome o, const QString& text) {
+                if (o == PrintJob::Outcome::Printed)
+                    return say(QStringLiteral("プリントしました。"));
+                say(text, true);
+                const QString path = choosePdf ? choosePdf(text) : QString();
+                if (path.isEmpty()) return;
+                const QString why = boardJob_->savePdf(path);
+                say(why.isEmpty() ? QStringLiteral("%1 に PDF で のこしました。").arg(path) : why,
+                    !why.isEmpty());
+            });
+    }
     // Names.
     {
         auto* page = new QWidget;
@@ -434,8 +467,9 @@ void TeacherWindow::refreshAll() {
 
 void TeacherWindow::refresh(bool connect) {
     const QDate day = day_->date(), from = from_->date(), to = to_->date();
+    const QDate boardFrom = board_->from(), boardTo = board_->to();
     ask<Snapshot>(
-        [connect, day, from, to](Store&, TeacherQueries& t) {
+        [connect, day, from, to, boardFrom, boardTo](Store&, TeacherQueries& t) {
             Snapshot n;
             if (connect && !t.isOpen()) {
                 n.opened = t.open();
@@ -451,9 +485,10 @@ void TeacherWindow::refresh(bool connect) {
                 }
             n.day = t.day(day);
             n.missed = t.mostMissed(from, to, 20);
+            n.board = t.between(boardFrom, boardTo);
             return n;
         },
-        Snapshot{noAnswer(), {}, -1, {}, {}, {}},
+        Snapshot{noAnswer(), {}, -1, {}, {}, {}, {}},
         [this, connect, day, from, to](const Snapshot& n) {
             if (connect) reloading_ = false;
             const Result why = !n.opened ? n.opened : n.names.result;
@@ -467,7 +502,8 @@ void TeacherWindow::refresh(bool connect) {
             if (n.childId >= 0) applyChild(n.childId, n.child);
             applyDay(day, n.day);
             applyPeriod(from, to, n.missed);
-            for (const Result& r : {n.child.result, n.day.result, n.missed.result})
+            applyBoard(n.board);
+            for (const Result& r : {n.child.result, n.day.result, n.missed.result, n.board.result})
                 if (!r) return sayFault(r);
         });
 }
@@ -801,4 +837,101 @@ bool TeacherWindow::exportCsv(const QString& path) {
                     .arg(path));
         });
     return true;
+}
+
+void TeacherWindow::showBoard(QDate from, QDate to) {
+    // Also when the listener is back after the connection dropped: the keeper's connection
+    // went with it, and is made again here rather than waiting for "よみなおす".
+    ask<Answer<QList<NamedRun>>>(
+        [from, to](Store&, TeacherQueries& t) {
+            if (!t.isOpen()) {
+                const Result opened = t.open();
+                if (!opened) return Answer<QList<NamedRun>>{{}, opened};
+            }
+            return askedAgain<QList<NamedRun>>(t, [&t, from, to] { return t.between(from, to); });
+        },
+        Answer<QList<NamedRun>>{{}, noAnswer()},
+        [this, from, to](const Answer<QList<NamedRun>>& got) {
+            if (from != board_->from() || to != board_->to()) return;  // asked again since
+            applyBoard(got);
+            if (!got.result) sayFault(got.result);
+        });
+}
+
+void TeacherWindow::applyBoard(const Answer<QList<NamedRun>>& got) {
+    if (!got.result) return;  // what the board shows stays
+    boardRuns_.clear();
+    for (const NamedRun& n : got.value) boardRuns_ << n.run;
+    QList<Child> children = children_;
+    board_->setRuns(children, boardRuns_, today());
+}
+
+void TeacherWindow::listen(const SchoolConfig& config) {
+    listener_ = std::make_unique<RunListener>(config);
+    connect(listener_.get(), &RunListener::arrived, this, &TeacherWindow::readLive);
+    connect(listener_.get(), &RunListener::listening, this, [this](const Result& state) {
+        if (!state) {
+            lost_ = true;
+            board_->setLive(false,
+                            QStringLiteral("サーバーとの つながりが きれました。"
+                                           "つながったら、その あいだの きろくも よみます。"));
+            return;
+        }
+        board_->setLive(true, QStringLiteral("きろくが とどくと すぐに でます。"));
+        // What came while nobody listened (or before the first listening) is read now.
+        lost_ = false;
+        showBoard(board_->from(), board_->to());
+    });
+    listener_->start();
+}
+
+// Through the teacher's own connection and rights: a run of a class the teacher may not see
+// is not read, whatever the notification said.
+void TeacherWindow::readLive(const QString& runId) {
+    keeper_.ask<std::optional<Run>>(
+        this,
+        [runId](Store& s) -> std::optional<Run> {
+            auto* t = dynamic_cast<TeacherQueries*>(&s);
+            if (!t || !t->isOpen()) return std::nullopt;
+            return s.run(runId);
+        },
+        std::nullopt,
+        [this, runId](std::optional<Run> run) {
+            bool shown = false;
+            if (run) {
+                const qsizetype before = board_->runs().size();
+                board_->addRun(*run);
+                shown = board_->runs().size() > before;
+                if (shown) boardRuns_ << *run;
+            }
+            emit liveRead(runId, shown);
+        });
+}
+
+void TeacherWindow::printPages(bool home) {
+    boardJob_->setOrientation(home ? QPageLayout::Portrait : QPageLayout::Landscape);
+    // The pages are painted from what the board shows now, whatever comes in meanwhile.
+    const std::shared_ptr<const BoardPages> view = board_->pages();
+    const int pages = home ? std::max(1, view->homePages()) : 1;
+    if (!boardJob_->print(pages, [view, home](QPainter& p, QPagedPaintDevice& d, int page) {
+            return home ? view->paintHome(p, d, page) : view->paintClass(p, d);
+        }))
+        return;
+    say(QStringLiteral("プリントの じゅんびを しています…"));
+}
+
+QString TeacherWindow::saveHomePdf(const QString& path) const {
+    const std::shared_ptr<const BoardPages> view = board_->pages();
+    return PrintJob::savePdf(path, QStringLiteral("せんせい"), std::max(1, view->homePages()),
+                             [view](QPainter& p, QPagedPaintDevice& d, int page) {
+                                 return view->paintHome(p, d, page);
+                             });
+}
+
+QString TeacherWindow::saveClassPdf(const QString& path) const {
+    const std::shared_ptr<const BoardPages> view = board_->pages();
+    return PrintJob::savePdf(
+        path, QStringLiteral("せんせい"), 1,
+        [view](QPainter& p, QPagedPaintDevice& d, int) { return view->paintClass(p, d); },
+        QPageLayout::Landscape);
 }
