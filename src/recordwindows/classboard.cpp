@@ -147,7 +147,7 @@ ClassBoardView::ClassBoardView(Targets targets, QWidget* parent)
     missCol->addWidget(misses_);
     missCol->addStretch();
     upper->addLayout(missCol);
-    col->addLayout(upper, 2);
+    col->addLayout(upper, 3);
 
     grid_ = new QTableWidget(0, 0, this);
     grid_->setObjectName(QStringLiteral("クラスの ボード"));
@@ -157,7 +157,11 @@ ClassBoardView::ClassBoardView(Targets targets, QWidget* parent)
     grid_->verticalHeader()->setVisible(false);
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid_->setWordWrap(false);
-    col->addWidget(grid_, 4);
+    // Rows as close as their letters allow: a class of 40 in sight on a maximised window.
+    const int line = QFontMetrics(font()).height() + 6;
+    grid_->verticalHeader()->setDefaultSectionSize(line);
+    helpTable_->verticalHeader()->setDefaultSectionSize(line);
+    col->addWidget(grid_, 7);
 
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -168,7 +172,8 @@ ClassBoardView::ClassBoardView(Targets targets, QWidget* parent)
     chart_->setObjectName(QStringLiteral("クラスの グラフ"));
     chart_->setAccessibleName(QStringLiteral("クラスの グラフ"));
     chart_->setRenderHint(QPainter::Antialiasing);
-    chart_->setMinimumHeight(QFontMetrics(font()).height() * 7);
+    chart_->setMinimumHeight(QFontMetrics(font()).height() * 6);
+    chart_->setMaximumHeight(QFontMetrics(font()).height() * 12);
     col->addWidget(chart_, 2);
 
     auto period = [this] { emit periodChanged(from_->date(), to_->date()); };

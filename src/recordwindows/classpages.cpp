@@ -98,7 +98,7 @@ bool BoardPages::paintHome(QPainter& p, QPagedPaintDevice& device, int page) con
         p.setPen(QPen(QColor(0x20, 0x80, 0x20), mm(0.5), Qt::DashLine));
         p.drawLine(QPointF(graph.left(), at(0, row.target).y()),
                    QPointF(graph.right(), at(0, row.target).y()));
-        p.drawText(QRectF(graph.right() - mm(40), at(0, row.target).y() - mm(6), mm(40), mm(5)),
+        p.drawText(QRectF(graph.right() - mm(42), at(0, row.target).y() - mm(6), mm(40), mm(5)),
                    Qt::AlignRight, QStringLiteral("めあて %1").arg(history::shortTime(row.target)));
     }
     QPainterPath line;
