@@ -155,7 +155,9 @@ ClassBoardView::ClassBoardView(Targets targets, QWidget* parent)
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->verticalHeader()->setVisible(false);
-    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Widths from the letters, set once a fill: measuring 40 × 60 cells at each run that
+    // comes in would cost more than the rest of the board.
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->setWordWrap(false);
     // Rows as close as their letters allow: a class of 40 in sight on a maximised window.
     const int line = QFontMetrics(font()).height() + 6;
@@ -288,6 +290,7 @@ void ClassBoardView::rebuild() {
 
 void ClassBoardView::fillGrid() {
     const ClassBoard& b = board_;
+    grid_->setUpdatesEnabled(false);
     grid_->clear();
     grid_->setColumnCount(kFixedColumns + int(b.days.size()));
     QStringList header{QStringLiteral("なまえ"), QStringLiteral("のび"), QStringLiteral("めあて")};
@@ -335,6 +338,19 @@ void ClassBoardView::fillGrid() {
             grid_->setItem(r, kFixedColumns + d, item);
         }
     }
+    const QFontMetrics fm(grid_->font());
+    const int pad = fm.averageCharWidth() * 2;
+    int nameWidth = fm.horizontalAdvance(QStringLiteral("へいきん"));
+    for (const BoardRow& row : b.rows)
+        nameWidth = std::max(nameWidth, fm.horizontalAdvance(row.child.name));
+    grid_->setColumnWidth(0, std::min(nameWidth, fm.averageCharWidth() * 40) + pad);
+    grid_->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("10:00 おそく")) + pad);
+    grid_->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("めあて")) + pad);
+    const int day = std::max(fm.horizontalAdvance(QStringLiteral("10:00 かみ")),
+                             fm.horizontalAdvance(QStringLiteral("12/31"))) +
+                    pad;
+    for (int d = 0; d < b.days.size(); ++d) grid_->setColumnWidth(kFixedColumns + d, day);
+    grid_->setUpdatesEnabled(true);
     // Today at the right edge in sight, where the morning's runs come in.
     if (grid_->columnCount() > 0) grid_->scrollToItem(grid_->item(0, grid_->columnCount() - 1));
 }
