@@ -77,10 +77,26 @@ int main(int argc, char** argv) {
         pg.value(QStringLiteral("SELECT count(*) FROM runs r JOIN classes k ON k.id = r.class_id "
                                 "WHERE k.name = 'くみ1' AND started >= '%1'")
                      .arg(first));
-    std::printf("server: %d classes of %d children, %s runs (%s of the board's class and days), "
-                "filled in %.1f s\n",
-                classes, kChildren, qPrintable(runs), qPrintable(ours), fill.elapsed() / 1000.0);
+    std::printf(
+        "server: %d classes of %d children, %s runs (%s of the board's class and days), "
+        "filled in %.1f s\n",
+        classes, kChildren, qPrintable(runs), qPrintable(ours), fill.elapsed() / 1000.0);
 
+    // What the server does for the board, as the teacher: its days' runs, and one run told.
+    const QString plans = qEnvironmentVariable("BOARD_PLANS");
+    if (!plans.isEmpty()) {
+        const QString as = QStringLiteral("SET ROLE t; EXPLAIN (COSTS OFF) ");
+        std::printf(
+            "%s\n\n%s\n",
+            qPrintable(
+                pg.value(as + QStringLiteral("SELECT * FROM runs LEFT JOIN children c ON c.id = "
+                                             "runs.child_id WHERE runs.class_id = 1 AND "
+                                             "runs.started >= '%1'::date AND runs.started < "
+                                             "'%2'::date + 1 ORDER BY runs.started, runs.seq")
+                                  .arg(first, kLastDay.toString(Qt::ISODate)))),
+            qPrintable(pg.value(
+                as + QStringLiteral("SELECT * FROM runs WHERE class_id = 1 AND id = 'x'"))));
+    }
     const SchoolConfig config{"t", "くみ1", "verify-full"};
     const QDate from = QDate::fromString(first, Qt::ISODate);
     // The first paint of the board as the window opens on the fortnight: from making the
@@ -106,12 +122,14 @@ int main(int argc, char** argv) {
         longer.push_back(double(clock.nsecsElapsed()) / 1e6);
         days = int(window.board()->board().days.size());
     }
-    std::printf("board's first paint, %d children x %d days (the window made, connected, every "
-                "page read): %.0f ms median, %.0f ms slowest of 9\n",
-                kChildren, fortnight, at(paints, 0.5), at(paints, 1.0));
-    std::printf("board of %d children x %d days, read and painted: %.0f ms median, %.0f ms "
-                "slowest of 9\n",
-                kChildren, days, at(longer, 0.5), at(longer, 1.0));
+    std::printf(
+        "board's first paint, %d children x %d days (the window made, connected, every "
+        "page read): %.0f ms median, %.0f ms slowest of 9\n",
+        kChildren, fortnight, at(paints, 0.5), at(paints, 1.0));
+    std::printf(
+        "board of %d children x %d days, read and painted: %.0f ms median, %.0f ms "
+        "slowest of 9\n",
+        kChildren, days, at(longer, 0.5), at(longer, 1.0));
 
     // A run sent while the board is open: from the machine's keep() to the run on the board.
     Keeper keeper(teacherOpener(config, QStringLiteral("bench-live")));
@@ -148,8 +166,9 @@ int main(int argc, char** argv) {
         window.board()->repaint();
         delays.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    std::printf("a run sent while the board is open, on the board after: %.1f ms median, %.1f ms "
-                "99th percentile of 100\n",
-                at(delays, 0.5), at(delays, 0.99));
+    std::printf(
+        "a run sent while the board is open, on the board after: %.1f ms median, %.1f ms "
+        "99th percentile of 100\n",
+        at(delays, 0.5), at(delays, 0.99));
     return 0;
 }

@@ -131,8 +131,8 @@ ClassBoard makeBoard(const QList<Child>& children, const QList<Run>& runs, QDate
 }
 
 QList<int> boardOrder(const ClassBoard& board, BoardSort sort) {
-    QList<int> order;
-    for (int i = 0; i < board.rows.size(); ++i) order << i;
+    QList<int> rowsInOrder;
+    for (int i = 0; i < board.rows.size(); ++i) rowsInOrder << i;
     const auto& rows = board.rows;
     // A missing value sorts last; among those given, less is first.
     auto byValue = [](std::optional<int> a, std::optional<int> b) {
@@ -141,22 +141,22 @@ QList<int> boardOrder(const ClassBoard& board, BoardSort sort) {
     };
     switch (sort) {
         case BoardSort::Name:
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            std::stable_sort(rowsInOrder.begin(), rowsInOrder.end(), [&](int a, int b) {
                 return rows[a].child.name.localeAwareCompare(rows[b].child.name) < 0;
             });
             break;
         case BoardSort::Today:
-            std::stable_sort(order.begin(), order.end(),
+            std::stable_sort(rowsInOrder.begin(), rowsInOrder.end(),
                              [&](int a, int b) { return byValue(rows[a].today, rows[b].today); });
             break;
         case BoardSort::Improvement:
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            std::stable_sort(rowsInOrder.begin(), rowsInOrder.end(), [&](int a, int b) {
                 auto neg = [](std::optional<int> v) { return v ? std::optional<int>(-*v) : v; };
                 return byValue(neg(rows[a].improvement), neg(rows[b].improvement));
             });
             break;
     }
-    return order;
+    return rowsInOrder;
 }
 
 QString HelpEntry::text() const {
@@ -171,11 +171,11 @@ QString HelpEntry::text() const {
             QStringList named;
             for (const Fact& f : facts.mid(0, 3))
                 named << QStringLiteral("「%1」").arg(history::factText(f));
-            QString text = QStringLiteral("%1を %2にち まちがえました")
-                               .arg(named.join(QStringLiteral("、")))
-                               .arg(days);
-            if (facts.size() > 3) text += QStringLiteral("（ほか %1）").arg(facts.size() - 3);
-            return text;
+            QString words = QStringLiteral("%1を %2にち まちがえました")
+                                .arg(named.join(QStringLiteral("、")))
+                                .arg(days);
+            if (facts.size() > 3) words += QStringLiteral("（ほか %1）").arg(facts.size() - 3);
+            return words;
         }
     }
     return {};

@@ -42,7 +42,7 @@ struct BoardPages {
 class ClassBoardView : public QWidget {
     Q_OBJECT
 public:
-    ClassBoardView(records::Targets targets, QWidget* parent = nullptr);
+    explicit ClassBoardView(records::Targets targets, QWidget* parent = nullptr);
 
     QDate from() const;
     QDate to() const;

@@ -401,9 +401,9 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         auto* page = new QWidget;
         auto* col = new QVBoxLayout(page);
         auto* row = new QHBoxLayout;
-        const QDate today = QDate::currentDate();
-        from_ = dateEdit(page, QStringLiteral("はじめの ひ"), today.addMonths(-1));
-        to_ = dateEdit(page, QStringLiteral("おわりの ひ"), today);
+        const QDate now = QDate::currentDate();
+        from_ = dateEdit(page, QStringLiteral("はじめの ひ"), now.addMonths(-1));
+        to_ = dateEdit(page, QStringLiteral("おわりの ひ"), now);
         row->addWidget(from_);
         row->addWidget(new QLabel(QStringLiteral("から"), page));
         row->addWidget(to_);

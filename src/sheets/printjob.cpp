@@ -115,7 +115,8 @@ QString PrintJob::writePdf(const QString& path, const QPageLayout* layout, const
     const QString why = savefile::save(path, [&](QIODevice& out) {
         QPdfWriter pdf(&out);
         if (layout) pdf.setPageLayout(*layout);
-        pdf.setPageOrientation(orientation);
+        // Across the paper when asked; otherwise as the printer's paper lies.
+        if (orientation == QPageLayout::Landscape) pdf.setPageOrientation(orientation);
         pdf.setResolution(pdfDpi);
         pdf.setCreator(title);
         pdf.setTitle(title);

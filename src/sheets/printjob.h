@@ -63,7 +63,7 @@ public:
     static QString savePdf(const QString& path, const QString& title, int pages,
                            const PaintPage& paint,
                            QPageLayout::Orientation orientation = QPageLayout::Portrait);
-    // Pages of the next print() across the paper (a wide table) or along it, as at first.
+    // Pages of the next print() across the paper (a wide table), or as the paper lies.
     void setOrientation(QPageLayout::Orientation o) { orientation_ = o; }
 
     // Wait for the print server's answer; tests shorten the guard against a second press.
