@@ -33,17 +33,21 @@ struct RunListener::Side {
     std::mutex mutex;
     RunListener* receiver = nullptr;
 
+    // f(listener) on the listener's own thread, unless it is gone by then.
     template <class F>
     void tell(F f) {
         const std::lock_guard lock(mutex);
-        if (receiver) QMetaObject::invokeMethod(receiver, std::move(f), Qt::QueuedConnection);
+        if (!receiver) return;
+        RunListener* to = receiver;
+        QMetaObject::invokeMethod(
+            to, [to, f = std::move(f)] { f(to); }, Qt::QueuedConnection);
     }
 
     void state(const Result& now) {
         if (told && bool(now) == bool(last) && now.fault == last.fault) return;
         told = true;
         last = now;
-        tell([r = this->receiver, now] { emit r->listening(now); });
+        tell([now](RunListener* r) { emit r->listening(now); });
     }
 
     void drop(const Result& why) {
@@ -83,7 +87,7 @@ struct RunListener::Side {
                              if (space <= 0 || text.left(space) != QString::number(classId)) return;
                              const QString id = text.mid(space + 1);
                              if (id.isEmpty() || id.size() > 64) return;
-                             tell([r = receiver, id] { emit r->arrived(id); });
+                             tell([id](RunListener* r) { emit r->arrived(id); });
                          });
         live = true;
         state(Result{});
