@@ -119,6 +119,7 @@ ClassBoardView::ClassBoardView(Targets targets, QWidget* parent)
     live_ = new QLabel(this);
     live_->setObjectName(QStringLiteral("ボードの つながり"));
     live_->setWordWrap(true);
+    live_->hide();  // until the board listens
     col->addWidget(live_);
 
     auto* upper = new QHBoxLayout;
@@ -234,6 +235,7 @@ void ClassBoardView::addRun(const Run& run) {
 
 void ClassBoardView::setLive(bool live, const QString& text) {
     live_->setText(text);
+    live_->show();
     live_->setStyleSheet(live ? QString() : QStringLiteral("color: #b00000;"));
 }
 
@@ -381,7 +383,8 @@ void ClassBoardView::fillChart() {
     x->setLabelsVisible(false);
     x->setGridLineVisible(false);
     auto* y = new QValueAxis;
-    y->setRange(0, top * 1.1);
+    // Whole minutes at the top, so that the three marks fall on half-minutes.
+    y->setRange(0, std::ceil(top * 1.1 / 60) * 60);
     y->setLabelFormat(QStringLiteral("%d"));
     y->setTitleText(QStringLiteral("びょう"));
     y->setTickCount(3);
