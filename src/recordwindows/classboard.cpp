@@ -28,21 +28,6 @@ using namespace records;
 
 namespace {
 
-// Met, near, further: the same shades on the screen and on paper.
-QColor shade(Against a) {
-    switch (a) {
-        case Against::Met:
-            return QColor(0xc6, 0xef, 0xc6);
-        case Against::Near:
-            return QColor(0xff, 0xee, 0xaa);
-        case Against::Far:
-            return QColor(0xf6, 0xc4, 0xc4);
-        case Against::None:
-            break;
-    }
-    return QColor(Qt::white);
-}
-
 QString cellText(const BoardCell& c) {
     if (!c.present()) return {};
     return history::shortTime(c.seconds) + (c.paper ? QStringLiteral(" かみ") : QString());
@@ -72,15 +57,6 @@ QString operatorSign(int unit) {
 }
 
 constexpr int kFixedColumns = 3;  // name, improvement, target
-
-QDateEdit* dateEdit(QWidget* parent, const QString& name, QDate date) {
-    auto* d = new QDateEdit(date, parent);
-    d->setObjectName(name);
-    d->setAccessibleName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    return d;
-}
 
 }  // namespace
 
@@ -314,7 +290,7 @@ void ClassBoardView::fillGrid() {
         for (int d = 0; d < row.cells.size(); ++d) {
             const BoardCell& c = row.cells[d];
             auto* item = new QTableWidgetItem(cellText(c));
-            item->setBackground(shade(c.mark));
+            item->setBackground(boardShade(c.mark));
             item->setTextAlignment(Qt::AlignCenter);
             if (c.present())
                 item->setToolTip(QStringLiteral("%1 %2 まちがい %3")
@@ -402,4 +378,28 @@ std::shared_ptr<const BoardPages> ClassBoardView::pages() const {
     for (const Run& r : runs_)
         if (r.started.date() >= board_.from && r.started.date() <= board_.to) out->runs << r;
     return out;
+}
+
+QColor boardShade(records::Against a) {
+    using records::Against;
+    switch (a) {
+        case Against::Met:
+            return QColor(0xc6, 0xef, 0xc6);
+        case Against::Near:
+            return QColor(0xff, 0xee, 0xaa);
+        case Against::Far:
+            return QColor(0xf6, 0xc4, 0xc4);
+        case Against::None:
+            break;
+    }
+    return QColor(Qt::white);
+}
+
+QDateEdit* dateEdit(QWidget* parent, const QString& name, QDate date) {
+    auto* d = new QDateEdit(date, parent);
+    d->setObjectName(name);
+    d->setAccessibleName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    return d;
 }

@@ -5,6 +5,7 @@
 #include "records/run.h"
 #include "records/targets.h"
 
+#include <QColor>
 #include <QDate>
 #include <QList>
 #include <QWidget>
@@ -22,6 +23,12 @@ class QTableWidget;
 namespace records {
 class MissGrid;
 }
+
+// Met, near, further: the same shades on the screen and on paper.
+QColor boardShade(records::Against a);
+
+// A date field of the teacher's window, named for the screen reader.
+QDateEdit* dateEdit(QWidget* parent, const QString& name, QDate date);
 
 // What the board's pages show, fixed when they are asked for: runs that come in meanwhile
 // wait for the next pages.

@@ -29,20 +29,6 @@ struct Paper {
     }
 };
 
-QColor paperShade(Against a) {
-    switch (a) {
-        case Against::Met:
-            return QColor(0xc6, 0xef, 0xc6);
-        case Against::Near:
-            return QColor(0xff, 0xee, 0xaa);
-        case Against::Far:
-            return QColor(0xf6, 0xc4, 0xc4);
-        case Against::None:
-            break;
-    }
-    return QColor(Qt::white);
-}
-
 QString periodText(const ClassBoard& b) {
     return QStringLiteral("%1 から %2 まで")
         .arg(b.from.toString(QStringLiteral("yyyy/MM/dd")),
@@ -206,7 +192,7 @@ bool BoardPages::paintClass(QPainter& p, QPagedPaintDevice& device) const {
                    p.fontMetrics().elidedText(row.child.name, Qt::ElideRight, int(nameW - mm(1))));
         for (int d = 0; d < days; ++d) {
             const BoardCell& c = row.cells[d];
-            p.fillRect(box(r, d), paperShade(c.mark));
+            p.fillRect(box(r, d), boardShade(c.mark));
             if (c.present())
                 p.drawText(
                     box(r, d), Qt::AlignCenter,

@@ -116,15 +116,6 @@ QPushButton* button(QWidget* parent, const QString& caption) {
     return b;
 }
 
-QDateEdit* dateEdit(QWidget* parent, const QString& name, QDate date) {
-    auto* d = new QDateEdit(date, parent);
-    d->setObjectName(name);
-    d->setAccessibleName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    return d;
-}
-
 QList<Cell> runCells(const Run& r) {
     return {{r.started.toString(QStringLiteral("yyyy/MM/dd HH:mm"))},
             unitCell(r.unit, r.problems),

@@ -39,6 +39,19 @@ using namespace records;
 
 namespace {
 
+// Every text of the window whole, said when not; with HYAKUMASU_SHOTS set to a folder, the
+// window is kept there as <name>-x<ratio>.png to look at.
+bool wholeAndKept(QWidget* window, const char* name) {
+    const QStringList cut = fits::cutTexts(window);
+    if (!cut.isEmpty()) qWarning("cut: %s", qPrintable(cut.join(QStringLiteral(", "))));
+    const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
+    if (!dir.isEmpty())
+        window->grab().save(QStringLiteral("%1/%2-x%3.png")
+                                .arg(QString::fromLocal8Bit(dir), QLatin1String(name))
+                                .arg(window->devicePixelRatio()));
+    return cut.isEmpty();
+}
+
 const QDate kDay(2026, 6, 15);
 
 Run makeRun(qint64 child, QTime at, int seconds, std::vector<Fact> wrong) {
@@ -610,13 +623,7 @@ private slots:
             find<QPushButton>(QStringLiteral("よみなおす"))->click();
             QVERIFY(window->waiting());
             QVERIFY(stop->isVisible());
-            QVERIFY2(fits::cutTexts(window.get()).isEmpty(),
-                     qPrintable(fits::cutTexts(window.get()).join(", ")));
-            const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
-            if (!dir.isEmpty())
-                window->grab().save(
-                    QString::fromLocal8Bit(dir) +
-                    QStringLiteral("/teacher-waiting-x%1.png").arg(window->devicePixelRatio()));
+            QVERIFY(wholeAndKept(window.get(), "teacher-waiting"));
             QTest::qWait(300);
             QVERIFY(window->waiting());
             QElapsedTimer clock;
@@ -706,13 +713,7 @@ private slots:
         QVERIFY(window->findChild<QTableWidget*>(QStringLiteral("こどもの きろく"))->rowCount() >
                 0);
         window->findChild<QTabWidget*>()->setCurrentIndex(0);
-        QVERIFY2(fits::cutTexts(window.get()).isEmpty(),
-                 qPrintable(fits::cutTexts(window.get()).join(", ")));
-        const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
-        if (!dir.isEmpty())
-            window->grab().save(
-                QString::fromLocal8Bit(dir) +
-                QStringLiteral("/teacher-board-x%1.png").arg(window->devicePixelRatio()));
+        QVERIFY(wholeAndKept(window.get(), "teacher-board"));
     }
 
     // Runs sent by a machine appear on the open board within 2 s, heard of through the
