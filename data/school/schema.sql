@@ -84,6 +84,7 @@ CREATE INDEX runs_class_started ON runs (class_id, started);
 CREATE INDEX runs_child ON runs (child_id, unit, problems, seq);
 
 \ir sender.sql
+\ir notify.sql
 
 -- Rights: machines add runs and read their class; teachers read their class and keep its
 -- names. Nobody but the owner changes or deletes a run.

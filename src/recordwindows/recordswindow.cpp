@@ -1393,7 +1393,9 @@ RecordsWindow::PlanDraft RecordsWindow::planDraft() {
         // No run to take the sheet from: a new sheet of the unit, fixed for the plan.
         Module1 m;
         TimerRandom rng;
-        const auto n = sheetnumber::draw(unit_, !sheetnumber::hasSheet(unit_, false), rng);
+        const bool list = !sheetnumber::hasSheet(unit_, false);
+        const int count = sheetnumber::hasSheet(unit_, list, p.problems) ? p.problems : 100;
+        const auto n = sheetnumber::draw(unit_, list, rng, count);
         sheetnumber::makeset(n, m);
         p.sheet = capture(m, unit_);
         d.offer.sheet = QStringLiteral("あたらしい プリント（%1）").arg(sheetnumber::printed(n));
@@ -1517,7 +1519,7 @@ QString RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) 
     if (!n) return why;
     if (seconds < 1 || seconds > 50 * 60)
         return QStringLiteral("じかんは 1びょうから 50ぷん までで いれてください。");
-    const int most = history::askedCount(n->unit, 100);
+    const int most = history::askedCount(n->unit, n->count);
     if (wrong < 0 || wrong > most)
         return QStringLiteral("まちがえた かずは 0から %1 までで いれてください。").arg(most);
     if (changing_) return stillChanging();
@@ -1528,7 +1530,7 @@ QString RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) 
     r.child = child_;
     r.started = QDateTime::currentDateTime();
     r.unit = n->unit;
-    r.problems = 100;
+    r.problems = n->count;
     r.seconds = seconds;
     r.wrongCount = wrong;
     r.ending = wrong > 0 ? Ending::Mistakes : Ending::Passed;

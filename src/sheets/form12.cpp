@@ -183,7 +183,7 @@ void Form12::numberClick() {
     }
     // The kind of sheet comes with the number: a grid or a list.
     m.menumode = n->list ? 3 : 2;
-    m.probcount = 100;
+    m.probcount = static_cast<std::int16_t>(n->count);
     sheetnumber::makeset(*n, m);
     m.sheetno = sheetnumber::encode(*n);
     numberField->clear();
@@ -282,7 +282,8 @@ std::vector<QPicture> Form12::pages() {
             numbers.push_back(shown);
         } else {
             forms.random.reseed();
-            numbers.push_back(sheetnumber::draw(m.unitno, m.menumode == 3, forms.random));
+            numbers.push_back(
+                sheetnumber::draw(m.unitno, m.menumode == 3, forms.random, sheets::printed(m)));
         }
     }
     // Each sheet is drawn on the window as the window would show it, recorded, and the window
