@@ -29,7 +29,7 @@ double textWidth(const QString& s) {
 Module1 setOf(const sheetnumber::Number& n) {
     Module1 m;
     m.menumode = n.list ? 3 : 2;
-    m.probcount = 100;
+    m.probcount = static_cast<std::int16_t>(n.count);
     sheetnumber::makeset(n, m);
     return m;
 }
@@ -39,7 +39,9 @@ std::vector<AnswerCell> answerCells(const sheetnumber::Number& n) {
     std::vector<AnswerCell> cells;
     if (!n.list) {
         for (int k = 1; k <= 100; ++k) {
-            if (squares::excluded(m.unitno, m.numa[k], m.numb[k])) continue;
+            // The unit's own gaps and, on a sheet of 20 or 10, the problems not on it: "×".
+            if (squares::excluded(m.unitno, m.numa[k], m.numb[k]) || !sheets::onSheet(m, k))
+                continue;
             const double left = firstColumn + square * m.cellx[k];
             const double top = firstRow + square * m.celly[k];
             cells.push_back({m.celly[k] + 1, m.cellx[k] + 1,
@@ -55,7 +57,7 @@ std::vector<AnswerCell> answerCells(const sheetnumber::Number& n) {
     }
     int line = 1;
     for (int k = 1; k <= 100; ++k) {
-        if (!sheets::getsLine(m, k)) continue;
+        if (!sheets::getsLine(m, k) || !sheets::onSheet(m, k)) continue;
         const int c = (line - 1) / 20;
         const int r = line - 20 * c;
         const QString problem = sheets::lineText(m, k, false);

@@ -1575,7 +1575,7 @@ void RecordsWindow::keepReviewed(const PaperReviewWindow::Confirmed& c) {
     r.child = c.child;
     r.started = QDateTime::currentDateTime();
     r.unit = c.number.unit;
-    r.problems = 100;
+    r.problems = c.number.count;
     r.seconds = c.seconds;
     r.wrong = c.wrong;
     r.wrongCount = int(c.wrong.size());

@@ -54,8 +54,8 @@ QImage withCode(const QString& code) {
     return page;
 }
 
-sheetnumber::Number number(int unit, bool list, std::uint32_t seed) {
-    return {unit, list, seed};
+sheetnumber::Number number(int unit, bool list, std::uint32_t seed, int count = 100) {
+    return {unit, list, seed, count};
 }
 }  // namespace
 
@@ -211,12 +211,18 @@ void TestPaperRead::filledSheetsAreReadBackWithTheirCells_data() {
     QTest::addColumn<bool>("list");
     QTest::addColumn<int>("look");
     QTest::addColumn<double>("resolution");
+    QTest::addColumn<int>("count");
     QTest::newRow("hundred squares, scan at 150 dpi")
-        << 13 << false << int(corpus::Look::Scan) << 150.0;
-    QTest::newRow("hundred squares, photo") << 4 << false << int(corpus::Look::Photo) << 200.0;
+        << 13 << false << int(corpus::Look::Scan) << 150.0 << 100;
+    QTest::newRow("hundred squares, photo")
+        << 4 << false << int(corpus::Look::Photo) << 200.0 << 100;
     QTest::newRow("hundred problems, scan at 300 dpi")
-        << 19 << true << int(corpus::Look::Scan) << 300.0;
-    QTest::newRow("hundred problems, photo") << 16 << true << int(corpus::Look::Photo) << 200.0;
+        << 19 << true << int(corpus::Look::Scan) << 300.0 << 100;
+    QTest::newRow("hundred problems, photo")
+        << 16 << true << int(corpus::Look::Photo) << 200.0 << 100;
+    QTest::newRow("20 squares, scan at 200 dpi")
+        << 9 << false << int(corpus::Look::Scan) << 200.0 << 20;
+    QTest::newRow("10 problems, photo") << 15 << true << int(corpus::Look::Photo) << 200.0 << 10;
 }
 
 // A written sheet is found, its number read, every answer cell given in the sheet's order with
@@ -226,14 +232,16 @@ void TestPaperRead::filledSheetsAreReadBackWithTheirCells() {
     QFETCH(bool, list);
     QFETCH(int, look);
     QFETCH(double, resolution);
+    QFETCH(int, count);
     std::mt19937 rng(std::uint32_t(unit * 31 + look));
-    const corpus::Sheet s = maker->filled(rng, resolution, number(unit, list, 1234));
+    const corpus::Sheet s = maker->filled(rng, resolution, number(unit, list, 1234, count));
     const QImage picture = corpus::Maker::looks(s.page, corpus::Look(look), rng);
     const paper::DigitReader digits;
     const paper::Reading r = paper::SheetReader(digits).read(picture);
     QVERIFY2(r.sheet, qPrintable(r.error));
     QCOMPARE(r.sheet->number, s.number);
     QCOMPARE(r.sheet->cells.size(), s.cells.size());
+    QVERIFY(int(s.cells.size()) <= count);
     for (std::size_t i = 0; i < s.cells.size(); ++i) {
         const paper::MarkedCell& got = r.sheet->cells[i];
         const corpus::Cell& truth = s.cells[i];

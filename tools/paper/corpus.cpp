@@ -137,7 +137,7 @@ QImage Maker::printed(const sheetnumber::Number& n, double dpi) {
     Program& p = windows_->program;
     if (!windows_->sheet) {
         p.m.menumode = n.list ? 3 : 2;
-        p.m.probcount = 100;
+        p.m.probcount = static_cast<std::int16_t>(n.count);
         sheetnumber::makeset(n, p.m);
         p.m.sheetno = sheetnumber::encode(n);
         windows_->sheet = p.show<Form12>(FormId::Form12);
@@ -166,10 +166,13 @@ Sheet Maker::filled(std::mt19937& rng, double dpi, std::optional<sheetnumber::Nu
     if (number) {
         s.number = *number;
     } else {
+        // Most sheets of a hundred, some of 20 and of 10 where the unit has them.
+        constexpr int counts[] = {100, 100, 100, 100, 20, 10};
         do {
             s.number.list = pick(rng, 2) == 1;
             s.number.unit = 1 + pick(rng, 20);
-        } while (!sheetnumber::hasSheet(s.number.unit, s.number.list));
+            s.number.count = counts[pick(rng, 6)];
+        } while (!sheetnumber::hasSheet(s.number.unit, s.number.list, s.number.count));
         s.number.seed = std::uint32_t(pick(rng, int(sheetnumber::seedCount)));
     }
     s.page = printed(s.number, dpi);
