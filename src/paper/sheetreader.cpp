@@ -421,7 +421,7 @@ Reading SheetReader::read(const cv::Mat& grey) const {
     const cv::Size size(int(sheetmarks::extent.width() * pixelsPerTwip),
                         int(sheetmarks::extent.height() * pixelsPerTwip));
     cv::Mat straight;
-    cv::warpPerspective(grey, straight, m, size, cv::INTER_AREA | cv::WARP_INVERSE_MAP,
+    cv::warpPerspective(grey, straight, m, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                         cv::BORDER_REPLICATE);
     straight = flattened(straight);
 
