@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes filled-in sheets as scans (PNG) and photos (JPEG), with what is written on each in
-// truth.jsonl beside them:
-//     hyakumasu_corpus DIR [SHEETS] [SEED]
+// truth.jsonl beside them; with --pdf the scans also as one PDF of 300 dpi pages, as a copier's
+// feeder sends a stack:
+//     hyakumasu_corpus DIR [SHEETS] [SEED] [--pdf]
 #include "corpus.h"
 
 #include <QApplication>
@@ -10,12 +11,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <memory>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() < 2) {
-        std::fputs("usage: hyakumasu_corpus DIR [SHEETS] [SEED]\n", stderr);
+        std::fputs("usage: hyakumasu_corpus DIR [SHEETS] [SEED] [--pdf]\n", stderr);
         return 2;
     }
     const QDir dir(args[1]);
@@ -25,6 +30,13 @@ int main(int argc, char* argv[]) {
     corpus::Maker maker;
     QFile truth(dir.filePath(QStringLiteral("truth.jsonl")));
     if (!truth.open(QIODevice::WriteOnly)) return 1;
+    std::unique_ptr<QPdfWriter> pdf;
+    QPainter stack;
+    if (args.contains(QStringLiteral("--pdf"))) {
+        pdf = std::make_unique<QPdfWriter>(dir.filePath(QStringLiteral("scans.pdf")));
+        pdf->setResolution(300);
+        stack.begin(pdf.get());
+    }
     const double dpis[] = {150, 200, 300};
     for (int i = 0; i < sheets; ++i) {
         const double dpi = i % 2 ? 200 : dpis[i / 2 % 3];
@@ -37,6 +49,12 @@ int main(int argc, char* argv[]) {
         const QImage image =
             corpus::Maker::looks(s.page, photo ? corpus::Look::Photo : corpus::Look::Scan, rng);
         if (!image.save(dir.filePath(name), nullptr, photo ? 85 : -1)) return 1;
+        if (pdf && !photo) {
+            if (i > 0) pdf->newPage();
+            // Each page at its own resolution, filling the PDF's 300 dpi page.
+            stack.drawImage(QRectF(0, 0, image.width() * 300.0 / dpi, image.height() * 300.0 / dpi),
+                            image);
+        }
         QJsonArray cells;
         for (const corpus::Cell& c : s.cells)
             cells.append(
