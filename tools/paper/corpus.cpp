@@ -20,7 +20,7 @@ namespace corpus {
 
 namespace {
 // Handwriting-like faces from Debian's font packages (fonts-dkg-handwriting, fonts-humor-sans,
-// fonts-comic-neue, fonts-klee, fonts-nanum, fonts-breip); those not installed are skipped.
+// fonts-comic-neue, fonts-klee, fonts-nanum-extra, fonts-breip); those not installed are skipped.
 const char* const handFaces[] = {"DkgHandwriting", "Humor Sans",       "Comic Neue",
                                  "Klee One",       "Nanum Pen Script", "Breip"};
 constexpr double a4Width = 210, a4Height = 297, mmPerInch = 25.4;
