@@ -104,33 +104,42 @@ int main(int argc, char** argv) {
     for (const Case& c : cases)
         (c.truth == Truth::Right ? nRight : c.truth == Truth::Wrong ? nWrong : nEmpty)++;
     std::printf("cells: %d right, %d wrong, %d empty\n", nRight, nWrong, nEmpty);
-    std::printf("%9s %14s %14s %14s %10s %14s\n", "threshold", "wrong->right", "right->wrong",
-                "empty->marked", "unsure", "written->empty");
-    for (double t : {0.5, 0.7, 0.8, 0.9, 0.95, 0.98, 0.99}) {
-        int wrongAsRight = 0, rightAsWrong = 0, emptyMarked = 0, unsure = 0, writtenAsEmpty = 0;
-        for (const Case& c : cases) {
-            const paper::CellRead& r = c.read;
-            const char* mark = "unsure";
-            if (r.empty && r.confidence >= t)
-                mark = "empty";
-            else if (r.probabilityOf(c.expected) >= t)
-                mark = "right";
-            else if (!r.empty && !r.digits.isEmpty() && r.confidence >= t && r.digits != c.expected)
-                mark = "wrong";
-            const QLatin1StringView m(mark);
-            unsure += m == QLatin1String("unsure");
-            if (c.truth == Truth::Wrong && m == QLatin1String("right")) ++wrongAsRight;
-            if (c.truth == Truth::Right && m == QLatin1String("wrong")) ++rightAsWrong;
-            if (c.truth == Truth::Empty && m != QLatin1String("empty") &&
-                m != QLatin1String("unsure"))
-                ++emptyMarked;
-            if (c.truth != Truth::Empty && m == QLatin1String("empty")) ++writtenAsEmpty;
+    // Two ways to call a cell wrong: the reading itself is sure and is not the answer, or the
+    // answer is surely not what is written (whatever the reading).
+    for (const bool byAnswer : {false, true}) {
+        std::printf(byAnswer ? "wrong when P(answer) <= 1 - threshold:\n"
+                             : "wrong when the reading is sure and not the answer:\n");
+        std::printf("%9s %14s %14s %14s %10s %14s\n", "threshold", "wrong->right", "right->wrong",
+                    "empty->marked", "unsure", "written->empty");
+        for (double t : {0.5, 0.7, 0.8, 0.9, 0.95, 0.98, 0.99}) {
+            int wrongAsRight = 0, rightAsWrong = 0, emptyMarked = 0, unsure = 0, writtenAsEmpty = 0;
+            for (const Case& c : cases) {
+                const paper::CellRead& r = c.read;
+                const double p = r.probabilityOf(c.expected);
+                const bool read = !r.empty && !r.digits.isEmpty();
+                const char* mark = "unsure";
+                if (r.empty && r.confidence >= t)
+                    mark = "empty";
+                else if (p >= t)
+                    mark = "right";
+                else if (byAnswer ? read && p <= 1 - t
+                                  : read && r.confidence >= t && r.digits != c.expected)
+                    mark = "wrong";
+                const QLatin1StringView m(mark);
+                unsure += m == QLatin1String("unsure");
+                if (c.truth == Truth::Wrong && m == QLatin1String("right")) ++wrongAsRight;
+                if (c.truth == Truth::Right && m == QLatin1String("wrong")) ++rightAsWrong;
+                if (c.truth == Truth::Empty && m != QLatin1String("empty") &&
+                    m != QLatin1String("unsure"))
+                    ++emptyMarked;
+                if (c.truth != Truth::Empty && m == QLatin1String("empty")) ++writtenAsEmpty;
+            }
+            std::printf("%9.2f %13.2f%% %13.2f%% %13.2f%% %9.1f%% %13.2f%%\n", t,
+                        100.0 * wrongAsRight / std::max(1, nWrong),
+                        100.0 * rightAsWrong / std::max(1, nRight),
+                        100.0 * emptyMarked / std::max(1, nEmpty), 100.0 * unsure / count,
+                        100.0 * writtenAsEmpty / std::max(1, written));
         }
-        std::printf("%9.2f %13.2f%% %13.2f%% %13.2f%% %9.1f%% %13.2f%%\n", t,
-                    100.0 * wrongAsRight / std::max(1, nWrong),
-                    100.0 * rightAsWrong / std::max(1, nRight),
-                    100.0 * emptyMarked / std::max(1, nEmpty), 100.0 * unsure / count,
-                    100.0 * writtenAsEmpty / std::max(1, written));
     }
     if (argc > 2) {
         std::vector<cv::Mat> rows, row;

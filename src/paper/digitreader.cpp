@@ -148,37 +148,71 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
     else
         cell = cellIn;
 
-    const cv::Mat ink = inkOf(cell);
-    cv::Mat mask;
-    cv::threshold(ink, mask, 0.3, 255, cv::THRESH_BINARY);
-    mask.convertTo(mask, CV_8U);
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    cv::Mat ink = inkOf(cell);
+    cv::Mat mask, labels, stats, centroids;
+    int n = 0;
+    const auto label = [&] {
+        cv::threshold(ink, mask, 0.3, 255, cv::THRESH_BINARY);
+        mask.convertTo(mask, CV_8U);
+        n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    };
+    const auto boxOf = [&](int i) {
+        return cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                        stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+    };
+    label();
 
-    const int W = cell.cols, H = cell.rows;
+    int W = cell.cols;
+    const int H = cell.rows;
     const int side = std::min(W, H);
     // A ruled edge left on the cut: ink lying almost all within a thin band along the cell's
     // edge, as a line or a corner.
     const int band = std::max(3, int(0.12 * side));
     std::vector<Group> groups;
     bool strayInk = false;
-    for (int i = 1; i < n; ++i) {
-        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                           stats.at<int>(i, cv::CC_STAT_WIDTH),
-                           stats.at<int>(i, cv::CC_STAT_HEIGHT));
-        const int area = stats.at<int>(i, cv::CC_STAT_AREA);
-        if (area < 6) continue;  // noise of the scan
+    const auto isEdge = [&](int i) {
+        const cv::Rect box = boxOf(i);
         const bool touches =
             box.x <= 1 || box.y <= 1 || box.x + box.width >= W - 1 || box.y + box.height >= H - 1;
-        if (touches) {
-            const cv::Mat mine = labels(box) == i;
-            cv::Mat inner = cv::Mat::zeros(H, W, CV_8U);
-            if (W > 2 * band && H > 2 * band)
-                inner(cv::Rect(band, band, W - 2 * band, H - 2 * band)).setTo(255);
-            const int innerArea = cv::countNonZero(mine & inner(box));
-            if (innerArea < 0.3 * area) continue;
+        if (!touches) return false;
+        const cv::Mat mine = labels(box) == i;
+        cv::Mat inner = cv::Mat::zeros(H, W, CV_8U);
+        if (W > 2 * band && H > 2 * band)
+            inner(cv::Rect(band, band, W - 2 * band, H - 2 * band)).setTo(255);
+        return cv::countNonZero(mine & inner(box)) < 0.3 * stats.at<int>(i, cv::CC_STAT_AREA);
+    };
+    // The slant of the writing, from each mark's own moments (so that digits written higher
+    // or lower than their neighbours do not count as slant); the cell is sheared upright, so
+    // that slanted digits that overlap across come apart and each reads as the network knows it.
+    double mu11 = 0, mu02 = 0;
+    for (int i = 1; i < n; ++i) {
+        if (stats.at<int>(i, cv::CC_STAT_AREA) < 6) continue;
+        if (isEdge(i)) {
+            ink.setTo(0, labels == i);
+            continue;
         }
-        groups.push_back({box, {i}, area});
+        const cv::Rect box = boxOf(i);
+        if (box.height < 0.18 * H) continue;
+        const cv::Moments m = cv::moments(labels(box) == i, true);
+        mu11 += m.mu11;
+        mu02 += m.mu02;
+    }
+    const double slant = mu02 > 0 ? std::clamp(mu11 / mu02, -0.6, 0.6) : 0.0;
+    if (std::abs(slant) > 0.05) {
+        const int pad = int(std::ceil(std::abs(slant) * H / 2)) + 2;
+        const cv::Matx23d upright(1, slant, -pad - slant * H / 2.0, 0, 1, 0);
+        cv::Mat straight;
+        cv::warpAffine(ink, straight, upright, cv::Size(W + 2 * pad, H),
+                       cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, 0);
+        ink = straight;
+        W = ink.cols;
+        label();
+    }
+    for (int i = 1; i < n; ++i) {
+        const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+        if (area < 6) continue;  // noise of the scan
+        if (W == cell.cols && isEdge(i)) continue;
+        groups.push_back({boxOf(i), {i}, area});
     }
 
     // Pieces of one digit (a broken stroke, a 5's flag, a 4 drawn in two strokes) lie one above
@@ -224,7 +258,16 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
         cv::findNonZero(piece > 0.3f, nz);
         if (nz.empty()) return Guess{};
         const cv::Rect tight = cv::boundingRect(nz);
-        return Guess{classify(normalise(piece(tight)))};
+        // Read as drawn and with its strokes a pixel thinner, and take the mean: a face the
+        // network never saw is misread surely far less often by both views at once.
+        const cv::Mat view = normalise(piece(tight));
+        cv::Mat thin;
+        cv::erode(view, thin, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2, 2)));
+        const auto drawn = classify(view);
+        const auto thinner = classify(thin);
+        Guess mean;
+        for (size_t c = 0; c < mean.p.size(); ++c) mean.p[c] = 0.5f * (drawn[c] + thinner[c]);
+        return mean;
     };
 
     // Each group is one digit, or two or three touching ones: the reading the network likes
@@ -234,7 +277,7 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
     for (const Group& g : groups) {
         std::vector<std::pair<double, std::vector<Guess>>> options;
         for (int k = 1; k <= kMaxDigits; ++k) {
-            if (k > 1 && g.box.width < 0.45 * k * g.box.height) break;
+            if (k > 1 && g.box.width < 0.35 * k * g.box.height) break;
             std::vector<Guess> parts;
             double score = 1;
             int x0 = g.box.x;

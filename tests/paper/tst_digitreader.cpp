@@ -50,13 +50,18 @@ private slots:
             s.blur = 1.3;
             s.noise = 10;
         });
+        QTest::newRow("13, slanted, touching")
+            << QStringLiteral("13") << with([](auto& s) { s.slant = 0.3; });
+        QTest::newRow("83, slanted back")
+            << QStringLiteral("83") << with([](auto& s) { s.slant = -0.15; });
         QTest::newRow("5 crossed out, then 6")
             << QStringLiteral("6") << with([](auto& s) { s.crossed = QStringLiteral("5"); });
         QTest::newRow("14 crossed out, then 15")
             << QStringLiteral("15") << with([](auto& s) { s.crossed = QStringLiteral("14"); });
     }
 
-    // In every face of the held-out family: a cell misread is never read surely, and the wrong
+    // In every face of the held-out family: a cell misread is never read surely, one without a
+    // correction is not misread at all, and the wrong
     // answers children write next to the right one (off by one, off by ten, swapped) are never
     // surely there.
     void reads() {
@@ -79,6 +84,8 @@ private slots:
             if (r.digits != written) {
                 QVERIFY2(r.confidence < kSure, qPrintable(where));
             }
+            // Without a correction in the cell, every face of the table is read as written.
+            if (style.crossed.isEmpty()) QVERIFY2(r.digits == written, qPrintable(where));
             QCOMPARE(r.probabilityOf(QString()), 0.0);
             const int v = written.toInt();
             QString swapped = written;

@@ -11,13 +11,15 @@ mark a child did not mean as an answer is not read as one.
 
 Training data, all from Debian packages (tools/setup --train installs them):
 - digits drawn in handwriting-like faces (the TRAIN_FACES below), with augmentation: stroke
-  width, slant, rotation, aspect, elastic wobble, pencil grain and faintness, blur, noise, JPEG;
+  width, or the glyph's centre line redrawn with one pen width, slant, rotation, aspect,
+  elastic wobble, a sliver of a touching neighbour, pencil grain and faintness, blur, noise, JPEG;
 - opencv-doc's digits picture (5000 handwritten digits of 20 x 20 px), its columns 0 to 79;
 - marks that are not digits, drawn here.
 Held out for the report: the face of fonts-dkg-handwriting (also the face of the C++ tests) and
 columns 80 to 99 of the digits picture.
 
-Deterministic: the same seed gives the same network. Runs in a few minutes on numpy.
+Deterministic: the same seed and --workers give the same network (the workers' gradients are
+summed in a fixed order). About 25 minutes on 12 cores in numpy.
 """
 
 import argparse
@@ -168,12 +170,33 @@ def warp(ink, rng, strength=1.0):
 
 def stroke(ink, rng, px):
     """Thinner or thicker pen: erode or dilate by up to a few per cent of the size."""
-    r = int(round(rng.uniform(-0.03, 0.05) * px))
+    r = int(round(rng.uniform(-0.03, 0.07) * px))
     if r == 0:
         return ink
     k = cv2.getStructuringElement(cv2.MORPH_ELLIPSE, (2 * abs(r) + 1, 2 * abs(r) + 1))
     out = cv2.dilate(ink, k) if r > 0 else cv2.erode(ink, k)
     return out if out.max() > 0.3 else ink
+
+
+def monoline(ink, rng, px):
+    """The glyph's centre line drawn again with one pen width, as a pencil or ballpoint writes
+    it (most faces swell and thin their strokes)."""
+    bone = cv2.ximgproc.thinning((ink > 0.5).astype(np.uint8) * 255)
+    if not bone.any():
+        return ink
+    r = max(1, int(round(rng.uniform(0.025, 0.09) * px)))
+    k = cv2.getStructuringElement(cv2.MORPH_ELLIPSE, (2 * r + 1, 2 * r + 1))
+    return cv2.dilate(bone.astype(np.float32) / 255.0, k)
+
+
+def with_neighbour(ink, rng, other):
+    """A sliver of a touching neighbour on one side, as a cut between touching digits leaves."""
+    h, w = ink.shape
+    other = cv2.resize(other, (max(1, int(other.shape[1] * h / other.shape[0])), h))
+    n = max(1, int(w * rng.uniform(0.05, 0.2)))
+    if rng.random() < 0.5:
+        return np.hstack([other[:, -n:], ink])
+    return np.hstack([ink, other[:, :n]])
 
 
 def on_paper(ink, rng):
@@ -215,11 +238,8 @@ def scribble(rng, size):
             1.0,
             -1,
         )
-    elif kind == 2:  # straight line, as a border's remnant
-        if rng.random() < 0.5:
-            cv2.line(ink, (0, size // 2), (size - 1, size // 2), 1.0, t)
-        else:
-            cv2.line(ink, (size // 2, 0), (size // 2, size - 1), 1.0, t)
+    elif kind == 2:  # a line across, as a border's remnant (one standing up is a 1)
+        cv2.line(ink, (0, size // 2), (size - 1, size // 2), 1.0, t)
     elif kind == 3:  # a cell's corner
         cv2.line(ink, (2, 2), (size - 1, 2), 1.0, t)
         cv2.line(ink, (2, 2), (2, size - 1), 1.0, t)
@@ -279,8 +299,12 @@ def sample(args):
         label = int(rng.integers(0, 10)) if source == "face" else NOT_DIGIT
         face = os.path.join(FONT_DIRS, faces[int(rng.integers(0, len(faces)))])
         if source == "face" or rng.random() < 0.5:
-            glyph = stroke(crop_ink(render_glyph(face, str(rng.integers(0, 10)) if label == NOT_DIGIT else str(label), px), 2), rng, px)
-            glyph = warp(glyph, rng)
+            glyph = crop_ink(render_glyph(face, str(rng.integers(0, 10)) if label == NOT_DIGIT else str(label), px), 2)
+            glyph = monoline(glyph, rng, px) if rng.random() < 0.4 else stroke(glyph, rng, px)
+            glyph = warp(crop_ink(glyph, 2), rng)
+            if label != NOT_DIGIT and rng.random() < 0.12:
+                other = crop_ink(render_glyph(face, str(rng.integers(0, 10)), px), 0)
+                glyph = with_neighbour(glyph, rng, other)
             ink = crossed_out(glyph, rng) if label == NOT_DIGIT else glyph
         else:
             ink = scribble(rng, px)
@@ -304,7 +328,7 @@ def make_set(jobs, workers):
 # conv 5x5 (C1) - relu - maxpool 2 - conv 3x3 (C2) - relu - maxpool 2 - dense H - relu - dense 11
 
 
-C1, C2, H = 8, 16, 64
+C1, C2, H = 16, 32, 64
 
 
 def im2col(x, k, pad):
@@ -411,29 +435,46 @@ def softmax(z):
     return e / e.sum(1, keepdims=True)
 
 
-def train(p, x, y, epochs, rng, log):
+_X = _Y = None  # the training set, shared with the gradient workers by fork
+
+
+def _gradient(args):
+    """Summed loss and gradient of one slice of a batch (its mean is taken by the caller)."""
+    p, idx, batch = args
+    logits, cache = forward(p, _X[idx], keep=True)
+    prob = softmax(logits)
+    rows = np.arange(len(idx))
+    loss = -np.log(prob[rows, _Y[idx]] + 1e-9).sum()
+    prob[rows, _Y[idx]] -= 1
+    return loss, backward(p, cache, (prob / batch).astype(np.float32))
+
+
+def train(p, x, y, epochs, rng, log, workers):
+    """Adam over batches of 256, each batch's gradient summed over `workers` processes."""
+    global _X, _Y
+    _X, _Y = x, y
     m = {k: np.zeros_like(v) for k, v in p.items()}
     v = {k: np.zeros_like(v) for k, v in p.items()}
-    step, batch = 0, 128
-    for epoch in range(epochs):
-        lr = 2e-3 * (0.5 ** (epoch // max(1, epochs // 4)))
-        order = rng.permutation(len(x))
-        loss = 0.0
-        for s in range(0, len(x) - batch + 1, batch):
-            idx = order[s : s + batch]
-            logits, cache = forward(p, x[idx], keep=True)
-            prob = softmax(logits)
-            loss += -np.log(prob[np.arange(batch), y[idx]] + 1e-9).sum()
-            prob[np.arange(batch), y[idx]] -= 1
-            grads = backward(p, cache, prob / batch)
-            step += 1
-            for k in p:
-                m[k] = 0.9 * m[k] + 0.1 * grads[k]
-                v[k] = 0.999 * v[k] + 0.001 * grads[k] ** 2
-                mh = m[k] / (1 - 0.9**step)
-                vh = v[k] / (1 - 0.999**step)
-                p[k] -= (lr * mh / (np.sqrt(vh) + 1e-8)).astype(np.float32)
-        log(f"epoch {epoch + 1}/{epochs}: loss {loss / len(x):.4f}")
+    step, batch = 0, 256
+    with multiprocessing.Pool(workers) as pool:
+        for epoch in range(epochs):
+            # Warm, then a cosine down to a small rate.
+            lr = 3e-3 * 0.5 * (1 + math.cos(math.pi * epoch / epochs))
+            order = rng.permutation(len(x))
+            loss = 0.0
+            for s in range(0, len(x) - batch + 1, batch):
+                idx = order[s : s + batch]
+                parts = pool.map(_gradient, [(p, c, batch) for c in np.array_split(idx, workers)])
+                grads = {k: sum(g[k] for _, g in parts) for k in p}
+                loss += sum(l for l, _ in parts)
+                step += 1
+                for k in p:
+                    m[k] = 0.9 * m[k] + 0.1 * grads[k]
+                    v[k] = 0.999 * v[k] + 0.001 * grads[k] ** 2
+                    mh = m[k] / (1 - 0.9**step)
+                    vh = v[k] / (1 - 0.999**step)
+                    p[k] -= (lr * mh / (np.sqrt(vh) + 1e-8)).astype(np.float32)
+            log(f"epoch {epoch + 1}/{epochs}: loss {loss / len(x):.4f}")
     return p
 
 
@@ -485,11 +526,11 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", default=os.path.join(root, "data/paper"))
-    ap.add_argument("--samples", type=int, default=60000, help="drawn training digits")
-    ap.add_argument("--epochs", type=int, default=8)
+    ap.add_argument("--samples", type=int, default=150000, help="drawn training digits")
+    ap.add_argument("--epochs", type=int, default=14)
     ap.add_argument("--seed", type=int, default=21)
     ap.add_argument("--weights", help="also write the trained weights to this .npz file")
-    ap.add_argument("--workers", type=int, default=min(8, os.cpu_count() or 1))
+    ap.add_argument("--workers", type=int, default=12, help="processes; part of the sums' order")
     a = ap.parse_args()
     for f in TRAIN_FACES + HELD_OUT_FACES + [DIGITS_PICTURE]:
         full = f if f.startswith("/") else os.path.join(FONT_DIRS, f)
@@ -525,7 +566,7 @@ def main():
 
     rng = np.random.default_rng(a.seed)
     p = init(rng)
-    p = train(p, x, y, a.epochs, rng, log)
+    p = train(p, x, y, a.epochs, rng, log, a.workers)
     if a.weights:
         np.savez(a.weights, **p)
 
@@ -535,7 +576,7 @@ def main():
         conf = prob.max(1)
         acc = (pred == ty).mean()
         line = f"{name}: {len(ty)} inputs, accuracy {acc * 100:.2f} %"
-        for th in (0.9, 0.98):
+        for th in (0.9, 0.98, 0.99):
             sure = conf >= th
             wrong_sure = ((pred != ty) & sure).sum()
             line += f"; at confidence >= {th}: {sure.mean() * 100:.1f} % sure, {wrong_sure} of them wrong"
@@ -556,7 +597,7 @@ def main():
     if diff > 1e-4:
         sys.exit("the ONNX file does not give what the network gives")
     with open(os.path.join(a.out, "digits-report.txt"), "w") as f:
-        f.write(f"# tools/paper/train_digits.py --samples {a.samples} --epochs {a.epochs} --seed {a.seed}\n")
+        f.write(f"# tools/paper/train_digits.py --samples {a.samples} --epochs {a.epochs} --seed {a.seed} --workers {a.workers}\n")
         f.write("\n".join(report) + "\n")
 
 
