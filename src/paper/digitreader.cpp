@@ -1,22 +1,344 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A stand-in until the trained reader lands: it reads nothing, so every cell stays for the
-// teacher to mark.
-#include "paper/digitreader.h"
+#include "digitreader.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <numeric>
+#include <opencv2/dnn.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace paper {
 
-double CellRead::probabilityOf(const QString&) const {
-    return 0;
+namespace {
+
+constexpr int kInput = 28;
+constexpr int kBox = 20;
+constexpr int kNoDigit = 10;
+constexpr int kMaxDigits = 3;
+
+// Ink 0..1 against the paper's own level, so that a grey scan and a dim photo read alike. The
+// training script measures ink the same way; the two must stay equal.
+cv::Mat inkOf(const cv::Mat& grey) {
+    int hist[256] = {};
+    for (int y = 0; y < grey.rows; ++y) {
+        const uchar* row = grey.ptr<uchar>(y);
+        for (int x = 0; x < grey.cols; ++x) ++hist[row[x]];
+    }
+    // The 80th percentile, interpolated between neighbours as numpy's percentile does it.
+    const auto at = [&](size_t rank) {
+        size_t seen = 0;
+        for (int level = 0; level < 256; ++level) {
+            seen += size_t(hist[level]);
+            if (seen > rank) return double(level);
+        }
+        return 255.0;
+    };
+    const double rank = 0.8 * double(grey.total() - 1);
+    const size_t low = size_t(rank);
+    const double bg =
+        at(low) + (rank - double(low)) * (at(std::min(low + 1, grey.total() - 1)) - at(low));
+    const double scale = std::max(bg * 0.75, 40.0);
+    cv::Mat ink;
+    grey.convertTo(ink, CV_32F, -1.0 / scale, bg / scale);
+    cv::threshold(ink, ink, 1.0, 1.0, cv::THRESH_TRUNC);
+    cv::max(ink, 0.0, ink);
+    return ink;
 }
 
-DigitReader::DigitReader() = default;
+// One digit's ink, its box cut and neighbours masked off, into the network's input: the longer
+// side 20 px, centred by its box in 28 x 28, the darkest ink 1.
+cv::Mat normalise(const cv::Mat& ink) {
+    const double s = double(kBox) / std::max(ink.rows, ink.cols);
+    const int nw = std::max(1, int(ink.cols * s + 0.5));
+    const int nh = std::max(1, int(ink.rows * s + 0.5));
+    cv::Mat small;
+    cv::resize(ink, small, cv::Size(nw, nh), 0, 0, cv::INTER_AREA);
+    cv::Mat out = cv::Mat::zeros(kInput, kInput, CV_32F);
+    small.copyTo(out(cv::Rect((kInput - nw) / 2, (kInput - nh) / 2, nw, nh)));
+    double mx = 0;
+    cv::minMaxLoc(out, nullptr, &mx);
+    if (mx > 0) out /= mx;
+    return out;
+}
+
+// A set of connected pieces of ink taken as one written mark.
+struct Group {
+    cv::Rect box;
+    std::vector<int> labels;
+    int area = 0;
+};
+
+bool overlapsAcross(const Group& a, const Group& b) {
+    const int lo = std::max(a.box.x, b.box.x);
+    const int hi = std::min(a.box.x + a.box.width, b.box.x + b.box.width);
+    return hi - lo >= 0.5 * std::min(a.box.width, b.box.width);
+}
+
+struct Guess {
+    std::array<float, 11> p{};
+    int best() const { return int(std::max_element(p.begin(), p.begin() + 10) - p.begin()); }
+    float digitMass() const { return 1.0f - p[kNoDigit]; }
+};
+
+}  // namespace
+
+struct DigitReader::Net {
+    mutable std::mutex lock;
+    mutable cv::dnn::Net dnn;
+};
+
+DigitReader::DigitReader() {
+    QFile file(QStringLiteral(":/paper/digits.onnx"));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = file.readAll();
+    try {
+        auto net = std::make_unique<Net>();
+        net->dnn = cv::dnn::readNetFromONNX(bytes.constData(), size_t(bytes.size()));
+        if (!net->dnn.empty()) net_ = std::move(net);
+    } catch (const cv::Exception&) {
+        // A damaged model leaves the reader not ready; the caller says so.
+    }
+}
+
+DigitReader::~DigitReader() = default;
 
 bool DigitReader::ready() const {
-    return false;
+    return net_ != nullptr;
 }
 
-CellRead DigitReader::read(const cv::Mat&) const {
-    return {};
+std::array<float, 11> DigitReader::classify(const cv::Mat& input28) const {
+    std::array<float, 11> out{};
+    if (!net_) return out;
+    const int shape[] = {1, 1, kInput, kInput};
+    cv::Mat blob(4, shape, CV_32F);
+    input28.reshape(1, 1).copyTo(cv::Mat(1, kInput * kInput, CV_32F, blob.ptr<float>()));
+    const std::lock_guard hold(net_->lock);
+    net_->dnn.setInput(blob);
+    const cv::Mat prob = net_->dnn.forward();
+    for (int i = 0; i < 11; ++i) out[size_t(i)] = prob.ptr<float>()[i];
+    return out;
+}
+
+double CellRead::probabilityOf(const QString& answer) const {
+    if (empty) return answer.isEmpty() ? confidence : 0.0;
+    if (answer.isEmpty() || answer.size() != qsizetype(positions.size())) return 0.0;
+    double p = countCertainty;
+    for (qsizetype i = 0; i < answer.size(); ++i) {
+        const int d = answer[i].digitValue();
+        if (d < 0) return 0.0;
+        p *= positions[size_t(i)][size_t(d)];
+    }
+    return p;
+}
+
+CellRead DigitReader::read(const cv::Mat& cellIn) const {
+    CellRead r;
+    if (cellIn.empty() || cellIn.rows < 8 || cellIn.cols < 8) {
+        r.empty = true;
+        r.confidence = 0;  // nothing to look at is no proof of an empty cell
+        return r;
+    }
+    cv::Mat cell;
+    if (cellIn.channels() == 3)
+        cv::cvtColor(cellIn, cell, cv::COLOR_BGR2GRAY);
+    else if (cellIn.depth() != CV_8U)
+        cellIn.convertTo(cell, CV_8U);
+    else
+        cell = cellIn;
+
+    cv::Mat ink = inkOf(cell);
+    cv::Mat mask, labels, stats, centroids;
+    int n = 0;
+    const auto label = [&] {
+        cv::threshold(ink, mask, 0.3, 255, cv::THRESH_BINARY);
+        mask.convertTo(mask, CV_8U);
+        n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    };
+    const auto boxOf = [&](int i) {
+        return cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                        stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+    };
+    label();
+
+    int W = cell.cols;
+    const int H = cell.rows;
+    const int side = std::min(W, H);
+    // A ruled edge left on the cut: ink lying almost all within a thin band along the cell's
+    // edge, as a line or a corner.
+    const int band = std::max(3, int(0.12 * side));
+    std::vector<Group> groups;
+    bool strayInk = false;
+    const auto isEdge = [&](int i) {
+        const cv::Rect box = boxOf(i);
+        const bool touches =
+            box.x <= 1 || box.y <= 1 || box.x + box.width >= W - 1 || box.y + box.height >= H - 1;
+        if (!touches) return false;
+        const cv::Mat mine = labels(box) == i;
+        cv::Mat inner = cv::Mat::zeros(H, W, CV_8U);
+        if (W > 2 * band && H > 2 * band)
+            inner(cv::Rect(band, band, W - 2 * band, H - 2 * band)).setTo(255);
+        return cv::countNonZero(mine & inner(box)) < 0.3 * stats.at<int>(i, cv::CC_STAT_AREA);
+    };
+    // The slant of the writing, from each mark's own moments (so that digits written higher
+    // or lower than their neighbours do not count as slant); the cell is sheared upright, so
+    // that slanted digits that overlap across come apart and each reads as the network knows it.
+    double mu11 = 0, mu02 = 0;
+    for (int i = 1; i < n; ++i) {
+        if (stats.at<int>(i, cv::CC_STAT_AREA) < 6) continue;
+        if (isEdge(i)) {
+            ink.setTo(0, labels == i);
+            continue;
+        }
+        const cv::Rect box = boxOf(i);
+        if (box.height < 0.18 * H) continue;
+        const cv::Moments m = cv::moments(labels(box) == i, true);
+        mu11 += m.mu11;
+        mu02 += m.mu02;
+    }
+    const double slant = mu02 > 0 ? std::clamp(mu11 / mu02, -0.6, 0.6) : 0.0;
+    if (std::abs(slant) > 0.05) {
+        const int pad = int(std::ceil(std::abs(slant) * H / 2)) + 2;
+        const cv::Matx23d upright(1, slant, -pad - slant * H / 2.0, 0, 1, 0);
+        cv::Mat straight;
+        cv::warpAffine(ink, straight, upright, cv::Size(W + 2 * pad, H),
+                       cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, 0);
+        ink = straight;
+        W = ink.cols;
+        label();
+    }
+    for (int i = 1; i < n; ++i) {
+        const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+        if (area < 6) continue;  // noise of the scan
+        if (W == cell.cols && isEdge(i)) continue;
+        groups.push_back({boxOf(i), {i}, area});
+    }
+
+    // Pieces of one digit (a broken stroke, a 5's flag, a 4 drawn in two strokes) lie one above
+    // the other; digits of a number lie side by side.
+    std::sort(groups.begin(), groups.end(),
+              [](const Group& a, const Group& b) { return a.box.x < b.box.x; });
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t a = 0; a < groups.size() && !merged; ++a)
+            for (size_t b = a + 1; b < groups.size() && !merged; ++b)
+                if (overlapsAcross(groups[a], groups[b])) {
+                    groups[a].box |= groups[b].box;
+                    groups[a].labels.insert(groups[a].labels.end(), groups[b].labels.begin(),
+                                            groups[b].labels.end());
+                    groups[a].area += groups[b].area;
+                    groups.erase(groups.begin() + long(b));
+                    merged = true;
+                }
+    }
+    // Dots and specks: too small to be a digit at this scale, or small beside the other marks.
+    int tallest = 0;
+    for (const Group& g : groups) tallest = std::max(tallest, g.box.height);
+    std::erase_if(groups, [&](const Group& g) {
+        const bool tiny = std::max(g.box.width, g.box.height) < 0.18 * H ||
+                          std::max(g.box.width, g.box.height) < 0.4 * tallest;
+        strayInk = strayInk || tiny;
+        return tiny;
+    });
+    if (groups.empty()) {
+        r.empty = true;
+        r.confidence = strayInk ? 0.9 : 0.99;
+        return r;
+    }
+
+    const auto guess = [&](const Group& g, cv::Rect part) {
+        cv::Mat own = cv::Mat::zeros(part.size(), CV_8U);
+        for (int l : g.labels) own |= labels(part) == l;
+        cv::dilate(own, own, cv::Mat::ones(3, 3, CV_8U));
+        cv::Mat piece;
+        ink(part).copyTo(piece, own);
+        // A part cut between touching digits keeps only its own columns' ink; trim it to it.
+        cv::Mat nz;
+        cv::findNonZero(piece > 0.3f, nz);
+        if (nz.empty()) return Guess{};
+        const cv::Rect tight = cv::boundingRect(nz);
+        // Read as drawn and with its strokes a pixel thinner, and take the mean: a face the
+        // network never saw is misread surely far less often by both views at once.
+        const cv::Mat view = normalise(piece(tight));
+        cv::Mat thin;
+        cv::erode(view, thin, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2, 2)));
+        const auto drawn = classify(view);
+        const auto thinner = classify(thin);
+        Guess mean;
+        for (size_t c = 0; c < mean.p.size(); ++c) mean.p[c] = 0.5f * (drawn[c] + thinner[c]);
+        return mean;
+    };
+
+    // Each group is one digit, or two or three touching ones: the reading the network likes
+    // best wins, and how much better it is says how sure the count is.
+    double countSure = 1;
+    std::vector<Guess> read;
+    for (const Group& g : groups) {
+        std::vector<std::pair<double, std::vector<Guess>>> options;
+        for (int k = 1; k <= kMaxDigits; ++k) {
+            if (k > 1 && g.box.width < 0.35 * k * g.box.height) break;
+            std::vector<Guess> parts;
+            double score = 1;
+            int x0 = g.box.x;
+            for (int j = 0; j < k; ++j) {
+                int x1 = g.box.x + g.box.width;
+                if (j < k - 1) {
+                    // Cut where the fewest ink pixels stand, near the even split.
+                    const int aim = g.box.x + g.box.width * (j + 1) / k;
+                    const int reach = std::max(1, g.box.width / (4 * k));
+                    double least = 1e9;
+                    for (int x = std::max(x0 + 2, aim - reach);
+                         x <= aim + reach && x < g.box.x + g.box.width - 2; ++x) {
+                        const double column =
+                            cv::sum(ink(cv::Rect(x, g.box.y, 1, g.box.height)))[0];
+                        if (column < least) {
+                            least = column;
+                            x1 = x;
+                        }
+                    }
+                }
+                const Guess p = guess(g, cv::Rect(x0, g.box.y, x1 - x0, g.box.height));
+                parts.push_back(p);
+                score *= p.p[size_t(p.best())];
+                x0 = x1;
+            }
+            options.emplace_back(score, std::move(parts));
+        }
+        double total = 0;
+        size_t best = 0;
+        for (size_t o = 0; o < options.size(); ++o) {
+            total += options[o].first;
+            if (options[o].first > options[best].first) best = o;
+        }
+        if (options.size() > 1) countSure *= total > 0 ? options[best].first / total : 0.0;
+        for (const Guess& p : options[best].second) read.push_back(p);
+    }
+
+    // A mark the network takes for no digit (crossed out, scribbled) is left out; how sure it
+    // is of that stays in the count's certainty.
+    std::vector<Guess> digits;
+    for (const Guess& p : read) {
+        if (p.p[kNoDigit] > p.p[size_t(p.best())])
+            countSure *= p.p[kNoDigit];
+        else
+            digits.push_back(p);
+    }
+    if (strayInk) countSure *= 0.97;
+    r.countCertainty = countSure;
+    if (digits.empty()) {
+        // Ink, but nothing that reads as a number: for the teacher to look at.
+        r.confidence = 0;
+        return r;
+    }
+    for (const Guess& p : digits) {
+        std::array<float, 10> pos{};
+        std::copy(p.p.begin(), p.p.begin() + 10, pos.begin());
+        r.positions.push_back(pos);
+        r.digits += QChar(u'0' + p.best());
+    }
+    r.confidence = r.positions.size() > size_t(kMaxDigits) ? 0.0 : r.probabilityOf(r.digits);
+    return r;
 }
 
 }  // namespace paper

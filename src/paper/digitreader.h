@@ -2,12 +2,15 @@
 #pragma once
 
 #include <QString>
-
-#include <opencv2/core/mat.hpp>
-
 #include <array>
+#include <memory>
+#include <opencv2/core.hpp>
 #include <vector>
 
+// Reads the digits a child wrote in one answer cell of a paper sheet. Each written digit is cut
+// from the cell and given to a small network (data/paper/digits.onnx, made by
+// tools/paper/train_digits.py) that also knows marks that are no digit, such as a crossed-out
+// answer; the reader says how sure it is, so that a caller marks a cell only where that is high.
 namespace paper {
 
 struct CellRead {
@@ -17,15 +20,29 @@ struct CellRead {
     // 0..1: how likely the cell holds exactly `answer` (e.g. "12"); used to call right/wrong.
     double probabilityOf(const QString& answer) const;
     std::vector<std::array<float, 10>> positions;  // per written digit, left to right
+    // 0..1: how sure the reader is of the number of digits (touching digits split, marks
+    // dropped as crossed out); part of every probability above.
+    double countCertainty = 1;
 };
 
 class DigitReader {
 public:
     DigitReader();  // loads the model from the Qt resource :/paper/digits.onnx
+    ~DigitReader();
+    DigitReader(const DigitReader&) = delete;
+    DigitReader& operator=(const DigitReader&) = delete;
     bool ready() const;
     // cell: 8-bit grey (CV_8UC1), dark ink on light paper, the inside of one answer cell cut
     // from the straightened page at about 8 px per mm (a few px of the cell's border may remain).
+    // One reader runs one cell at a time; threads that read in parallel each make their own.
     CellRead read(const cv::Mat& cell) const;
+
+    // The network's eleven outputs (digits 0..9, then "no digit") for one normalised input.
+    std::array<float, 11> classify(const cv::Mat& input28) const;
+
+private:
+    struct Net;
+    std::unique_ptr<Net> net_;
 };
 
 }  // namespace paper

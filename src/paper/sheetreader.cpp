@@ -34,7 +34,11 @@ Mark markOf(const CellRead& read, const QString& expected) {
     if (read.empty) return Mark::Empty;
     const double p = read.probabilityOf(expected);
     if (p >= rightAbove) return Mark::Right;
-    if (!read.digits.isEmpty() && read.digits != expected && read.confidence >= wrongAbove &&
+    // Called wrong only as long as the answer: the network is surest where it errs on ink that
+    // is no number (a cell's edge, a smudge), and such ink seldom comes as many digits as the
+    // answer has.
+    if (!read.digits.isEmpty() && read.digits != expected &&
+        read.digits.size() == expected.size() && read.confidence >= wrongAbove &&
         p <= 1 - wrongAbove)
         return Mark::Wrong;
     return Mark::Unsure;

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QGuiApplication>
+#include <QtTest>
+
+#include "paper/digitreader.h"
+#include "paper/drawncell.h"
+
+Q_DECLARE_METATYPE(drawncell::Style)
+
+// The confidence above which a sheet's marking trusts a reading: bench_digits sets it.
+constexpr double kSure = 0.99;
+
+class TestDigitReader : public QObject {
+    Q_OBJECT
+    paper::DigitReader reader;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(reader.ready());
+        QVERIFY2(drawncell::faces() == 4, "fonts-dkg-handwriting (tools/setup --test)");
+    }
+
+    void reads_data() {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<drawncell::Style>("style");
+        drawncell::Style plain;
+        auto with = [&](auto change) {
+            drawncell::Style s = plain;
+            change(s);
+            return s;
+        };
+        QTest::newRow("empty") << QString() << plain;
+        QTest::newRow("empty, a stray dot") << QString() << with([](auto& s) { s.dot = true; });
+        QTest::newRow("empty, the cell's edge")
+            << QString() << with([](auto& s) { s.border = true; });
+        for (const char* n : {"0", "1", "4", "7", "9", "12", "18", "45", "81", "99", "100", "365"})
+            QTest::newRow(n) << QString::fromLatin1(n) << plain;
+        QTest::newRow("36, the cell's edge")
+            << QStringLiteral("36") << with([](auto& s) { s.border = true; });
+        QTest::newRow("27, a stray dot")
+            << QStringLiteral("27") << with([](auto& s) { s.dot = true; });
+        QTest::newRow("56, faint pencil")
+            << QStringLiteral("56") << with([](auto& s) { s.lead = 150; });
+        QTest::newRow("8, small and low") << QStringLiteral("8") << with([](auto& s) {
+            s.height = 0.4;
+            s.dy = 0.15;
+        });
+        QTest::newRow("63, slanted, blurred, noisy") << QStringLiteral("63") << with([](auto& s) {
+            s.slant = -0.25;
+            s.blur = 1.3;
+            s.noise = 10;
+        });
+        QTest::newRow("13, slanted, touching")
+            << QStringLiteral("13") << with([](auto& s) { s.slant = 0.3; });
+        QTest::newRow("83, slanted back")
+            << QStringLiteral("83") << with([](auto& s) { s.slant = -0.15; });
+        QTest::newRow("5 crossed out, then 6")
+            << QStringLiteral("6") << with([](auto& s) { s.crossed = QStringLiteral("5"); });
+        QTest::newRow("14 crossed out, then 15")
+            << QStringLiteral("15") << with([](auto& s) { s.crossed = QStringLiteral("14"); });
+    }
+
+    // In every face of the held-out family: a cell misread is never read surely, one without a
+    // correction is not misread at all, and the wrong
+    // answers children write next to the right one (off by one, off by ten, swapped) are never
+    // surely there.
+    void reads() {
+        QFETCH(QString, written);
+        QFETCH(drawncell::Style, style);
+        for (int face = 0; face < 4; ++face) {
+            style.face = face;
+            const paper::CellRead r =
+                reader.read(drawncell::draw(written, style, unsigned(face + 1)));
+            const QString where = QStringLiteral("face %1: read \"%2\" at %3")
+                                      .arg(face)
+                                      .arg(r.digits)
+                                      .arg(r.confidence);
+            if (written.isEmpty()) {
+                QVERIFY2(r.empty && r.positions.empty(), qPrintable(where));
+                QVERIFY2(r.probabilityOf(QStringLiteral("0")) == 0, qPrintable(where));
+                continue;
+            }
+            QVERIFY2(!r.empty, qPrintable(where));
+            if (r.digits != written) {
+                QVERIFY2(r.confidence < kSure, qPrintable(where));
+            }
+            // Without a correction in the cell, every face of the table is read as written.
+            if (style.crossed.isEmpty()) QVERIFY2(r.digits == written, qPrintable(where));
+            QCOMPARE(r.probabilityOf(QString()), 0.0);
+            const int v = written.toInt();
+            QString swapped = written;
+            std::reverse(swapped.begin(), swapped.end());
+            for (const QString& other :
+                 {QString::number(v + 1), QString::number(std::max(0, v - 1)),
+                  QString::number(v + 10), swapped}) {
+                if (other != written)
+                    QVERIFY2(r.probabilityOf(other) < kSure, qPrintable(where + " for " + other));
+            }
+        }
+    }
+
+    // What a caller may hand over by mistake gives no reading, never a sure one.
+    void oddInput() {
+        const auto r1 = reader.read(cv::Mat());
+        QVERIFY(r1.empty && r1.confidence == 0);
+        const auto r2 = reader.read(cv::Mat(3, 200, CV_8UC1, cv::Scalar(255)));
+        QVERIFY(r2.confidence == 0);
+        const auto r3 = reader.read(cv::Mat(80, 100, CV_8UC1, cv::Scalar(20)));  // all dark
+        QVERIFY(r3.confidence < 0.9 || r3.empty);
+        cv::Mat colour;
+        cv::cvtColor(drawncell::draw(QStringLiteral("42"), {}), colour, cv::COLOR_GRAY2BGR);
+        QCOMPARE(reader.read(colour).digits, QStringLiteral("42"));
+    }
+};
+
+QTEST_MAIN(TestDigitReader)
+#include "tst_digitreader.moc"
