@@ -58,19 +58,41 @@ Result whyNoConnection(const SchoolConfig& c) {
     }
 }
 
+// The columns runOf() reads, the sheet among them.
 const char* kRunColumns =
-    "runs.id, coalesce(runs.child_id, 0), to_char(runs.started, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), "
+    "runs.id, runs.child_id, to_char(runs.started, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), "
     "runs.unit, runs.problems, runs.large, runs.seconds, runs.wrong_count, runs.wrong::text, "
-    "runs.ending, runs.source, coalesce(runs.repeat_of, ''), runs.sheet::text, "
+    "runs.ending, runs.source, coalesce(runs.repeat_of, ''), runs.sheet, "
     "runs.seq, coalesce(runs.sheet_no, '')";
+// The same for the views that do not show the sheet: none is read, unless the row's sheet is
+// one the program cannot read (a byte it never writes stands for it, so the row is left out).
+// Every check holding, no row's sheet is looked at.
+const char* kRunColumnsNoSheet =
+    "runs.id, runs.child_id, to_char(runs.started, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), "
+    "runs.unit, runs.problems, runs.large, runs.seconds, runs.wrong_count, runs.wrong::text, "
+    "runs.ending, runs.source, coalesce(runs.repeat_of, ''), CASE WHEN (SELECT "
+    "hyakumasu_runs_checked()) OR runs.sheet IS NULL OR hyakumasu_sheet_ok(runs.sheet) THEN "
+    "NULL ELSE '\\x00'::bytea END, runs.seq, coalesce(runs.sheet_no, '')";
 
 // The rows runOf() reads, as SQL: what the server checks, for rows stored around its checks.
+// Every check holding, it asks nothing of the row.
 const char* kReadableRow =
-    "unit BETWEEN 1 AND 20 AND problems IN (10, 20, 30, 50, 100) AND seconds BETWEEN 0 AND 3600 "
-    "AND "
-    "wrong_count BETWEEN 0 AND problems AND ending BETWEEN 1 AND 4 AND source BETWEEN 1 AND 3 "
-    "AND isfinite(started) AND hyakumasu_facts_ok(wrong, wrong_count) AND (sheet IS NULL OR "
-    "hyakumasu_sheet_ok(sheet))";
+    "((SELECT hyakumasu_runs_checked()) OR (unit BETWEEN 1 AND 20 AND problems IN (10, 20, 30, "
+    "50, 100) AND seconds BETWEEN 0 AND 3600 AND wrong_count BETWEEN 0 AND problems AND ending "
+    "BETWEEN 1 AND 4 AND source BETWEEN 1 AND 3 AND isfinite(started) AND "
+    "hyakumasu_facts_ok(wrong, wrong_count) AND (sheet IS NULL OR hyakumasu_sheet_ok(sheet))))";
+
+// A child's rows, the guest's (no child) by IS NULL, so that the child's index serves both.
+QString childIs(qint64 child) {
+    return child == 0 ? QStringLiteral("runs.child_id IS NULL")
+                      : QStringLiteral("runs.child_id = ?");
+}
+
+// The start of a day as the server's timestamp, compared with timestamps alone so that an
+// index serves the range under row-level security.
+QString dayStart(QDate d) {
+    return d.startOfDay().toString(QStringLiteral("yyyy-MM-ddT00:00:00"));
+}
 static_assert(maxRunSeconds == 3600);
 
 // nullopt for a row with any value this program would not have written (the administrator's
@@ -83,7 +105,7 @@ std::optional<Run> runOf(const QSqlQuery& q) {
     std::optional<std::vector<Fact>> wrong = factsFromJson(q.value(8).toString().toUtf8());
     // No sheet is an empty one; a sheet that is there must be whole.
     const std::optional<Sheet> sheet =
-        q.value(12).isNull() ? Sheet{} : sheetFromJson(q.value(12).toString().toUtf8());
+        q.value(12).isNull() ? Sheet{} : decodeSheet(q.value(12).toByteArray());
     if (!started || !ending || !source || !wrong || !sheet) return std::nullopt;
     Run r;
     r.id = q.value(0).toString();
@@ -360,10 +382,11 @@ Result PgStore::removeChild(qint64 id) {
 int PgStore::runCount(qint64 child) {
     if (!ensureOpen()) return 0;
     QSqlQuery q = query();
-    prepare(q, QStringLiteral(
-                   "SELECT count(*) FROM runs WHERE class_id = ? AND coalesce(child_id, 0) = ?"));
+    prepare(
+        q,
+        QStringLiteral("SELECT count(*) FROM runs WHERE class_id = ? AND %1").arg(childIs(child)));
     q.addBindValue(classId_);
-    q.addBindValue(child);
+    if (child != 0) q.addBindValue(child);
     if (!perform(q) || !q.next()) {
         failed(q);
         return 0;
@@ -378,9 +401,8 @@ Result PgStore::keep(const Run& r) {
         q, QStringLiteral(
                "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
                "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, ?, ?, "
-               "?::timestamp, ?, ?, ?, ?, ?, ?::jsonb, ?, ?, ?, ?::jsonb, ?) ON CONFLICT "
-               "(class_id, id) DO "
-               "NOTHING"));
+               "?::timestamp, ?, ?, ?, ?, ?, ?::jsonb, ?, ?, ?, ?, ?) ON CONFLICT "
+               "(class_id, id, started) DO NOTHING"));
     q.addBindValue(r.id);
     q.addBindValue(classId_);
     q.addBindValue(r.child == 0 ? QVariant(QMetaType::fromType<qint64>()) : QVariant(r.child));
@@ -396,8 +418,8 @@ Result PgStore::keep(const Run& r) {
     q.addBindValue(r.repeatOf.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                         : QVariant(r.repeatOf));
     // A sheet the machine lost is none, not an empty one.
-    q.addBindValue(valid(r.sheet) ? QVariant(QString::fromUtf8(sheetJson(r.sheet)))
-                                  : QVariant(QMetaType::fromType<QString>()));
+    q.addBindValue(valid(r.sheet) ? QVariant(encodeSheet(r.sheet))
+                                  : QVariant(QMetaType::fromType<QByteArray>()));
     q.addBindValue(r.sheetNo.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                        : QVariant(r.sheetNo));
     return execute(q);
@@ -440,24 +462,36 @@ QList<Run> PgStore::runs(qint64 child, int unit, int problems) {
 Answer<QList<Run>> PgStore::unitRuns(qint64 child, int unit, int problems) {
     if (Result r = ensureOpen(); !r) return {{}, r};
     QSqlQuery q = query();
-    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
-                              "= ? AND unit = ? AND problems = ? ORDER BY seq")
-                   .arg(QLatin1String(kRunColumns)));
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND %2 AND unit = ? AND "
+                              "problems = ? ORDER BY seq")
+                   .arg(QLatin1String(kRunColumns), childIs(child)));
     q.addBindValue(classId_);
-    q.addBindValue(child);
+    if (child != 0) q.addBindValue(child);
     q.addBindValue(unit);
     q.addBindValue(problems);
     return fetchRuns(q);
 }
 
 Answer<QList<Run>> PgStore::childRuns(qint64 child) {
+    return childRuns(child, QDate(), QDate());
+}
+
+Answer<QList<Run>> PgStore::childRuns(qint64 child, QDate from, QDate to) {
     if (Result r = ensureOpen(); !r) return {{}, r};
+    const bool bounded = from.isValid() && to.isValid();
     QSqlQuery q = query();
-    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
-                              "= ? ORDER BY runs.started, runs.seq")
-                   .arg(QLatin1String(kRunColumns)));
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND %2%3 ORDER BY "
+                              "runs.started, runs.seq")
+                   .arg(QLatin1String(kRunColumnsNoSheet), childIs(child),
+                        bounded ? QStringLiteral(" AND runs.started >= ?::timestamp AND "
+                                                 "runs.started < ?::timestamp")
+                                : QString()));
     q.addBindValue(classId_);
-    q.addBindValue(child);
+    if (child != 0) q.addBindValue(child);
+    if (bounded) {
+        q.addBindValue(dayStart(from));
+        q.addBindValue(dayStart(to.addDays(1)));
+    }
     return fetchRuns(q);
 }
 
@@ -476,22 +510,25 @@ std::optional<Run> PgStore::latest(qint64 child) {
 
 Answer<std::optional<Run>> PgStore::latestRun(qint64 child) {
     if (Result r = ensureOpen(); !r) return {std::nullopt, r};
+    // Through the child's index in each month, newest first: a child with no runs costs a
+    // look into each month's index, not a walk over the table.
     QSqlQuery q = query();
-    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
-                              "= ? ORDER BY seq DESC LIMIT 1")
-                   .arg(QLatin1String(kRunColumns)));
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND %2 ORDER BY seq DESC "
+                              "LIMIT 1")
+                   .arg(QLatin1String(kRunColumns), childIs(child)));
     q.addBindValue(classId_);
-    q.addBindValue(child);
+    if (child != 0) q.addBindValue(child);
     int rows = 0;
     Answer<QList<Run>> r = fetchRuns(q, &rows);
     // A row that cannot be read hides none before it: the latest that can, then.
     if (r.result && r.value.isEmpty() && rows > 0) {
         QSqlQuery again = query();
-        prepare(again, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND "
-                                      "coalesce(child_id, 0) = ? AND %2 ORDER BY seq DESC LIMIT 1")
-                           .arg(QLatin1String(kRunColumns), QLatin1String(kReadableRow)));
+        prepare(again,
+                QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND %2 AND %3 ORDER "
+                               "BY seq DESC LIMIT 1")
+                    .arg(QLatin1String(kRunColumns), childIs(child), QLatin1String(kReadableRow)));
         again.addBindValue(classId_);
-        again.addBindValue(child);
+        if (child != 0) again.addBindValue(child);
         r = fetchRuns(again);
     }
     if (r.value.isEmpty()) return {std::nullopt, r.result};
@@ -520,12 +557,12 @@ Answer<QList<NamedRun>> PgStore::between(QDate from, QDate to) {
     QSqlQuery q = query();
     prepare(q, QStringLiteral(
                    "SELECT %1, coalesce(c.name, '') FROM runs LEFT JOIN children c ON c.id = "
-                   "runs.child_id WHERE runs.class_id = ? AND runs.started >= ?::date AND "
-                   "runs.started < ?::date + 1 ORDER BY runs.started, runs.seq")
-                   .arg(QLatin1String(kRunColumns)));
+                   "runs.child_id WHERE runs.class_id = ? AND runs.started >= ?::timestamp AND "
+                   "runs.started < ?::timestamp ORDER BY runs.started, runs.seq")
+                   .arg(QLatin1String(kRunColumnsNoSheet)));
     q.addBindValue(classId_);
-    q.addBindValue(from.toString(Qt::ISODate));
-    q.addBindValue(to.toString(Qt::ISODate));
+    q.addBindValue(dayStart(from));
+    q.addBindValue(dayStart(to.addDays(1)));
     if (!perform(q)) {
         out.result = failed(q);
         return out;
@@ -550,15 +587,23 @@ Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
     QSqlQuery q = query();
     // A row that cannot be read counts nothing here, as it shows nowhere; the runs of those
     // days say that it was left out.
-    prepare(q, QStringLiteral(
-                   "SELECT unit, (f->>0)::int, (f->>1)::int, (f->>2)::int, count(*) FROM runs, "
-                   "jsonb_array_elements(CASE WHEN %1 THEN wrong ELSE '[]' END) f WHERE class_id "
-                   "= ? AND started >= ?::date AND started < ?::date + 1 GROUP BY 1, 2, 3, 4 "
-                   "ORDER BY 5 DESC, 1, 2, 3 LIMIT ?")
-                   .arg(QLatin1String(kReadableRow)));
-    q.addBindValue(classId_);
-    q.addBindValue(from.toString(Qt::ISODate));
-    q.addBindValue(to.toString(Qt::ISODate));
+    // Every check holding, the facts come from the class's index alone; else each row is
+    // checked first.
+    prepare(q,
+            QStringLiteral(
+                "SELECT unit, (f->>0)::int, (f->>1)::int, (f->>2)::int, count(*) FROM (SELECT "
+                "unit, wrong FROM runs WHERE class_id = ? AND started >= ?::timestamp AND "
+                "started < ?::timestamp AND (SELECT hyakumasu_runs_checked()) UNION ALL SELECT "
+                "unit, CASE WHEN %1 THEN wrong ELSE '[]' END FROM runs WHERE class_id = ? AND "
+                "started >= ?::timestamp AND started < ?::timestamp AND NOT (SELECT "
+                "hyakumasu_runs_checked())) r, jsonb_array_elements(r.wrong) f GROUP BY 1, 2, 3, "
+                "4 ORDER BY 5 DESC, 1, 2, 3 LIMIT ?")
+                .arg(QLatin1String(kReadableRow)));
+    for (int i = 0; i < 2; ++i) {
+        q.addBindValue(classId_);
+        q.addBindValue(dayStart(from));
+        q.addBindValue(dayStart(to.addDays(1)));
+    }
     q.addBindValue(limit);
     if (!perform(q)) {
         out.result = failed(q);

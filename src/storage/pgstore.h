@@ -21,7 +21,7 @@
 namespace records {
 
 // What the program knows how to read and write on the server.
-inline constexpr int kSchoolSchemaVersion = 3;
+inline constexpr int kSchoolSchemaVersion = 4;
 
 class PgStore : public Store, public TeacherQueries {
 public:
@@ -74,6 +74,7 @@ public:
     Answer<QList<NamedRun>> day(QDate date) override;
     Answer<QList<NamedRun>> between(QDate from, QDate to) override;
     Answer<QList<Run>> childRuns(qint64 child) override;
+    Answer<QList<Run>> childRuns(qint64 child, QDate from, QDate to) override;
     Answer<QList<FactCount>> mostMissed(QDate from, QDate to, int limit) override;
 
 private:
