@@ -98,7 +98,7 @@ static_assert(maxRunSeconds == 3600);
 // nullopt for a row with any value this program would not have written (the administrator's
 // own, or one stored before the server checked what it kept): a start, ending or source it
 // cannot read, a list of wrong problems or a sheet of another shape, a number out of range.
-std::optional<Run> runOf(const QSqlQuery& q) {
+std::optional<Run> runOf(const PgStatement& q) {
     const std::optional<QDateTime> started = stampFrom(q.value(2).toString());
     const std::optional<Ending> ending = endingFrom(q.value(9).toInt());
     const std::optional<Source> source = sourceFrom(q.value(10).toInt());
@@ -173,7 +173,7 @@ PgStore::PgStore(SchoolConfig config, const QString& purpose, std::shared_ptr<In
     connection_.db().setConnectOptions(config_.connectOptions());
 }
 
-bool PgStore::prepare(QSqlQuery& q, const QString& sql) {
+bool PgStore::prepare(PgStatement& q, const QString& sql) {
     if (line_->stopped()) {
         stoppedNow_ = true;
         return false;
@@ -183,7 +183,7 @@ bool PgStore::prepare(QSqlQuery& q, const QString& sql) {
     return !unprepared_;
 }
 
-bool PgStore::perform(QSqlQuery& q) {
+bool PgStore::perform(PgStatement& q) {
     // The statement is parsed on the server, which may be slow too: the failure to tell is the
     // prepare's, not that of running what was never prepared.
     const bool unprepared = std::exchange(unprepared_, false);
@@ -212,6 +212,12 @@ void PgStore::close() {
     if (db.isOpen()) db.close();
 }
 
+void PgStore::release() {
+    close();
+    closedWhy_ = {};
+    lastTry_ = {};
+}
+
 Result PgStore::open() {
     close();
     // Asked to stop: not even a connection is tried.
@@ -233,8 +239,7 @@ Result PgStore::open() {
 
 // The schema version and the class, on a new connection.
 Result PgStore::check(const QSqlDatabase& db) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    PgStatement q(db);
     if (!prepare(q, QStringLiteral("SELECT max(version) FROM schema_version")) || !perform(q) ||
         !q.next())
         return Result::fail(Fault::NoSchema);
@@ -265,18 +270,16 @@ Result PgStore::ensureOpen() {
 
 // Closes a connection that broke, so the next call opens a new one; a statement the server
 // refused leaves the connection as it is.
-QSqlQuery PgStore::query() const {
-    QSqlQuery q(connection_.db());
-    q.setForwardOnly(true);
-    return q;
+PgStatement PgStore::query() const {
+    return PgStatement(connection_.db());
 }
 
-Result PgStore::execute(QSqlQuery& q) {
+Result PgStore::execute(PgStatement& q) {
     if (perform(q)) return {};
     return failed(q);
 }
 
-Result PgStore::failed(const QSqlQuery& q) {
+Result PgStore::failed(const PgStatement& q) {
     const QSqlError e = q.lastError();
     const QString state = e.nativeErrorCode();
     // 57014: the statement was stopped, by a cancel or by its time limit, on a connection that
@@ -317,7 +320,7 @@ QList<Child> PgStore::children() {
 Answer<QList<Child>> PgStore::names() {
     Answer<QList<Child>> out{{{guestId, kGuest, 1}}, ensureOpen()};
     if (!out.result) return out;
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(q,
             QStringLiteral("SELECT id, name, grade FROM children WHERE class_id = ? ORDER BY id"));
     q.addBindValue(classId_);
@@ -341,7 +344,7 @@ Result PgStore::addChild(const QString& name, int grade, qint64* id) {
     if (!known.result) return known.result;
     const QString why = nameProblem(name, known.value);
     if (!why.isEmpty()) return Result::fail(Fault::NameRefused, why);
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(q, QStringLiteral(
                    "INSERT INTO children (class_id, name, grade) VALUES (?, ?, ?) RETURNING id"));
     q.addBindValue(classId_);
@@ -359,7 +362,7 @@ Result PgStore::renameChild(qint64 id, const QString& name, int grade) {
     if (!known.result) return known.result;
     const QString why = nameProblem(name, known.value, id);
     if (!why.isEmpty()) return Result::fail(Fault::NameRefused, why);
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(
         q, QStringLiteral("UPDATE children SET name = ?, grade = ? WHERE id = ? AND class_id = ?"));
     q.addBindValue(name.trimmed());
@@ -372,7 +375,7 @@ Result PgStore::renameChild(qint64 id, const QString& name, int grade) {
 Result PgStore::removeChild(qint64 id) {
     if (id == guestId) return Result::fail(Fault::GuestFixed);
     if (Result r = ensureOpen(); !r) return r;
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(q, QStringLiteral("DELETE FROM children WHERE id = ? AND class_id = ?"));
     q.addBindValue(id);
     q.addBindValue(classId_);
@@ -381,7 +384,7 @@ Result PgStore::removeChild(qint64 id) {
 
 int PgStore::runCount(qint64 child) {
     if (!ensureOpen()) return 0;
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(
         q,
         QStringLiteral("SELECT count(*) FROM runs WHERE class_id = ? AND %1").arg(childIs(child)));
@@ -396,7 +399,7 @@ int PgStore::runCount(qint64 child) {
 
 Result PgStore::keep(const Run& r) {
     if (Result opened = ensureOpen(); !opened) return opened;
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(
         q, QStringLiteral(
                "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
@@ -425,7 +428,7 @@ Result PgStore::keep(const Run& r) {
     return execute(q);
 }
 
-Answer<QList<Run>> PgStore::fetchRuns(QSqlQuery& q, int* rows) {
+Answer<QList<Run>> PgStore::fetchRuns(PgStatement& q, int* rows) {
     Answer<QList<Run>> out;
     if (!perform(q)) {
         out.result = failed(q);
@@ -438,7 +441,7 @@ Answer<QList<Run>> PgStore::fetchRuns(QSqlQuery& q, int* rows) {
     return out;
 }
 
-std::optional<Run> PgStore::read(const QSqlQuery& q) {
+std::optional<Run> PgStore::read(const PgStatement& q) {
     std::optional<Run> r = runOf(q);
     if (!r) skip(q.value(0).toString());
     return r;
@@ -461,7 +464,7 @@ QList<Run> PgStore::runs(qint64 child, int unit, int problems) {
 
 Answer<QList<Run>> PgStore::unitRuns(qint64 child, int unit, int problems) {
     if (Result r = ensureOpen(); !r) return {{}, r};
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND %2 AND unit = ? AND "
                               "problems = ? ORDER BY seq")
                    .arg(QLatin1String(kRunColumns), childIs(child)));
@@ -479,7 +482,7 @@ Answer<QList<Run>> PgStore::childRuns(qint64 child) {
 Answer<QList<Run>> PgStore::childRuns(qint64 child, QDate from, QDate to) {
     if (Result r = ensureOpen(); !r) return {{}, r};
     const bool bounded = from.isValid() && to.isValid();
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND %2%3 ORDER BY "
                               "runs.started, runs.seq")
                    .arg(QLatin1String(kRunColumnsNoSheet), childIs(child),
@@ -497,7 +500,7 @@ Answer<QList<Run>> PgStore::childRuns(qint64 child, QDate from, QDate to) {
 
 QList<Run> PgStore::allRuns() {
     if (!ensureOpen()) return {};
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? ORDER BY seq")
                    .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
@@ -512,7 +515,7 @@ Answer<std::optional<Run>> PgStore::latestRun(qint64 child) {
     if (Result r = ensureOpen(); !r) return {std::nullopt, r};
     // Through the child's index in each month, newest first: a child with no runs costs a
     // look into each month's index, not a walk over the table.
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND %2 ORDER BY seq DESC "
                               "LIMIT 1")
                    .arg(QLatin1String(kRunColumns), childIs(child)));
@@ -522,7 +525,7 @@ Answer<std::optional<Run>> PgStore::latestRun(qint64 child) {
     Answer<QList<Run>> r = fetchRuns(q, &rows);
     // A row that cannot be read hides none before it: the latest that can, then.
     if (r.result && r.value.isEmpty() && rows > 0) {
-        QSqlQuery again = query();
+        PgStatement again = query();
         prepare(again,
                 QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND %2 AND %3 ORDER "
                                "BY seq DESC LIMIT 1")
@@ -541,7 +544,7 @@ std::optional<Run> PgStore::run(const QString& id) {
 
 Answer<std::optional<Run>> PgStore::runById(const QString& id) {
     if (Result r = ensureOpen(); !r) return {std::nullopt, r};
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND id = ?")
                    .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
@@ -554,7 +557,7 @@ Answer<std::optional<Run>> PgStore::runById(const QString& id) {
 Answer<QList<NamedRun>> PgStore::between(QDate from, QDate to) {
     Answer<QList<NamedRun>> out{{}, ensureOpen()};
     if (!out.result) return out;
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(q, QStringLiteral(
                    "SELECT %1, coalesce(c.name, '') FROM runs LEFT JOIN children c ON c.id = "
                    "runs.child_id WHERE runs.class_id = ? AND runs.started >= ?::timestamp AND "
@@ -584,7 +587,7 @@ Answer<QList<NamedRun>> PgStore::day(QDate date) {
 Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
     Answer<QList<FactCount>> out{{}, ensureOpen()};
     if (!out.result) return out;
-    QSqlQuery q = query();
+    PgStatement q = query();
     // A row that cannot be read counts nothing here, as it shows nowhere; the runs of those
     // days say that it was left out.
     // Every check holding, the facts come from the class's index alone; else each row is

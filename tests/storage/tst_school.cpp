@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QUuid>
 
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 #include <netinet/in.h>
@@ -1374,6 +1376,100 @@ private slots:
         QVERIFY(!pg.psql(db, insert.arg("scalar-2", "2026-03-05", "1", "'5'", "NULL")));
         QVERIFY(
             !pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-4.sql"), db));
+    }
+
+    // A machine holds no connection of the server's between its sending rounds.
+    void aMachineLetsGoBetweenRounds() {
+        SchoolStore machine(school("machine_a"), outbox("let-go"), 1h);
+        QVERIFY(machine.open());
+        QVERIFY(machine.keep(makeRun(taro, 41)));
+        QVERIFY(machine.sync().syncNow(20s));
+        QCOMPARE(machine.sync().status().waiting, 0);
+        QCOMPARE(machine.runs(taro, 1, 100).isEmpty(), false);
+        const QString held =
+            QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = 'm_a'");
+        // A backend ends a moment after its client has gone.
+        for (int i = 0; i < 40 && pg.value(held) != QLatin1String("0"); ++i) QTest::qWait(50);
+        QCOMPARE(pg.value(held), QStringLiteral("0"));
+    }
+
+    // Through a transaction pooler that shares two server connections among the machine and
+    // the teacher, statement by statement: the sending and every question of the teacher's
+    // work, with the same answers as straight to the server.
+    void aTransactionPoolerCarriesEveryStatement() {
+        QString why;
+        QVERIFY2(pg.startPooler({{"m_a", "pa"}, {"t_a", "ta"}}, &why), qPrintable(why));
+        const auto back = qScopeGuard([&] {
+            pg.stopPooler();
+            loginsWithHung(PgCluster::freePort());
+        });
+        pg.writeLogins({{"machine_a", "m_a", "pa"},
+                        {"teacher_a", "t_a", "ta"},
+                        {"pooled_machine", "m_a", "pa", pg.poolerPort()},
+                        {"pooled_teacher", "t_a", "ta", pg.poolerPort()}});
+        const QDate day(2027, 5, 10);
+        SchoolStore machine(school("pooled_machine"), outbox("pooled"), 1h);
+        QVERIFY(machine.open());
+        PgStore teacher(school("pooled_teacher"), "pooled-t");
+        PgStore direct(school("teacher_a"), "pooled-direct");
+        QVERIFY_OK(teacher.open());
+        QList<QString> ids;
+        for (int i = 0; i < 30; ++i) {
+            Run r = makeRun(i % 3 ? hanako : taro, 50 + i, QDateTime(day, QTime(9, i)));
+            ids << r.id;
+            QVERIFY(machine.keep(r));
+        }
+        // Two of the teacher's windows ask while the machine sends: the statements of one
+        // login take turns on the server's connections.
+        std::atomic<bool> sending = true;
+        std::mutex failed;
+        Result failure;
+        const auto ask = [&] {
+            PgStore t(school("pooled_teacher"), "pooled-t-thread");
+            for (int asked = 0; sending || asked < 10; ++asked)
+                for (const Result& r : {t.day(day).result, t.mostMissed(day, day, 5).result})
+                    if (!r) {
+                        const std::lock_guard lock(failed);
+                        failure = r;
+                    }
+        };
+        std::thread one(ask), two(ask);
+        const bool synced = machine.sync().syncNow(20s);
+        sending = false;
+        one.join();
+        two.join();
+        QVERIFY(synced);
+        QVERIFY2(failure, faultOf(failure).constData());
+        const SchoolSync::Status s = machine.sync().status();
+        QVERIFY2(s.waiting == 0 && s.refused == 0, faultOf(s.fault).constData());
+        QCOMPARE(serverCount(QStringLiteral("id IN ('%1')").arg(ids.join("', '"))), 30);
+
+        const auto same = [](const QList<Run>& a, const QList<Run>& b) {
+            QStringList x, y;
+            for (const Run& r : a) x << r.id + QString::number(r.seconds);
+            for (const Run& r : b) y << r.id + QString::number(r.seconds);
+            return x == y;
+        };
+        const Answer<QList<NamedRun>> pooledDay = teacher.day(day);
+        QVERIFY_OK(pooledDay.result);
+        QCOMPARE(pooledDay.value.size(), 30);
+        QCOMPARE(pooledDay.value.size(), direct.day(day).value.size());
+        QVERIFY(same(teacher.childRuns(hanako, day, day).value,
+                     direct.childRuns(hanako, day, day).value));
+        QCOMPARE(teacher.childRuns(hanako, day, day).value.size(), 20);
+        QVERIFY(
+            same(teacher.childRuns(taro, day, day).value, direct.childRuns(taro, day, day).value));
+        QCOMPARE(teacher.mostMissed(day, day, 10).value.size(), 2);
+        QCOMPARE(teacher.mostMissed(day, day, 10).value.front().count, 30);
+        QCOMPARE(teacher.names().value.size(), direct.names().value.size());
+        QCOMPARE(teacher.latestRun(hanako).value->id, direct.latestRun(hanako).value->id);
+        QVERIFY(teacher.runById(ids.front()).value.has_value());
+        // The pupil's history through the pooler too, with the sheet.
+        const QList<Run> history = machine.runs(hanako, 1, 100);
+        QVERIFY(!machine.partial());
+        QVERIFY(std::any_of(history.begin(), history.end(), [&](const Run& r) {
+            return r.id == ids[1] && r.sheet == makeRun(0, 0).sheet;
+        }));
     }
 
     void cleanupTestCase() { QVERIFY(pg.stop()); }
