@@ -75,7 +75,9 @@ BEGIN
         IF to_regclass(part) IS NULL THEN
             -- Rows of the month kept in runs_other until now go into it as they were, their
             -- sender too.
-            CREATE TEMPORARY TABLE IF NOT EXISTS runs_moving (LIKE runs) ON COMMIT DROP;
+            IF to_regclass('pg_temp.runs_moving') IS NULL THEN
+                CREATE TEMPORARY TABLE runs_moving (LIKE runs) ON COMMIT DROP;
+            END IF;
             WITH moved AS (DELETE FROM runs_other WHERE started >= month
                            AND started < month + interval '1 month' RETURNING *)
                 INSERT INTO runs_moving SELECT * FROM moved;
@@ -95,8 +97,15 @@ BEGIN
 END
 $$;
 
+-- The ended months put in class order, and how many rows each held then: one that has grown
+-- by a hundredth since (runs sent late) is put in order again.
+CREATE TABLE runs_ordered (
+    part name PRIMARY KEY,
+    tuples real NOT NULL
+);
+
 -- The administrator's maintenance, once a day or at least once a month (see the README): the
--- months ahead made, and each month that has ended rewritten once in class order.
+-- months ahead made, and each month that has ended rewritten in class order.
 CREATE OR REPLACE FUNCTION hyakumasu_maintain(ahead integer DEFAULT 3) RETURNS text
     LANGUAGE plpgsql AS $$
 DECLARE
@@ -104,7 +113,8 @@ DECLARE
     p record;
     ordered integer := 0;
 BEGIN
-    made := hyakumasu_add_months(current_date, (current_date + make_interval(months => ahead))::date);
+    made := hyakumasu_add_months(current_date,
+                                 (current_date + make_interval(months => ahead))::date);
     FOR p IN SELECT c.relname AS part, i.relname AS idx
              FROM pg_inherits h
              JOIN pg_class c ON c.oid = h.inhrelid
@@ -112,15 +122,28 @@ BEGIN
              JOIN pg_class i ON i.oid = x.indexrelid
              JOIN pg_inherits hi ON hi.inhrelid = x.indexrelid
                                 AND hi.inhparent = 'runs_class_started'::regclass
-             WHERE h.inhparent = 'runs'::regclass AND NOT x.indisclustered
+             LEFT JOIN runs_ordered o ON o.part = c.relname
+             WHERE h.inhparent = 'runs'::regclass
                    AND c.relname ~ '^runs_[0-9]{4}_[0-9]{2}$'
                    AND to_date(substr(c.relname, 6), 'YYYY_MM') + interval '1 month'
                        <= date_trunc('month', current_date)
+                   AND (o.part IS NULL OR c.reltuples > o.tuples * 1.01 + 100)
              ORDER BY 1 LOOP
         EXECUTE format('CLUSTER %I USING %I', p.part, p.idx);
         EXECUTE format('ANALYZE %I', p.part);
+        INSERT INTO runs_ordered
+            SELECT p.part, reltuples FROM pg_class WHERE relname = p.part
+            ON CONFLICT (part) DO UPDATE SET tuples = excluded.tuples;
         ordered := ordered + 1;
     END LOOP;
     RETURN format('%s months made, %s months put in class order', made, ordered);
+END
+$$;
+
+-- The program's questions are short: compiling them to machine code (JIT) would cost more
+-- than it saves, and the planner counts many more missed facts than there are.
+DO $$
+BEGIN
+    EXECUTE format('ALTER DATABASE %I SET jit = off', current_database());
 END
 $$;

@@ -596,7 +596,8 @@ Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
             QStringLiteral(
                 "SELECT unit, (f->>0)::int, (f->>1)::int, (f->>2)::int, count(*) FROM (SELECT "
                 "unit, wrong FROM runs WHERE class_id = ? AND started >= ?::timestamp AND "
-                "started < ?::timestamp AND (SELECT hyakumasu_runs_checked()) UNION ALL SELECT "
+                "started < ?::timestamp AND wrong <> '[]' AND (SELECT hyakumasu_runs_checked()) "
+                "UNION ALL SELECT "
                 "unit, CASE WHEN %1 THEN wrong ELSE '[]' END FROM runs WHERE class_id = ? AND "
                 "started >= ?::timestamp AND started < ?::timestamp AND NOT (SELECT "
                 "hyakumasu_runs_checked())) r, jsonb_array_elements(r.wrong) f GROUP BY 1, 2, 3, "

@@ -130,7 +130,7 @@ public:
     // login; with few, the statements of a client's one connection land on several of the
     // server's, and those of two clients on the same one.
     bool startPooler(const QList<std::pair<QString, QString>>& logins, QString* why,
-                     int poolSize = 2, int maxClients = 200) {
+                     int poolSize = 2, int maxClients = 200, const QString& more = {}) {
         const QString pgbouncer = QStandardPaths::findExecutable(
             "pgbouncer", {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"});
         if (pgbouncer.isEmpty()) return fail(why, "no pgbouncer (Debian package pgbouncer)");
@@ -155,7 +155,8 @@ public:
                           << "\nclient_tls_ca_file = " << caFile()
                           << "\nserver_tls_sslmode = require\nserver_tls_ca_file = " << caFile()
                           << "\nlogfile = " << dir_.filePath("pooler.log")
-                          << "\npidfile = " << poolerPid() << "\n";
+                          << "\npidfile = " << poolerPid() << "\n"
+                          << more;
         ini.close();
         if (root_ && !run({"chown", user_, users.fileName(), ini.fileName()}))
             return fail(why, "chown");
