@@ -266,6 +266,8 @@ int main(int argc, char** argv) {
     const int sampled = argc > 2 ? std::atoi(argv[2]) : 30;
     PgCluster pg;
     pg.durable = true;
+    pg.commandLimitMs = -1;
+    pg.maxConnections = 400;
     QString why;
     if (!pg.start(&why)) {
         std::fprintf(stderr, "cluster: %s\n", qPrintable(why));
@@ -273,7 +275,7 @@ int main(int argc, char** argv) {
     }
     // A server of a city's: memory for its buffers, room for a big load's write-ahead log.
     pg.admin("ALTER SYSTEM SET shared_buffers = '2GB'");
-    pg.admin("ALTER SYSTEM SET max_wal_size = '16GB'");
+    pg.admin("ALTER SYSTEM SET max_wal_size = '6GB'");
     pg.admin("ALTER SYSTEM SET maintenance_work_mem = '1GB'");
     pg.admin("ALTER SYSTEM SET checkpoint_timeout = '30min'");
     pg.stop();
@@ -352,8 +354,10 @@ int main(int argc, char** argv) {
     QList<std::pair<QString, QString>> pooled;
     for (int c = 1; c <= classes; ++c)
         pooled.push_back({QStringLiteral("m_%1").arg(c), QStringLiteral("pm%1").arg(c)});
-    if (!pg.startPooler(pooled, &why, 2, 4000,
-                        QStringLiteral("server_idle_timeout = 2\nmax_db_connections = 80\n"))) {
+    // Logins are pooled by name: each class's machines share its login's server connection,
+    // kept a few seconds after its last statement.
+    if (!pg.startPooler(pooled, &why, 1, 4000,
+                        QStringLiteral("server_idle_timeout = 5\nmax_db_connections = 300\n"))) {
         std::fprintf(stderr, "pooler: %s\n", qPrintable(why));
         return 1;
     }

@@ -180,6 +180,10 @@ bool PgStatement::exec() {
     return false;
 }
 
+int PgStatement::size() const {
+    return result_ ? Pq::get().rows(result_) : 0;
+}
+
 bool PgStatement::next() {
     if (!result_ || Pq::get().status(result_) != PGRES_TUPLES_OK) return false;
     if (row_ + 1 >= Pq::get().rows(result_)) return false;

@@ -55,6 +55,8 @@ public:
     void addBindValue(const QVariant& value);
     bool exec();
     bool next();
+    // How many rows the statement gave.
+    int size() const;
     // The column of the current row: null for SQL NULL, else a bool, a whole number, bytes
     // (bytea) or text by the column's type.
     QVariant value(int column) const;

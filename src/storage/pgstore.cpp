@@ -434,6 +434,7 @@ Answer<QList<Run>> PgStore::fetchRuns(PgStatement& q, int* rows) {
         out.result = failed(q);
         return out;
     }
+    out.value.reserve(q.size());
     int seen = 0;
     for (; q.next(); ++seen)
         if (std::optional<Run> r = read(q)) out.value.push_back(std::move(*r));
@@ -570,6 +571,7 @@ Answer<QList<NamedRun>> PgStore::between(QDate from, QDate to) {
         out.result = failed(q);
         return out;
     }
+    out.value.reserve(q.size());
     while (q.next()) {
         std::optional<Run> r = read(q);
         if (!r) continue;

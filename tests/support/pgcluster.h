@@ -74,11 +74,12 @@ public:
             bin_ + "/pg_ctl",
             {"-D", data(), "-l", dir_.filePath("log"), "-w", "-t", "30", "-o",
              QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=%3 "
-                            "-c max_connections=120 -c ssl=on -c ssl_cert_file=%4 "
+                            "-c max_connections=%7 -c ssl=on -c ssl_cert_file=%4 "
                             "-c ssl_key_file=%5 -c ssl_ca_file=%6 -c log_connections=on")
                  .arg(port_)
                  .arg(dir_.path(), durable ? "on" : "off", tlsFile("server.crt"),
-                      tlsFile("server.key"), caFile()),
+                      tlsFile("server.key"), caFile())
+                 .arg(maxConnections),
              "start"});
     }
     bool stop() {
@@ -190,6 +191,11 @@ public:
 
     // Off for tests (a throw-away cluster need not survive a power cut), on for benchmarks.
     bool durable = false;
+    // How long a command (psql, pg_ctl) may take before it is killed; -1: as long as it takes
+    // (a benchmark's load).
+    int commandLimitMs = 60000;
+    // The server's max_connections, set before start().
+    int maxConnections = 120;
     // Set before start(): the server's certificate is its own, signed by no CA.
     bool selfSigned = false;
 
@@ -307,7 +313,7 @@ private:
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(command.front(), command.mid(1));
-        if (!p.waitForFinished(60000)) p.kill();
+        if (!p.waitForFinished(commandLimitMs)) p.kill();
         out_ = QString::fromUtf8(p.readAll());
         return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
