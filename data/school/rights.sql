@@ -5,15 +5,19 @@
 
 -- The roles the login acts as (itself and every role it is a member of, through any chain),
 -- worked out once a statement: a class is the login's when its machine_role or teacher_role
--- is one of them, found through the index on that column, not by asking of every class.
+-- is one of them, found through the index on that column, not by asking of every class. In
+-- PL/pgSQL, so that a server connection plans them once.
 CREATE OR REPLACE FUNCTION hyakumasu_roles() RETURNS name[]
-    LANGUAGE sql STABLE PARALLEL SAFE AS $$
-    WITH RECURSIVE member_of(id) AS (
-        SELECT oid FROM pg_roles WHERE rolname = current_user
-        UNION
-        SELECT m.roleid FROM pg_auth_members m JOIN member_of ON m.member = member_of.id
-    )
-    SELECT array_agg(r.rolname) FROM member_of JOIN pg_roles r ON r.oid = member_of.id
+    LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+    RETURN ARRAY(
+        WITH RECURSIVE member_of(id) AS (
+            SELECT to_regrole(quote_ident(current_user))::oid
+            UNION
+            SELECT m.roleid FROM pg_auth_members m JOIN member_of ON m.member = member_of.id
+        )
+        SELECT pg_get_userbyid(id) FROM member_of);
+END
 $$;
 
 CREATE INDEX IF NOT EXISTS classes_machine_role ON classes (machine_role);
@@ -21,14 +25,16 @@ CREATE INDEX IF NOT EXISTS classes_teacher_role ON classes (teacher_role);
 
 -- The classes whose machines (or teachers) the login acts for.
 CREATE OR REPLACE FUNCTION hyakumasu_machine_classes() RETURNS integer[]
-    LANGUAGE sql STABLE PARALLEL SAFE AS $$
-    SELECT coalesce(array_agg(id), '{}') FROM classes
-    WHERE machine_role = ANY ((SELECT hyakumasu_roles())::name[])
+    LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+    RETURN ARRAY(SELECT id FROM classes WHERE machine_role = ANY (hyakumasu_roles()));
+END
 $$;
 CREATE OR REPLACE FUNCTION hyakumasu_teacher_classes() RETURNS integer[]
-    LANGUAGE sql STABLE PARALLEL SAFE AS $$
-    SELECT coalesce(array_agg(id), '{}') FROM classes
-    WHERE teacher_role = ANY ((SELECT hyakumasu_roles())::name[])
+    LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+    RETURN ARRAY(SELECT id FROM classes WHERE teacher_role = ANY (hyakumasu_roles()));
+END
 $$;
 
 REVOKE ALL ON schema_version, classes, children, runs FROM PUBLIC;

@@ -52,13 +52,15 @@ CREATE INDEX runs_child ON runs (class_id, child_id, seq);
 -- Whether every check of the runs holds for every row: then what a view reads needs no check
 -- of its own. A check dropped, or left NOT VALID by an upgrade, makes it false.
 CREATE OR REPLACE FUNCTION hyakumasu_runs_checked() RETURNS boolean
-    LANGUAGE sql STABLE PARALLEL SAFE AS $$
-    SELECT count(*) = 10 FROM pg_constraint
+    LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+    RETURN (SELECT count(*) = 10 FROM pg_constraint
     WHERE conrelid = 'runs'::regclass AND contype = 'c' AND convalidated
           AND conname IN ('runs_unit_check', 'runs_problems_check', 'runs_seconds_check',
                           'runs_wrong_count_check', 'runs_ending_check', 'runs_source_check',
                           'runs_started_check', 'runs_wrong_count_problems', 'runs_wrong_check',
-                          'runs_sheet_check')
+                          'runs_sheet_check'));
+END
 $$;
 
 -- Makes the month partitions from first's month to last's that are missing, moving the rows
