@@ -216,10 +216,11 @@ QVariant PgStatement::value(int column) const {
             return QByteArray(text, length).toLongLong();
         case kBytea: {
             // The server's hex form, or the escaped one the driver asks for on connecting.
-            size_t size = 0;
-            unsigned char* bytes = pq.unescape(reinterpret_cast<const unsigned char*>(text), &size);
+            size_t count = 0;
+            unsigned char* bytes =
+                pq.unescape(reinterpret_cast<const unsigned char*>(text), &count);
             if (!bytes) return QByteArray();
-            QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(size));
+            QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(count));
             pq.freemem(bytes);
             return out;
         }
