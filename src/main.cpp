@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "paper/markfiles.h"
 #include "recordwindows/teacherwindow.h"
 #include "recordwindows/wiring.h"
 #include "shell/clock.h"
@@ -25,6 +26,11 @@ constexpr int soundsAfterMs = 300;
 int main(int argc, char* argv[]) {
     const commandline::Reading reading = commandline::readArguments(argc, argv);
     if (reading.exitCode) return *reading.exitCode;
+    // Paper sheets read and marked for the command line: no window, no display.
+    if (!reading.choices.mark.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return paper::markFiles(reading.choices.mark);
+    }
     QApplication app(argc, argv);
     japanese::install(app);
     // The windows decide when the program ends, not the last closed widget.

@@ -51,6 +51,7 @@ CREATE TABLE children (
 \ir runs.sql
 
 \ir sender.sql
+\ir notify.sql
 
 \ir rights.sql
 

@@ -131,6 +131,7 @@ $$;
 DROP TABLE runs_3;
 
 \ir sender.sql
+\ir notify.sql
 \ir rights.sql
 
 DO $$ BEGIN PERFORM hyakumasu_maintain(); END $$;

@@ -14,19 +14,10 @@ QString shortTime(int seconds) {
 }
 
 QString unitName(int unit) {
-    // The unit selection's label rows, by unit.
-    constexpr std::array<int, 15> labelOf = {-1, 2, 3, 4, 0, 1, 5, 6, 7, 8, 9, 10, 11, 12, 13};
     if (unit >= squares::firstUnit && unit <= squares::lastUnit)
-        return QString::fromUtf8(
-            unitselect::labels[static_cast<std::size_t>(labelOf[static_cast<std::size_t>(unit)])]
-                .caption);
-    // The mixed units, from 15, named after the rows their problems come from.
-    static constexpr std::array<const char*, 6> mixed = {
-        "たし算・ひき算　きほん", "たし算・ひき算　くりあがり",
-        "たし算・ひき算　１ケタ", "たし算・ひき算　２ケタ",
-        "かけ算・わり算",         "たし算・ひき算・かけ算・わり算"};
+        return QString::fromUtf8(unitselect::labels[unitselect::labelOf(unit)].caption);
     if (unit >= 15 && unit <= 20)
-        return QString::fromUtf8(mixed[static_cast<std::size_t>(unit - 15)]);
+        return QString::fromUtf8(unitselect::mixedNames[static_cast<std::size_t>(unit - 15)]);
     return QStringLiteral("ユニット %1").arg(unit);
 }
 

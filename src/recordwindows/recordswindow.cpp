@@ -2,6 +2,7 @@
 #include "recordwindows/recordswindow.h"
 
 #include "recordwindows/faulttext.h"
+#include "recordwindows/paperreview.h"
 
 #include "records/csvexport.h"
 #include "records/history.h"
@@ -365,7 +366,7 @@ bool targetDialog(QWidget* parent, const TargetOffer& offer, const QString& why,
 // Asked again after a refusal with what was typed and why it was refused, the number marked
 // when it was the number.
 bool paperDialog(QWidget* parent, const QString& why, bool badNumber, QString& number, int& seconds,
-                 int& wrong, bool& answers, bool answersOffered) {
+                 int& wrong, bool& answers, bool answersOffered, bool* readInstead) {
     QDialog d(parent);
     d.setWindowTitle(QStringLiteral("かみで やった ぶん"));
     auto* form = new QFormLayout(&d);
@@ -414,6 +415,14 @@ bool paperDialog(QWidget* parent, const QString& why, bool badNumber, QString& n
             d.accept();
         });
     }
+    // Sheets scanned or photographed, read instead of typed.
+    QPushButton* read =
+        buttons->addButton(QStringLiteral("プリントを よみこむ"), QDialogButtonBox::ActionRole);
+    read->setObjectName(QStringLiteral("readPaper"));
+    QObject::connect(read, &QPushButton::clicked, &d, [&] {
+        *readInstead = true;
+        d.reject();
+    });
     buttons->addButton(QStringLiteral("やめる"), QDialogButtonBox::RejectRole);
     QObject::connect(keep, &QPushButton::clicked, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
@@ -707,7 +716,11 @@ RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     askPaper = [this](const QString& why, bool badNumber, QString& number, int& seconds, int& wrong,
                       bool& answers) {
         // The answer sheet is printed by the children's windows; the teacher's have none.
-        return paperDialog(this, why, badNumber, number, seconds, wrong, answers, drillsOffered_);
+        bool read = false;
+        const bool kept = paperDialog(this, why, badNumber, number, seconds, wrong, answers,
+                                      drillsOffered_, &read);
+        if (read) QTimer::singleShot(0, this, &RecordsWindow::openPaperReview);
+        return kept;
     };
     askTargets = [this](const TargetOffer& offer, const QString& why, TargetAnswer& answer) {
         return targetDialog(this, offer, why, answer);
@@ -1380,7 +1393,9 @@ RecordsWindow::PlanDraft RecordsWindow::planDraft() {
         // No run to take the sheet from: a new sheet of the unit, fixed for the plan.
         Module1 m;
         TimerRandom rng;
-        const auto n = sheetnumber::draw(unit_, !sheetnumber::hasSheet(unit_, false), rng);
+        const bool list = !sheetnumber::hasSheet(unit_, false);
+        const int count = sheetnumber::hasSheet(unit_, list, p.problems) ? p.problems : 100;
+        const auto n = sheetnumber::draw(unit_, list, rng, count);
         sheetnumber::makeset(n, m);
         p.sheet = capture(m, unit_);
         d.offer.sheet = QStringLiteral("あたらしい プリント（%1）").arg(sheetnumber::printed(n));
@@ -1504,7 +1519,7 @@ QString RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) 
     if (!n) return why;
     if (seconds < 1 || seconds > 50 * 60)
         return QStringLiteral("じかんは 1びょうから 50ぷん までで いれてください。");
-    const int most = history::askedCount(n->unit, 100);
+    const int most = history::askedCount(n->unit, n->count);
     if (wrong < 0 || wrong > most)
         return QStringLiteral("まちがえた かずは 0から %1 までで いれてください。").arg(most);
     if (changing_) return stillChanging();
@@ -1515,7 +1530,7 @@ QString RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) 
     r.child = child_;
     r.started = QDateTime::currentDateTime();
     r.unit = n->unit;
-    r.problems = 100;
+    r.problems = n->count;
     r.seconds = seconds;
     r.wrongCount = wrong;
     r.ending = wrong > 0 ? Ending::Mistakes : Ending::Passed;
@@ -1539,6 +1554,42 @@ QString RecordsWindow::keepPaper(const QString& number, int seconds, int wrong) 
                    planOnly->setChecked(false);
            });
     return QString();
+}
+
+void RecordsWindow::openPaperReview() {
+    std::vector<Child> children(children_.begin(), children_.end());
+    auto* review = new PaperReviewWindow(children, child_, this);
+    review->setAttribute(Qt::WA_DeleteOnClose);
+    connect(review, &PaperReviewWindow::confirmed, this,
+            [this](const PaperReviewWindow::Confirmed& c) { keepReviewed(c); });
+    review->show();
+}
+
+// A sheet the teacher confirmed in the review window: a paper run whose wrong problems join
+// the heat map, kept like one typed in.
+void RecordsWindow::keepReviewed(const PaperReviewWindow::Confirmed& c) {
+    Module1 m;
+    sheetnumber::makeset(c.number, m);
+    Run r;
+    r.id = newRunId();
+    r.child = c.child;
+    r.started = QDateTime::currentDateTime();
+    r.unit = c.number.unit;
+    r.problems = c.number.count;
+    r.seconds = c.seconds;
+    r.wrong = c.wrong;
+    r.wrongCount = int(c.wrong.size());
+    r.ending = r.wrongCount > 0 ? Ending::Mistakes : Ending::Passed;
+    r.source = Source::Paper;
+    r.sheetNo = sheetnumber::encode(c.number);
+    r.sheet = capture(m, c.number.unit);
+    change([r](Store& s) { return s.keep(r); }, r.child, r.unit, r.problems,
+           [this, r](bool done) {
+               if (done)
+                   say(QStringLiteral("のこしました　%1　%2")
+                           .arg(sheetnumber::printed(*sheetnumber::decode(r.sheetNo)),
+                                history::shortTime(r.seconds)));
+           });
 }
 
 void RecordsWindow::paperClick() {

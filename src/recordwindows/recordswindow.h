@@ -4,6 +4,7 @@
 #include "records/analysis.h"
 #include "records/targets.h"
 #include "recordwindows/asking.h"
+#include "recordwindows/paperreview.h"
 #include "sheets/printjob.h"
 #include "shell/controls.h"
 #include "storage/keeper.h"
@@ -147,6 +148,9 @@ public:
     // at once (empty when it goes to the records); a failure of the records when they answer.
     QString keepPaper(const QString& number, int seconds, int wrong);
     void paperClick();
+    // "かみの プリントを よみこむ", offered in the paper dialog: each sheet the teacher confirms
+    // there is kept as a paper run of its child.
+    void openPaperReview();
     // The target the graph, the summary and a new plan use for the child and count shown; 0
     // for the guest without a target of its own.
     int targetTime() const;
@@ -257,6 +261,7 @@ private:
     // Writes through the records and reads the view of child, unit and count again in the same
     // question; the view is shown when it is still the latest asked for, a refusal is told, and
     // after(done) follows either way.
+    void keepReviewed(const PaperReviewWindow::Confirmed& c);
     void change(std::function<Result(Store&)> write, qint64 child, int unit, int problems,
                 std::function<void(bool done)> after);
     void writeCsvFile(const QString& path, const QList<Run>& all, const QList<Child>& children);

@@ -51,7 +51,7 @@ QString openAnswerSheet(Forms& forms, const QString& number) {
     Module1& m = forms.m;
     m.menumode = n->list ? 3 : 2;
     m.sizemode = 1;
-    m.probcount = 100;
+    m.probcount = static_cast<std::int16_t>(n->count);
     sheetnumber::makeset(*n, m);
     m.sheetno = sheetnumber::encode(*n);
     auto* sheet = qobject_cast<Form12*>(forms.show(FormId::Form12));

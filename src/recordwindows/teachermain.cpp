@@ -33,5 +33,6 @@ int runTeacher() {
     records::Keeper keeper(teacherOpener(*config, QStringLiteral("hyakumasu-teacher")));
     TeacherWindow window(keeper);
     window.show();
+    window.listen(*config);
     return QApplication::exec();
 }

@@ -6,8 +6,11 @@
 #include "records/analysis.h"
 #include "records/csvexport.h"
 #include "records/rostercsv.h"
+#include "recordwindows/classboard.h"
 #include "recordwindows/faulttext.h"
 #include "recordwindows/recordswindow.h"
+#include "recordwindows/sorttable.h"
+#include "sheets/printjob.h"
 #include "shell/fonts.h"
 #include "shell/savefile.h"
 #include "shell/twips.h"
@@ -50,7 +53,7 @@ constexpr double kHeight = 8400;
 QTableWidgetItem* factsItem(const std::vector<Fact>& wrong) {
     QStringList parts;
     for (const Fact& f : wrong) parts << history::factText(f);
-    auto* item = new QTableWidgetItem(parts.join(QStringLiteral("、")));
+    auto* item = new sorttable::Item(parts.join(QStringLiteral("、")));
     if (!wrong.empty()) {
         QStringList lines;
         for (qsizetype i = 0; i < parts.size(); i += 8)
@@ -75,11 +78,28 @@ QTableWidget* makeTable(QWidget* parent, const QString& name, const QStringList&
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setWordWrap(false);
     t->setTextElideMode(Qt::ElideRight);
+    sorttable::sortable(t);
     return t;
 }
 
-void setRow(QTableWidget* t, int row, const QStringList& cells) {
-    for (int c = 0; c < cells.size(); ++c) t->setItem(row, c, new QTableWidgetItem(cells[c]));
+// A cell's text and the key it sorts by; no key: by its text.
+struct Cell {
+    QString text;
+    QVariant key = {};
+};
+
+void setRow(QTableWidget* t, int row, const QList<Cell>& cells) {
+    for (int c = 0; c < cells.size(); ++c)
+        t->setItem(row, c, new sorttable::Item(cells[c].text, cells[c].key));
+}
+
+// A unit and count sort by unit, then by count.
+Cell unitCell(int unit, int problems) {
+    return {history::unitCaption(unit, problems), unit * 1000 + problems};
+}
+
+Cell timeCell(int seconds) {
+    return {history::shortTime(seconds), seconds};
 }
 
 // Whose name ends a cell for want of width can still be read.
@@ -96,22 +116,12 @@ QPushButton* button(QWidget* parent, const QString& caption) {
     return b;
 }
 
-QDateEdit* dateEdit(QWidget* parent, const QString& name, QDate date) {
-    auto* d = new QDateEdit(date, parent);
-    d->setObjectName(name);
-    d->setAccessibleName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    return d;
-}
-
-QStringList runCells(const Run& r) {
-    return {r.started.toString(QStringLiteral("yyyy/MM/dd HH:mm")),
-            history::unitName(r.unit),
-            history::countText(r.unit, r.problems),
-            history::shortTime(r.seconds),
-            QString::number(r.wrongCount),
-            endingText(r.ending)};
+QList<Cell> runCells(const Run& r) {
+    return {{r.started.toString(QStringLiteral("yyyy/MM/dd HH:mm"))},
+            unitCell(r.unit, r.problems),
+            timeCell(r.seconds),
+            {QString::number(r.wrongCount), r.wrongCount},
+            {endingText(r.ending), int(r.ending)}};
 }
 
 // A connection the server dropped (it restarted, or was away a while) shows only when it is
@@ -164,6 +174,7 @@ struct TeacherWindow::Snapshot {
     Answer<QList<Run>> child;
     Answer<QList<NamedRun>> day;
     Answer<QList<FactCount>> missed;
+    Answer<QList<NamedRun>> board;
 };
 
 template <class T>
@@ -200,7 +211,8 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
     : QWidget(parent), keeper_(keeper), asking_(*this, keeper, [this](bool now) { waiting(now); }) {
     setWindowTitle(QStringLiteral("せんせい"));
     setObjectName(QStringLiteral("TeacherWindow"));
-    setFixedSize(twips::toPixels(kWidth, kHeight));
+    // Open all day beside other work: any size the teacher likes, maximised too.
+    resize(twips::toPixels(kWidth, kHeight));
     setFont(fonts::font({fonts::Face::Gothic, 10.5}));
     confirm = [this](const QString& q) {
         return QMessageBox::question(this, windowTitle(), q) == QMessageBox::Yes;
@@ -248,6 +260,36 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
     progressTick_ = new QTimer(this);
     progressTick_->setInterval(100);
 
+    // The class at a glance.
+    {
+        QStringList problems;
+        Targets targets;
+        targets.school = loadSchoolTargets(&problems);
+        board_ = new ClassBoardView(std::move(targets));
+        tabs_->addTab(board_, QStringLiteral("クラスの ようす"));
+        connect(board_, &ClassBoardView::periodChanged, this, &TeacherWindow::showBoard);
+        connect(board_, &ClassBoardView::childChosen, this, [this](qint64 id) {
+            const int i = child_->findData(id);
+            if (i < 0) return;
+            tabs_->setCurrentWidget(child_->parentWidget());
+            if (child_->currentIndex() == i) showChild(id);
+            child_->setCurrentIndex(i);
+        });
+        connect(board_, &ClassBoardView::printHome, this, [this] { printPages(true); });
+        connect(board_, &ClassBoardView::printClass, this, [this] { printPages(false); });
+        boardJob_ = new PrintJob(QStringLiteral("せんせい"), this);
+        connect(
+            boardJob_, &PrintJob::finished, this, [this](PrintJob::Outcome o, const QString& text) {
+                if (o == PrintJob::Outcome::Printed)
+                    return say(QStringLiteral("プリントしました。"));
+                say(text, true);
+                const QString path = choosePdf ? choosePdf(text) : QString();
+                if (path.isEmpty()) return;
+                const QString why = boardJob_->savePdf(path);
+                say(why.isEmpty() ? QStringLiteral("%1 に PDF で のこしました。").arg(path) : why,
+                    !why.isEmpty());
+            });
+    }
     // Names.
     {
         auto* page = new QWidget;
@@ -316,8 +358,8 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         dayTable_ = makeTable(
             page, QStringLiteral("ひの れんしゅう"),
             {QStringLiteral("なまえ"), QStringLiteral("じこく"), QStringLiteral("もんだい"),
-             QStringLiteral("かず"), QStringLiteral("じかん"), QStringLiteral("まちがい"),
-             QStringLiteral("おわりかた"), QStringLiteral("まちがえた もんだい")});
+             QStringLiteral("じかん"), QStringLiteral("まちがい"), QStringLiteral("おわりかた"),
+             QStringLiteral("まちがえた もんだい")});
         col->addWidget(dayTable_, 1);
         connect(day_, &QDateEdit::dateChanged, this, &TeacherWindow::showDay);
         tabs_->addTab(page, QStringLiteral("ひごとの れんしゅう"));
@@ -337,8 +379,8 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         col->addLayout(row);
         childTable_ = makeTable(
             page, QStringLiteral("こどもの きろく"),
-            {QStringLiteral("ひづけ"), QStringLiteral("もんだい"), QStringLiteral("かず"),
-             QStringLiteral("じかん"), QStringLiteral("まちがい"), QStringLiteral("おわりかた")});
+            {QStringLiteral("ひづけ"), QStringLiteral("もんだい"), QStringLiteral("じかん"),
+             QStringLiteral("まちがい"), QStringLiteral("おわりかた")});
         col->addWidget(childTable_, 1);
         connect(child_, &QComboBox::currentIndexChanged, this, [this](int i) {
             if (i >= 0) showChild(child_->itemData(i).toLongLong());
@@ -350,9 +392,9 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         auto* page = new QWidget;
         auto* col = new QVBoxLayout(page);
         auto* row = new QHBoxLayout;
-        const QDate today = QDate::currentDate();
-        from_ = dateEdit(page, QStringLiteral("はじめの ひ"), today.addMonths(-1));
-        to_ = dateEdit(page, QStringLiteral("おわりの ひ"), today);
+        const QDate now = QDate::currentDate();
+        from_ = dateEdit(page, QStringLiteral("はじめの ひ"), now.addMonths(-1));
+        to_ = dateEdit(page, QStringLiteral("おわりの ひ"), now);
         row->addWidget(from_);
         row->addWidget(new QLabel(QStringLiteral("から"), page));
         row->addWidget(to_);
@@ -416,8 +458,9 @@ void TeacherWindow::refreshAll() {
 
 void TeacherWindow::refresh(bool connect) {
     const QDate day = day_->date(), from = from_->date(), to = to_->date();
+    const QDate boardFrom = board_->from(), boardTo = board_->to();
     ask<Snapshot>(
-        [connect, day, from, to](Store&, TeacherQueries& t) {
+        [connect, day, from, to, boardFrom, boardTo](Store&, TeacherQueries& t) {
             Snapshot n;
             if (connect && !t.isOpen()) {
                 n.opened = t.open();
@@ -433,9 +476,10 @@ void TeacherWindow::refresh(bool connect) {
                 }
             n.day = t.day(day);
             n.missed = t.mostMissed(from, to, 20);
+            n.board = t.between(boardFrom, boardTo);
             return n;
         },
-        Snapshot{noAnswer(), {}, -1, {}, {}, {}},
+        Snapshot{noAnswer(), {}, -1, {}, {}, {}, {}},
         [this, connect, day, from, to](const Snapshot& n) {
             if (connect) reloading_ = false;
             const Result why = !n.opened ? n.opened : n.names.result;
@@ -449,7 +493,8 @@ void TeacherWindow::refresh(bool connect) {
             if (n.childId >= 0) applyChild(n.childId, n.child);
             applyDay(day, n.day);
             applyPeriod(from, to, n.missed);
-            for (const Result& r : {n.child.result, n.day.result, n.missed.result})
+            applyBoard(n.board);
+            for (const Result& r : {n.child.result, n.day.result, n.missed.result, n.board.result})
                 if (!r) return sayFault(r);
         });
 }
@@ -635,16 +680,21 @@ void TeacherWindow::applyDay(QDate day, const Answer<QList<NamedRun>>& got) {
     shownDay_ = day;
     dayOld_ = false;
     practised_.clear();
-    dayTable_->setRowCount(int(runs.size()));
-    for (int i = 0; i < runs.size(); ++i) {
-        const Run& r = runs[i].run;
-        if (r.child != guestId && !practised_.contains(r.child)) practised_ << r.child;
-        setRow(
-            dayTable_, i,
-            {runs[i].name, r.started.toString(QStringLiteral("HH:mm")), history::unitName(r.unit),
-             history::countText(r.unit, r.problems), history::shortTime(r.seconds),
-             QString::number(r.wrongCount), endingText(r.ending)});
-        dayTable_->setItem(i, 7, factsItem(r.wrong));
+    {
+        const sorttable::Filling filling(dayTable_);
+        dayTable_->setRowCount(int(runs.size()));
+        for (int i = 0; i < runs.size(); ++i) {
+            const Run& r = runs[i].run;
+            if (r.child != guestId && !practised_.contains(r.child)) practised_ << r.child;
+            setRow(dayTable_, i,
+                   {{runs[i].name},
+                    {r.started.toString(QStringLiteral("HH:mm"))},
+                    unitCell(r.unit, r.problems),
+                    timeCell(r.seconds),
+                    {QString::number(r.wrongCount), r.wrongCount},
+                    {endingText(r.ending), int(r.ending)}});
+            dayTable_->setItem(i, 6, factsItem(r.wrong));
+        }
     }
     tipWholeTexts(dayTable_);
     showSummary();
@@ -698,8 +748,11 @@ void TeacherWindow::applyChild(qint64 child, const Answer<QList<Run>>& got) {
     }
     const QList<Run>& runs = got.value;
     shownChild_ = child;
-    childTable_->setRowCount(int(runs.size()));
-    for (int i = 0; i < runs.size(); ++i) setRow(childTable_, i, runCells(runs[i]));
+    {
+        const sorttable::Filling filling(childTable_);
+        childTable_->setRowCount(int(runs.size()));
+        for (int i = 0; i < runs.size(); ++i) setRow(childTable_, i, runCells(runs[i]));
+    }
     tipWholeTexts(childTable_);
     if (!runs.isEmpty()) childTable_->scrollToBottom();
 }
@@ -728,11 +781,15 @@ void TeacherWindow::applyPeriod(QDate from, QDate to, const Answer<QList<FactCou
     const QList<FactCount>& missed = got.value;
     shownFrom_ = from;
     shownTo_ = to;
-    missed_->setRowCount(int(missed.size()));
-    for (int i = 0; i < missed.size(); ++i)
-        setRow(missed_, i,
-               {history::unitName(missed[i].unit), history::factText(missed[i].fact),
-                QString::number(missed[i].count)});
+    {
+        const sorttable::Filling filling(missed_);
+        missed_->setRowCount(int(missed.size()));
+        for (int i = 0; i < missed.size(); ++i)
+            setRow(missed_, i,
+                   {{history::unitName(missed[i].unit), missed[i].unit},
+                    {history::factText(missed[i].fact)},
+                    {QString::number(missed[i].count), missed[i].count}});
+    }
     tipWholeTexts(missed_);
 }
 
@@ -771,4 +828,101 @@ bool TeacherWindow::exportCsv(const QString& path) {
                     .arg(path));
         });
     return true;
+}
+
+void TeacherWindow::showBoard(QDate from, QDate to) {
+    // Also when the listener is back after the connection dropped: the keeper's connection
+    // went with it, and is made again here rather than waiting for "よみなおす".
+    ask<Answer<QList<NamedRun>>>(
+        [from, to](Store&, TeacherQueries& t) {
+            if (!t.isOpen()) {
+                const Result opened = t.open();
+                if (!opened) return Answer<QList<NamedRun>>{{}, opened};
+            }
+            return askedAgain<QList<NamedRun>>(t, [&t, from, to] { return t.between(from, to); });
+        },
+        Answer<QList<NamedRun>>{{}, noAnswer()},
+        [this, from, to](const Answer<QList<NamedRun>>& got) {
+            if (from != board_->from() || to != board_->to()) return;  // asked again since
+            applyBoard(got);
+            if (!got.result) sayFault(got.result);
+        });
+}
+
+void TeacherWindow::applyBoard(const Answer<QList<NamedRun>>& got) {
+    if (!got.result) return;  // what the board shows stays
+    boardRuns_.clear();
+    for (const NamedRun& n : got.value) boardRuns_ << n.run;
+    QList<Child> children = children_;
+    board_->setRuns(children, boardRuns_, today());
+}
+
+void TeacherWindow::listen(const SchoolConfig& config) {
+    listener_ = std::make_unique<RunListener>(config);
+    connect(listener_.get(), &RunListener::arrived, this, &TeacherWindow::readLive);
+    connect(listener_.get(), &RunListener::listening, this, [this](const Result& state) {
+        if (!state) {
+            lost_ = true;
+            board_->setLive(false,
+                            QStringLiteral("サーバーとの つながりが きれました。"
+                                           "つながったら、その あいだの きろくも よみます。"));
+            return;
+        }
+        board_->setLive(true, QStringLiteral("きろくが とどくと すぐに でます。"));
+        // What came while nobody listened (or before the first listening) is read now.
+        lost_ = false;
+        showBoard(board_->from(), board_->to());
+    });
+    listener_->start();
+}
+
+// Through the teacher's own connection and rights: a run of a class the teacher may not see
+// is not read, whatever the notification said.
+void TeacherWindow::readLive(const QString& runId) {
+    keeper_.ask<std::optional<Run>>(
+        this,
+        [runId](Store& s) -> std::optional<Run> {
+            auto* t = dynamic_cast<TeacherQueries*>(&s);
+            if (!t || !t->isOpen()) return std::nullopt;
+            return s.run(runId);
+        },
+        std::nullopt,
+        [this, runId](std::optional<Run> run) {
+            bool shown = false;
+            if (run) {
+                const qsizetype before = board_->runs().size();
+                board_->addRun(*run);
+                shown = board_->runs().size() > before;
+                if (shown) boardRuns_ << *run;
+            }
+            emit liveRead(runId, shown);
+        });
+}
+
+void TeacherWindow::printPages(bool home) {
+    boardJob_->setOrientation(home ? QPageLayout::Portrait : QPageLayout::Landscape);
+    // The pages are painted from what the board shows now, whatever comes in meanwhile.
+    const std::shared_ptr<const BoardPages> view = board_->pages();
+    const int pages = home ? std::max(1, view->homePages()) : 1;
+    if (!boardJob_->print(pages, [view, home](QPainter& p, QPagedPaintDevice& d, int page) {
+            return home ? view->paintHome(p, d, page) : view->paintClass(p, d);
+        }))
+        return;
+    say(QStringLiteral("プリントの じゅんびを しています…"));
+}
+
+QString TeacherWindow::saveHomePdf(const QString& path) const {
+    const std::shared_ptr<const BoardPages> view = board_->pages();
+    return PrintJob::savePdf(path, QStringLiteral("せんせい"), std::max(1, view->homePages()),
+                             [view](QPainter& p, QPagedPaintDevice& d, int page) {
+                                 return view->paintHome(p, d, page);
+                             });
+}
+
+QString TeacherWindow::saveClassPdf(const QString& path) const {
+    const std::shared_ptr<const BoardPages> view = board_->pages();
+    return PrintJob::savePdf(
+        path, QStringLiteral("せんせい"), 1,
+        [view](QPainter& p, QPagedPaintDevice& d, int) { return view->paintClass(p, d); },
+        QPageLayout::Landscape);
 }

@@ -5,12 +5,14 @@
 #include "records/schoolconfig.h"
 #include "recordwindows/asking.h"
 #include "storage/keeper.h"
+#include "storage/listener.h"
 #include "storage/teacherqueries.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QDateEdit;
@@ -23,12 +25,14 @@ class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
+class ClassBoardView;
+class PrintJob;
 
-// The teacher's window "せんせい": the class's names, who practised what on a day, each
-// child's runs, the facts the class missed most, and a CSV of a period. Reads and writes the
-// class on the school server through the teacher's login, every question asked of the keeper,
-// so that a server that is slow or hangs never holds the window up; the message line says
-// while an answer is awaited.
+// The teacher's window "せんせい": the class at a glance (its board, first), the class's names, who
+// practised what on a day, each child's runs, the facts the class missed most, and a CSV of a
+// period. Reads and writes the class on the school server through the teacher's login, every
+// question asked of the keeper, so that a server that is slow or hangs never holds the window up;
+// the message line says while an answer is awaited.
 class TeacherWindow : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +47,20 @@ public:
     std::function<bool(const QString& question)> confirm;
     // Asked for a file to read or write; empty: the teacher gave up.
     std::function<QString(bool save)> chooseFile;
+    // Asked where the pages go when no printer takes them; empty: nowhere.
+    std::function<QString(const QString& why)> choosePdf;
+    // The day the board ends on at the latest; a test sets its own.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
+
+    // Shows each run a machine sends to the class as it comes, hearing of it on a connection
+    // of its own with these settings.
+    void listen(const records::SchoolConfig& config);
+    ClassBoardView* board() const { return board_; }
+    void showBoard(QDate from, QDate to);
+    // The board's pages as a PDF file: one A4 page for each child's home, or the class on one
+    // page across the paper. Empty when written, else why not.
+    QString saveHomePdf(const QString& path) const;
+    QString saveClassPdf(const QString& path) const;
 
     // Each asks and returns at once; the answer fills the window later.
     void refreshAll();
@@ -68,6 +86,9 @@ public:
 signals:
     // An answer came and is shown.
     void answered();
+    // A run a machine sent was read and is on the board (shown), or could not be read through
+    // the teacher's rights or is not of the board's days (not shown).
+    void liveRead(const QString& runId, bool shown);
 
 private:
     struct Snapshot;
@@ -81,6 +102,9 @@ private:
     void applyDay(QDate day, const records::Answer<QList<records::NamedRun>>& runs);
     void applyChild(qint64 child, const records::Answer<QList<records::Run>>& runs);
     void applyPeriod(QDate from, QDate to, const records::Answer<QList<records::FactCount>>& got);
+    void applyBoard(const records::Answer<QList<records::NamedRun>>& got);
+    void readLive(const QString& runId);
+    void printPages(bool home);
     void showSummary();
     // Says why an answer failed, and whether what the window still shows is an earlier one.
     void sayFault(const records::Result& why);
@@ -102,6 +126,12 @@ private:
     bool trouble_ = false;
 
     QTabWidget* tabs_ = nullptr;
+    // board
+    ClassBoardView* board_ = nullptr;
+    QList<records::Run> boardRuns_;
+    std::unique_ptr<records::RunListener> listener_;
+    bool lost_ = false;  // the listener's connection dropped: the board catches up when back
+    PrintJob* boardJob_ = nullptr;
     QLabel* message_ = nullptr;
     QPushButton* stop_ = nullptr;
     // names

@@ -2,6 +2,8 @@
 #include "recordwindows/wiring.h"
 
 #include "records/codec.h"
+#include "records/history.h"
+#include "records/targets.h"
 #include "recordwindows/childdialog.h"
 #include "recordwindows/faulttext.h"
 #include "recordwindows/recordswindow.h"
@@ -152,6 +154,14 @@ void RecordsWiring::attach(Forms& forms) {
     });
 }
 
+namespace {
+// How a drill that has just ended stands: against the last run of its sheet and the target.
+struct Against {
+    std::optional<int> earlier;
+    int target = 0;  // none
+};
+}  // namespace
+
 void RecordsWiring::keepDrill(DrillForm* drill, const DrillForm::Ended& end) {
     const Module1& m = forms_->m;
     records::Run run;
@@ -177,21 +187,34 @@ void RecordsWiring::keepDrill(DrillForm* drill, const DrillForm::Ended& end) {
     std::erase_if(drills_, [drill](const auto& d) { return !d.second || d.second == drill; });
     drills_[run.id] = drill;
     // Asked before the run is kept, so the answer is the run before this one.
-    if (run.finished())
-        keeper.ask<std::optional<int>>(
+    if (run.finished()) {
+        // The guest aims at the first grade's target, as its plans do.
+        int grade = 1;
+        for (const records::Child& c : keeper.children())
+            if (c.id == run.child) grade = std::max(1, c.grade);
+        keeper.ask<Against>(
             drill,
-            [child = run.child, unit = run.unit, problems = run.problems,
-             sheet = run.sheet](records::Store& s) -> std::optional<int> {
+            [child = run.child, grade, unit = run.unit, problems = run.problems,
+             sheet = run.sheet](records::Store& s) {
+                Against a;
                 const QList<records::Run> earlier = s.runs(child, unit, problems);
-                for (auto r = earlier.rbegin(); r != earlier.rend(); ++r)
+                for (auto r = earlier.rbegin(); r != earlier.rend() && !a.earlier; ++r)
                     if (r->finished() && r->source != records::Source::Paper && r->sheet == sheet)
-                        return r->seconds;
-                return std::nullopt;
+                        a.earlier = r->seconds;
+                records::Targets targets;
+                QStringList unread;  // said by the records window, which shows the targets
+                targets.school = records::loadSchoolTargets(&unread);
+                if (records::PlanStore* plans = s.plans()) targets.family = plans->targets();
+                a.target =
+                    targets.seconds(child, grade, records::history::askedCount(unit, problems));
+                return a;
             },
-            std::nullopt,
-            [drill](std::optional<int> earlier) {
-                if (earlier) drill->compareWith(*earlier);
+            Against{},
+            [drill](const Against& a) {
+                if (a.earlier) drill->compareWith(*a.earlier);
+                drill->aimedAt(a.target);
             });
+    }
     keeper.keep(run);
 }
 

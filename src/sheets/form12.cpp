@@ -2,6 +2,7 @@
 #include "sheets/form12.h"
 
 #include "sheets/numberedset.h"
+#include "sheets/sheetmarks.h"
 #include "sheets/sheets.h"
 #include "shell/form6.h"
 #include "shell/notices.h"
@@ -182,7 +183,7 @@ void Form12::numberClick() {
     }
     // The kind of sheet comes with the number: a grid or a list.
     m.menumode = n->list ? 3 : 2;
-    m.probcount = 100;
+    m.probcount = static_cast<std::int16_t>(n->count);
     sheetnumber::makeset(*n, m);
     m.sheetno = sheetnumber::encode(*n);
     numberField->clear();
@@ -234,7 +235,7 @@ void Form12::setButtonsVisible(bool visible) {
         w->setVisible(visible);
 }
 
-QPicture Form12::snapshot() {
+QPicture Form12::snapshot(const std::optional<sheetnumber::Number>& marked) {
     const bool printingShown = !printing->isHidden();
     printing->hide();
     setButtonsVisible(false);
@@ -248,6 +249,7 @@ QPicture Form12::snapshot() {
         QPainter recorder(&page);
         const QRect designed(QPoint(), twips::toPixels(innerWidth(), innerHeight()));
         render(&recorder, QPoint(), QRegion(designed), QWidget::DrawChildren);
+        if (marked) sheetmarks::paint(recorder, sheetnumber::encode(*marked));
     }
     if (onScreen != 1) drawControlsAt(onScreen);
     setButtonsVisible(true);
@@ -270,7 +272,9 @@ bool Form12::printPage(QPagedPaintDevice& device) {
 }
 
 std::vector<QPicture> Form12::pages() {
-    if (count->value() <= 1) return {snapshot()};
+    // Problem sheets carry the marks that let a scan of them be read back.
+    if (count->value() <= 1)
+        return {snapshot(viewmode == 1 ? sheetnumber::decode(m.sheetno) : std::nullopt)};
     const auto shown = sheetnumber::decode(m.sheetno);
     std::vector<std::optional<sheetnumber::Number>> numbers{shown};
     while (int(numbers.size()) < count->value()) {
@@ -278,7 +282,8 @@ std::vector<QPicture> Form12::pages() {
             numbers.push_back(shown);
         } else {
             forms.random.reseed();
-            numbers.push_back(sheetnumber::draw(m.unitno, m.menumode == 3, forms.random));
+            numbers.push_back(
+                sheetnumber::draw(m.unitno, m.menumode == 3, forms.random, sheets::printed(m)));
         }
     }
     // Each sheet is drawn on the window as the window would show it, recorded, and the window
@@ -294,7 +299,7 @@ std::vector<QPicture> Form12::pages() {
             sheet.clear();
             drawView(records[i], view);
             sheetNo->setText(numbers[i] ? sheetnumber::printed(*numbers[i]) : QString());
-            out.push_back(snapshot());
+            out.push_back(snapshot(view == 1 ? numbers[i] : std::nullopt));
         }
     }
     sheetNo->setText(ownNumber);

@@ -5,6 +5,7 @@
 #include "sheets/printjob.h"
 #include "shell/controls.h"
 #include "shell/forms.h"
+#include "shell/sheetnumber.h"
 
 #include <functional>
 #include <vector>
@@ -88,7 +89,8 @@ private:
     void setButtonsVisible(bool visible);
     void printed(PrintJob::Outcome outcome, const QString& message);
     void savePdfInstead(const QString& why);
-    // The client area as it stands, without buttons and icons, as lines and texts.
-    QPicture snapshot();
+    // The client area as it stands, without buttons and icons, as lines and texts; with the
+    // marks of the number when given.
+    QPicture snapshot(const std::optional<sheetnumber::Number>& marked = std::nullopt);
     static bool paintSnapshot(QPainter& painter, const QPicture& page);
 };

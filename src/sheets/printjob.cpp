@@ -82,7 +82,8 @@ void PrintJob::found(const printqueue::Printer& printer) {
     const QString file = dir->filePath(QStringLiteral("print.pdf"));
     if (!dir->isValid())
         return finish(Outcome::Failed, cannotPrint(printer.name, dir->errorString()));
-    if (const QString why = writePdf(file, &printer.layout, title_, pages_, paint_); !why.isEmpty())
+    if (const QString why = writePdf(file, &printer.layout, title_, pages_, paint_, orientation_);
+        !why.isEmpty())
         return finish(Outcome::Failed, cannotPrint(printer.name, why));
     phase_ = Phase::Sending;
     printWorker().ask(
@@ -108,11 +109,14 @@ void PrintJob::finish(Outcome outcome, const QString& message) {
 }
 
 QString PrintJob::writePdf(const QString& path, const QPageLayout* layout, const QString& title,
-                           int pages, const PaintPage& paint) {
+                           int pages, const PaintPage& paint,
+                           QPageLayout::Orientation orientation) {
     bool pageFailed = false;
     const QString why = savefile::save(path, [&](QIODevice& out) {
         QPdfWriter pdf(&out);
         if (layout) pdf.setPageLayout(*layout);
+        // Across the paper when asked; otherwise as the printer's paper lies.
+        if (orientation == QPageLayout::Landscape) pdf.setPageOrientation(orientation);
         pdf.setResolution(pdfDpi);
         pdf.setCreator(title);
         pdf.setTitle(title);
@@ -134,13 +138,13 @@ QString PrintJob::writePdf(const QString& path, const QPageLayout* layout, const
 }
 
 QString PrintJob::savePdf(const QString& path) const {
-    return savePdf(path, title_, pages_, paint_);
+    return savePdf(path, title_, pages_, paint_, orientation_);
 }
 
 QString PrintJob::savePdf(const QString& path, const QString& title, int pages,
-                          const PaintPage& paint) {
+                          const PaintPage& paint, QPageLayout::Orientation orientation) {
     if (!paint || pages < 1) return QStringLiteral("ページが ありません。");
-    const QString why = writePdf(path, nullptr, title, pages, paint);
+    const QString why = writePdf(path, nullptr, title, pages, paint, orientation);
     return why.isEmpty() ? QString()
                          : savefile::failureText(path, why, QStringLiteral("PDF ファイル"));
 }

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPageLayout>
 #include <QString>
 
 #include <functional>
@@ -60,7 +61,10 @@ public:
     QString savePdf(const QString& path) const;
     // The same for any pages, without printing.
     static QString savePdf(const QString& path, const QString& title, int pages,
-                           const PaintPage& paint);
+                           const PaintPage& paint,
+                           QPageLayout::Orientation orientation = QPageLayout::Portrait);
+    // Pages of the next print() across the paper (a wide table), or as the paper lies.
+    void setOrientation(QPageLayout::Orientation o) { orientation_ = o; }
 
     // Wait for the print server's answer; tests shorten the guard against a second press.
     static constexpr int repeatGuardMsecs = 1000;
@@ -79,11 +83,13 @@ private:
     bool fault(printqueue::Status status, const QString& printer, const QString& why);
     // Empty when the pages are in `path`, else why not.
     static QString writePdf(const QString& path, const QPageLayout* layout, const QString& title,
-                            int pages, const PaintPage& paint);
+                            int pages, const PaintPage& paint,
+                            QPageLayout::Orientation orientation);
 
     QString title_;
     int pages_ = 0;
     PaintPage paint_;
     Phase phase_ = Phase::Idle;
     QElapsedTimer handedOver_;
+    QPageLayout::Orientation orientation_ = QPageLayout::Portrait;
 };

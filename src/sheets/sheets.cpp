@@ -44,6 +44,14 @@ int operationOf(const Module1& m, int k) {
 }
 }  // namespace
 
+int printed(const Module1& m) {
+    return m.probcount == 10 || m.probcount == 20 ? m.probcount : 100;
+}
+
+bool onSheet(const Module1& m, int k) {
+    return k > 100 - printed(m);
+}
+
 void hyou(Drawing& d) {
     d.setColour(black);
     for (int j = 1; j <= 12; ++j) {
@@ -64,7 +72,7 @@ void suuji(Drawing& d, const Module1& m) {
     }
     d.setColour(black);
     for (int k = 1; k <= 100; ++k) {
-        if (squares::excluded(m.unitno, m.numa[k], m.numb[k]))
+        if (squares::excluded(m.unitno, m.numa[k], m.numb[k]) || !onSheet(m, k))
             d.text(firstColumn + textInset + square * m.cellx[k],
                    firstRow + 100 + square * m.celly[k], QStringLiteral("×"));
     }
@@ -75,7 +83,7 @@ void suuji2(Drawing& d, const Module1& m) {
     for (int k = 1; k <= 100; ++k) {
         const double left = firstColumn + square * m.cellx[k];
         const double top = firstRow + 100 + square * m.celly[k];
-        if (squares::excluded(m.unitno, m.numa[k], m.numb[k])) {
+        if (squares::excluded(m.unitno, m.numa[k], m.numb[k]) || !onSheet(m, k)) {
             d.setColour(black);
             d.text(left + textInset, top, QStringLiteral("×"));
             continue;
@@ -121,7 +129,7 @@ void suuji3(Drawing& d, const Module1& m, int viewmode) {
         const int c = (n - 1) / 20;
         const double x = 200 + 2000 * c;
         const double y = 400 * (n - 20 * c);
-        if (getsLine(m, k)) {
+        if (getsLine(m, k) && onSheet(m, k)) {
             d.text(x, y, lineText(m, k, viewmode == 2));
             ++n;
         }

@@ -11,6 +11,13 @@ inline constexpr Bgr headerBlue = 0xC00000;
 inline constexpr Bgr valueRed = 0x0000C0;
 inline constexpr Bgr black = 0x000000;
 
+// How many problems a sheet of the set holds: the last 20 or 10 of the hundred for a sheet of 20
+// or 10, the whole hundred for every other count.
+int printed(const Module1& m);
+// Whether problem k is on the sheet. A hundred-square sheet marks the cells of the others "×", as
+// it marks the problems a unit leaves out; a hundred-problem sheet leaves their lines empty.
+bool onSheet(const Module1& m, int k);
+
 // The hundred-square sheet: the grid, then headers and marks, then (answer view) the values.
 void hyou(Drawing& d);
 void suuji(Drawing& d, const Module1& m);

@@ -51,7 +51,13 @@ Reading read(const QStringList& arguments) {
         QStringLiteral("学校のサーバーの「せんせい」の画面を開きます。"));
     parser.addOption(help);
     parser.addOption(version);
+    const QCommandLineOption mark(
+        QStringLiteral("mark"),
+        QStringLiteral("かみの プリントの えや PDF を よみ、1まいごとに 1ぎょうの JSON で "
+                       "かきだして 終わります（ファイルを つづけて かきます）。"));
     parser.addOption(teacher);
+    parser.addOption(mark);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QString(), QStringLiteral("[FILE...]"));
     for (const auto& q : qtOptions) {
         QCommandLineOption option(QString::fromLatin1(q.name), QString(),
                                   q.takesValue ? QStringLiteral("value") : QString());
@@ -70,12 +76,17 @@ Reading read(const QStringList& arguments) {
         r.exitCode = 0;
         r.out = QStringLiteral("ロッカム百ます (hyakumasu) %1\n")
                     .arg(QStringLiteral(HYAKUMASU_VERSION));
-    } else if (!parser.positionalArguments().isEmpty()) {
+    } else if (parser.isSet(mark) && parser.positionalArguments().isEmpty()) {
+        r.exitCode = usageError;
+        r.err =
+            usageFailure(parser, QStringLiteral("--mark の あとに ファイルを かいてください。"));
+    } else if (!parser.isSet(mark) && !parser.positionalArguments().isEmpty()) {
         r.exitCode = usageError;
         r.err = usageFailure(parser, QStringLiteral("オプションのほかに 引数は いりません: %1")
                                          .arg(parser.positionalArguments().join(u' ')));
     }
     r.choices.teacher = parser.isSet(teacher);
+    if (parser.isSet(mark)) r.choices.mark = parser.positionalArguments();
     return r;
 }
 

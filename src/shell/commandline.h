@@ -11,6 +11,7 @@ namespace commandline {
 // What the command line chose for this run; every choice has its default without arguments.
 struct Choices {
     bool teacher = false;  // the teacher's view of a school's server, not the children's windows
+    QStringList mark;      // files of paper sheets to read and mark, without a window
 };
 
 struct Reading {

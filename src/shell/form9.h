@@ -16,6 +16,8 @@ public:
     void Command1_Click(int index);
     void Command2_Click();
     void Command3_Click(int index);
+    void Command4_Click();  // opens or closes the panel of more "20" and "10"
+    void Command5_Click(int index);
     void Image1_Click();
 
     std::array<QLabel*, unitselect::labelCount> Label1;                  // unit strips
@@ -23,8 +25,19 @@ public:
     std::array<ui::GraphicalButton*, unitselect::smallCount> Command3;   // "20" and "10"
     ui::GraphicalButton* Command2;                                       // "もどる" to the menu
     ui::ImageBox* Image1;                                                // how-to-use icon
+    ui::GraphicalButton* Command4;                                       // "20もん・10もん"
+    // The panel it opens: a unit strip and its "20" and "10" per row (row * 2, then + 1).
+    static constexpr int panelRows = static_cast<int>(unitselect::morepanel::units.size());
+    ui::Shape* Frame1;
+    std::array<QLabel*, panelRows> Label2;
+    std::array<ui::GraphicalButton*, 2 * panelRows> Command5;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     void kaizou();  // large display
-    void open(const unitselect::UnitButton& b);
+    void open(int unit, int probcount);
+    void showPanel(bool shown);
 };

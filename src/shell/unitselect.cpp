@@ -26,7 +26,10 @@ Layout layoutFor(int menumode) {
         l.buttonWidth[i] = buttons[i].place.width;
     }
     for (int i = 0; i < labelCount; ++i) l.labelWidth[i] = labels[i].place.width;
-    l.smallVisible.fill(menumode == 1);
+    for (int i = 0; i < smallCount; ++i)
+        l.smallVisible[i] =
+            menumode >= 1 && menumode <= 3 && (smallButtons[i].modes >> (menumode - 1) & 1);
+    l.morePanel = menumode == 1;
 
     if (menumode == 2) {
         // A hundred-square sheet: one 100-problem button per unit 1 to 13.

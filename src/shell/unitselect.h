@@ -128,36 +128,96 @@ inline constexpr std::array<UnitButton, buttonCount> buttons = {{
 }};
 
 // The "20" and "10" buttons, Command3: for a first sheet of one or two rows. They stand right
-// of a unit's "30" where its row or block line has free room: the bottom label rows and the
-// block's top two lines; the other rows run into the block or the window's edge.
-inline constexpr int smallCount = 10;
+// of where a unit's "30" stands, where its row or block line has free room in that way of
+// working: on screen the bottom label rows and the block's top two lines; for a hundred-square
+// sheet every row, the block being hidden; for a hundred-problem sheet the same as on screen.
+struct SmallButton {
+    std::int16_t unit;
+    std::int16_t probcount;
+    const char* caption;
+    twips::Rect place;
+    std::uint8_t modes;  // bit m - 1 for each menumode m that shows it
+};
 
 namespace detail {
-constexpr UnitButton small(std::int16_t unit, std::int16_t count, double left, double top,
-                           double height) {
-    return {unit, count, count == 20 ? "20" : "10", {left, top, 855, height}};
+inline constexpr std::uint8_t onScreen = 1, squareSheet = 2, problemSheet = 4;
+constexpr SmallButton small(std::int16_t unit, std::int16_t count, double left, double top,
+                            double height, std::uint8_t modes) {
+    return {unit, count, count == 20 ? "20" : "10", {left, top, 855, height}, modes};
 }
+constexpr SmallButton sheetRow(std::int16_t unit, std::int16_t count, double top) {
+    return small(unit, count, count == 20 ? 6960 : 7920, top, rowHeight, squareSheet);
+}
+inline constexpr std::uint8_t bottomRows = onScreen | squareSheet | problemSheet;
+inline constexpr std::uint8_t blockTop = onScreen | problemSheet;
 }  // namespace detail
 
-inline constexpr std::array<UnitButton, smallCount> smallButtons = {{
-    detail::small(6, 20, 6960, 6360, rowHeight),  // 0
-    detail::small(6, 10, 7920, 6360, rowHeight),
-    detail::small(11, 20, 6960, 6840, rowHeight),  // 2
-    detail::small(11, 10, 7920, 6840, rowHeight),
-    detail::small(13, 20, 6960, 7320, rowHeight),  // 4
-    detail::small(13, 10, 7920, 7320, rowHeight),
-    detail::small(15, 20, 9840, 480, 855),  // 6
-    detail::small(15, 10, 10800, 480, 855),
-    detail::small(16, 20, 9840, 1440, 855),  // 8
-    detail::small(16, 10, 10800, 1440, 855),
+inline constexpr int smallCount = 22;
+inline constexpr std::array<SmallButton, smallCount> smallButtons = {{
+    detail::small(6, 20, 6960, 6360, rowHeight, detail::bottomRows),  // 0
+    detail::small(6, 10, 7920, 6360, rowHeight, detail::bottomRows),
+    detail::small(11, 20, 6960, 6840, rowHeight, detail::bottomRows),  // 2
+    detail::small(11, 10, 7920, 6840, rowHeight, detail::bottomRows),
+    detail::small(13, 20, 6960, 7320, rowHeight, detail::bottomRows),  // 4
+    detail::small(13, 10, 7920, 7320, rowHeight, detail::bottomRows),
+    detail::small(15, 20, 9840, 480, 855, detail::blockTop),  // 6
+    detail::small(15, 10, 10800, 480, 855, detail::blockTop),
+    detail::small(16, 20, 9840, 1440, 855, detail::blockTop),  // 8
+    detail::small(16, 10, 10800, 1440, 855, detail::blockTop),
+    detail::sheetRow(1, 20, 2400),  // 10
+    detail::sheetRow(1, 10, 2400),
+    detail::sheetRow(2, 20, 2880),  // 12
+    detail::sheetRow(2, 10, 2880),
+    detail::sheetRow(9, 20, 3360),  // 14
+    detail::sheetRow(9, 10, 3360),
+    detail::sheetRow(3, 20, 3840),  // 16
+    detail::sheetRow(3, 10, 3840),
+    detail::sheetRow(10, 20, 4320),  // 18
+    detail::sheetRow(10, 10, 4320),
+    detail::sheetRow(12, 20, 4800),  // 20
+    detail::sheetRow(12, 10, 4800),
 }};
 
-// Whether some button of the unit selection gives the unit with that problem count.
+// The units whose rows have no room for "20" and "10" on screen get them in a panel, opened by
+// Command4 in the free strip under "わり算" and laid over the window while open, so that nothing
+// under it moves.
+namespace morepanel {
+inline constexpr twips::Rect opener = {4080, 5745, 2775, 525};
+inline constexpr double left = 4080, top = 705, pad = 120, pitch = 435, labelWidth = 4815;
+inline constexpr std::array<std::int16_t, 11> units = {1, 2, 9, 3, 10, 12, 14, 17, 18, 19, 20};
+inline constexpr double width = pad + labelWidth + 2 * (105 + 855) + pad;
+inline constexpr double height = 2 * pad + units.size() * pitch - (pitch - rowHeight);
+inline constexpr twips::Rect frame = {left, top, width, height};
+constexpr twips::Rect label(std::size_t row) {
+    return {left + pad, top + pad + row * pitch, labelWidth, rowHeight};
+}
+constexpr twips::Rect button(std::size_t row, int count) {
+    return {left + pad + labelWidth + (count == 20 ? 105 : 105 + 960), top + pad + row * pitch, 855,
+            rowHeight};
+}
+}  // namespace morepanel
+
+// The label row of a hundred-square unit, 1 to 14.
+constexpr std::size_t labelOf(int unit) {
+    constexpr std::array<std::size_t, 15> rows = {0, 2, 3, 4, 0, 1, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    return rows[static_cast<std::size_t>(unit)];
+}
+
+// Names of the mixed units, which have no label of their own: the rows their problems mix.
+inline constexpr std::array<const char*, 6> mixedNames = {
+    "たし算・ひき算　きほん", "たし算・ひき算　くりあがり",
+    "たし算・ひき算　１ケタ", "たし算・ひき算　２ケタ",
+    "かけ算・わり算",         "たし算・ひき算・かけ算・わり算"};
+
+// Whether the unit selection gives the unit with that problem count for practice on screen.
 constexpr bool offers(int unit, int probcount) {
     for (const auto& b : buttons)
         if (b.unit == unit && b.probcount == probcount) return true;
     for (const auto& b : smallButtons)
-        if (b.unit == unit && b.probcount == probcount) return true;
+        if ((b.modes & detail::onScreen) && b.unit == unit && b.probcount == probcount) return true;
+    if (probcount == 20 || probcount == 10)
+        for (const auto u : morepanel::units)
+            if (u == unit) return true;
     return false;
 }
 
@@ -169,9 +229,8 @@ struct Layout {
     std::array<bool, buttonCount> visible;
     std::array<double, buttonCount> buttonWidth;
     std::array<double, labelCount> labelWidth;
-    // The "20" and "10" buttons: on-screen practice only, since a printed sheet is always
-    // the whole hundred.
-    std::array<bool, smallCount> smallVisible;
+    std::array<bool, smallCount> smallVisible;  // the "20" and "10" buttons
+    bool morePanel;                             // the opener of the panel of more of them
 };
 
 Layout layoutFor(int menumode);

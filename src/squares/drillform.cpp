@@ -36,10 +36,16 @@ constexpr twips::Rect bestPlace[2] = {{6000, 1440, 2640, 615}, {8640, 1440, 1560
 constexpr Bgr bestRed = 0x0000FF;
 // Right of the problem frame, below the how-to icon, above the pictures; and above the clock,
 // below the heading.
-constexpr twips::Rect outcomePlace[2] = {{8520, 2160, 3240, 555}, {8520, 2760, 3240, 555}};
-constexpr double outcomePoints[2] = {14.25, 12};  // the second holds the longer words
+constexpr twips::Rect outcomePlace[3] = {
+    {8520, 2160, 3240, 555}, {8520, 2760, 3240, 555}, {8520, 3315, 3240, 360}};
+constexpr double outcomePoints[3] = {14.25, 12, 12};  // the others hold longer words
 constexpr twips::Rect planPlace = {6000, 780, 4080, 600};
 constexpr Bgr planGreen = 0x006000;
+
+// "12びょう" under a minute, else "1:05".
+QString gapText(int gap) {
+    return gap < 60 ? QStringLiteral("%1びょう").arg(gap) : drillclock::shortText(gap);
+}
 }  // namespace
 
 DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout)
@@ -88,7 +94,7 @@ DrillForm::DrillForm(Forms& f, FormId id, const Layout& layout)
         l->setAccessibleName(QStringLiteral("じこベスト"));
         l->hide();
     }
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         Outcome[i] = ui::makeLabel(
             this, QStringLiteral("Outcome(%1)").arg(i), outcomePlace[i], {},
             {.font = {Face::Mincho, outcomePoints[i], true}, .align = Qt::AlignCenter});
@@ -167,7 +173,9 @@ void DrillForm::Command1_Click() {
     m.sheetno.clear();
     if (runmode == 2) {
         forms.random.reseed();
-        const auto n = sheetnumber::draw(m.unitno, m.menumode == 3, forms.random);
+        const bool small = sheetnumber::hasSheet(m.unitno, m.menumode == 3, m.probcount);
+        const auto n =
+            sheetnumber::draw(m.unitno, m.menumode == 3, forms.random, small ? m.probcount : 100);
         numbered_.emplace(sheetnumber::generatorOf(n));
         m.sheetno = sheetnumber::encode(n);
     }
@@ -246,6 +254,18 @@ void DrillForm::compareWith(int earlierSeconds) {
     Outcome[1]->show();
 }
 
+void DrillForm::aimedAt(int targetSeconds) {
+    if (endedSeconds_ < 0 || targetSeconds <= 0) return;
+    Outcome[2]->setText(targetText(endedSeconds_, targetSeconds));
+    Outcome[2]->show();
+}
+
+QString DrillForm::targetText(int seconds, int targetSeconds) {
+    if (seconds <= targetSeconds)
+        return QStringLiteral("もくひょう %1 クリア！").arg(drillclock::shortText(targetSeconds));
+    return QStringLiteral("もくひょうまで あと %1").arg(gapText(seconds - targetSeconds));
+}
+
 QString DrillForm::mistakesText(int wrong) {
     return wrong == 0 ? QStringLiteral("まちがい なし")
                       : QStringLiteral("まちがい %1こ").arg(wrong);
@@ -254,9 +274,9 @@ QString DrillForm::mistakesText(int wrong) {
 QString DrillForm::againstText(int seconds, int earlierSeconds) {
     const int gap = std::abs(seconds - earlierSeconds);
     if (gap == 0) return QStringLiteral("まえと おなじ じかん");
-    const QString by = gap < 60 ? QStringLiteral("%1びょう").arg(gap) : drillclock::shortText(gap);
     return QStringLiteral("まえより %1 %2")
-        .arg(by, seconds < earlierSeconds ? QStringLiteral("はやい") : QStringLiteral("おそい"));
+        .arg(gapText(gap),
+             seconds < earlierSeconds ? QStringLiteral("はやい") : QStringLiteral("おそい"));
 }
 
 void DrillForm::playBest() {

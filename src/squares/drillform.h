@@ -61,6 +61,8 @@ public:
     // How the drill that has just ended stands against the last run of the same sheet, in
     // seconds; too late once another drill has started.
     void compareWith(int earlierSeconds);
+    // How it stands against the child's target time, in seconds; as late as compareWith.
+    void aimedAt(int targetSeconds);
     // Where the back icon and the time limit lead; the unit selection unless set.
     void setBack(std::function<void()> back) { back_ = std::move(back); }
 
@@ -68,6 +70,8 @@ public:
     static QString mistakesText(int wrong);
     // "まえより 12びょう はやい", "まえより 1:05 おそい", "まえと おなじ じかん".
     static QString againstText(int seconds, int earlierSeconds);
+    // "もくひょう 1:30 クリア！" / "もくひょうまで あと 12びょう".
+    static QString targetText(int seconds, int targetSeconds);
 
     // How a drill on screen ended, numbered as the records number it.
     enum class Ending : int {
@@ -104,8 +108,9 @@ public:
     QTimer* Timer4;                 // brings back the start button
     std::array<QLabel*, 2> Best;    // "じこベスト！" and the time it beat
     // What the drill adds in free space.
-    std::array<QLabel*, 2> Outcome;  // at the end: the mistakes, the time against the last run
-    QLabel* PlanDay;                 // "けいかく 3にちめ" on a plan's drill
+    // At the end: the mistakes, the time against the last run and against the target.
+    std::array<QLabel*, 3> Outcome;
+    QLabel* PlanDay;  // "けいかく 3にちめ" on a plan's drill
 
     // Window variables.
     drillgrid::Marks mark{};    // per problem: 1 no wrong answer, 2 had one

@@ -24,7 +24,7 @@ constexpr largedisplay::Control largeList[] = {
     {"Command1", 0, all}, {"Label1", 4, all}, {"Label2", 100, all}, {"Label3", 20, all},
     {"Label4", 0, all},   {"Label5", 0, all}, {"Text1", 0, all},    {"Image1", 0, moves},
     {"Image2", 0, box},   {"Image3", 0, box}, {"Image4", 0, box},   {"Shape1", 0, box},
-    {"Shape2", 0, box},   {"Best", 2, all},   {"Outcome", 2, all},  {"PlanDay", 0, all},
+    {"Shape2", 0, box},   {"Best", 2, all},   {"Outcome", 3, all},  {"PlanDay", 0, all},
 };
 
 constexpr DrillForm::Layout drillLayout = {

@@ -45,6 +45,10 @@ public:
     // connects only when asked, so that a server that is away never holds it up).
     void setReconnect(bool on) { reconnect_ = on; }
     const SchoolConfig& config() const { return config_; }
+    // The class found at open(), 0 while closed, and the connection, on its own thread: for
+    // what listens to the class's channel on a store of its own.
+    int classId() const { return classId_; }
+    QSqlDatabase database() const { return connection_.db(); }
     std::shared_ptr<Interrupt> interrupt() const override { return interrupt_; }
 
     QList<Child> children() override;

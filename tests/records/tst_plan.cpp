@@ -128,7 +128,8 @@ private slots:
         QTest::newRow("unit 20 with 50") << 20 << 50 << 14 << 120 << true;
         QTest::newRow("unit 6 with 20") << 6 << 20 << 14 << 24 << true;
         QTest::newRow("unit 16 with 10") << 16 << 10 << 14 << 12 << true;
-        QTest::newRow("unit 1 with 10, not offered") << 1 << 10 << 14 << 12 << false;
+        QTest::newRow("unit 1 with 10") << 1 << 10 << 14 << 12 << true;
+        QTest::newRow("unit 4 with 10, not offered") << 4 << 10 << 14 << 12 << false;
         QTest::newRow("unit 6 with 40") << 6 << 40 << 14 << 48 << false;
         QTest::newRow("no days") << 1 << 100 << 0 << 120 << false;
         QTest::newRow("too many days") << 1 << 100 << 61 << 120 << false;

@@ -818,7 +818,7 @@ void TestRecordsWindow::everyTextWholeAndNoDrillsWhereNoneCanBeRun() {
         d->reject();
     });
     w.paperButton->click();
-    QCOMPARE(offered, (QStringList{"のこす", "やめる"}));
+    QCOMPARE(offered, (QStringList{"のこす", "プリントを よみこむ", "やめる"}));
 }
 
 void TestRecordsWindow::theMenuOpensItShownAndGoneWhenClosed() {

@@ -14,6 +14,7 @@
 #include "squares/form8.h"
 #include "storage/sqlitestore.h"
 #include "support/drill.h"
+#include "support/fits.h"
 #include "support/keeping.h"
 #include "support/pdf.h"
 
@@ -486,6 +487,39 @@ private slots:
         QCOMPARE(k.p.m.sheetno, number);
     }
 
+    // A first-grader's ten cells end with how the time stands against her target: her grade's
+    // for ten, until the family gives her one of her own.
+    void tenCellsSayHowTheTargetStands() {
+        Kept k;
+        qint64 child = 0;
+        QVERIFY(keeping::addChild(k.wiring.keeper, QStringLiteral("はなこ"), 1, &child));
+        k.wiring.keeper.setChild(child);
+        auto* drill = openDrill<Form8>(k.p, FormId::Form8, 1, 10);
+        const struct {
+            int ownTarget;  // 0: none
+            int seconds;
+            const char* said;
+        } runs[] = {{0, 11, "もくひょう 0:12 クリア！"},
+                    {0, 12, "もくひょう 0:12 クリア！"},
+                    {0, 15, "もくひょうまで あと 3びょう"},
+                    {20, 95, "もくひょうまで あと 1:15"}};
+        for (const auto& run : runs) {
+            if (run.ownTarget) {
+                SqliteStore family(k.path);
+                QVERIFY(family.open());
+                TargetEdits edits = family.targets();
+                edits.child[{child, 10}] = run.ownTarget;
+                QVERIFY(family.keepTargets(edits));
+            }
+            playIn(drill, k.p.clock, run.seconds);
+            k.wiring.keeper.flush();
+            QVERIFY(drill->Outcome[2]->isVisible());
+            QCOMPARE(drill->Outcome[2]->text(), QString::fromUtf8(run.said));
+            QVERIFY(fits::detail::labelFits(drill->Outcome[2]));
+            drill->Timer4_Timer();
+        }
+    }
+
     // A repeat says how its time stands against the last run of the sheet and goes back to the
     // records; a plan's drill says its day and goes back to the menu.
     void repeatsAndPlansSayWhereTheyStandAndGoBack() {
@@ -495,6 +529,8 @@ private slots:
         k.wiring.keeper.flush();
         QCOMPARE(drill->Outcome[0]->text(), QStringLiteral("まちがい なし"));
         QVERIFY(!drill->Outcome[1]->isVisible());  // a new sheet: nothing to compare with
+        // The guest aims at the first grade's target: 1:00 for 50.
+        QCOMPARE(drill->Outcome[2]->text(), QStringLiteral("もくひょうまで あと 10びょう"));
         // Another sheet of the same unit and count, played later, is not the one to beat.
         drill->Timer4_Timer();
         playIn(drill, k.p.clock, 40);

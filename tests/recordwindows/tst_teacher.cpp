@@ -2,12 +2,14 @@
 // The teacher's window on a server of the test's own: the day's table, a child's runs, the
 // class's most missed facts, names kept, a roster read from bad files and read again, a CSV of
 // a period, a server that restarts or hangs, and every text whole.
+#include "recordwindows/classboard.h"
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/teacherwindow.h"
 #include "storage/keeper.h"
 #include "storage/pgstore.h"
 #include "support/fits.h"
 #include "support/mounts.h"
+#include "support/pdf.h"
 #include "support/pgcluster.h"
 
 #include <QComboBox>
@@ -36,6 +38,19 @@
 using namespace records;
 
 namespace {
+
+// Every text of the window whole, said when not; with HYAKUMASU_SHOTS set to a folder, the
+// window is kept there as <name>-x<ratio>.png to look at.
+bool wholeAndKept(QWidget* window, const char* name) {
+    const QStringList cut = fits::cutTexts(window);
+    if (!cut.isEmpty()) qWarning("cut: %s", qPrintable(cut.join(QStringLiteral(", "))));
+    const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
+    if (!dir.isEmpty())
+        window->grab().save(QStringLiteral("%1/%2-x%3.png")
+                                .arg(QString::fromLocal8Bit(dir), QLatin1String(name))
+                                .arg(window->devicePixelRatio()));
+    return cut.isEmpty();
+}
 
 const QDate kDay(2026, 6, 15);
 
@@ -161,6 +176,8 @@ private slots:
         keeper = std::make_unique<Keeper>(
             teacherOpener(SchoolConfig{"t", "3年2組", "verify-full"}, "teacher-window"));
         window = std::make_unique<TeacherWindow>(*keeper);
+        window->today = [] { return kDay; };
+        window->board()->setPeriod(kDay.addDays(-13), kDay);
         window->confirm = [](const QString&) { return true; };
         window->findChild<QDateEdit*>(QStringLiteral("ひづけ"))->setDate(kDay);
         window->findChild<QDateEdit*>(QStringLiteral("はじめの ひ"))->setDate(kDay.addDays(-7));
@@ -177,15 +194,14 @@ private slots:
         QCOMPARE(column(day, 0), (QStringList{"たろう", "はなこ", "たろう", "ゲスト"}));
         QCOMPARE(column(day, 1), (QStringList{"09:10", "09:12", "13:40", "14:00"}));
         // The unit by its caption and the count as a child counts it, not the stored numbers.
-        QCOMPARE(column(day, 2).front(), QStringLiteral("かけ算　１ケタ×１ケタ"));
-        QCOMPARE(column(day, 3).front(), QStringLiteral("100もん"));
-        QCOMPARE(column(day, 4).front(), QStringLiteral("2:10"));
-        QCOMPARE(column(day, 5), (QStringList{"2", "1", "0", "1"}));
+        QCOMPARE(column(day, 2).front(), QStringLiteral("かけ算　１ケタ×１ケタ　100もん"));
+        QCOMPARE(column(day, 3).front(), QStringLiteral("2:10"));
+        QCOMPARE(column(day, 4), (QStringList{"2", "1", "0", "1"}));
         // The guest is nobody the teacher is looking for.
         QVERIFY(window->findChild<QLabel*>(QStringLiteral("ひの まとめ"))
                     ->text()
                     .startsWith(QStringLiteral("2 にんが")));
-        QCOMPARE(column(day, 7), (QStringList{"7 × 8、6 × 7", "7 × 8", "", "7 × 8"}));
+        QCOMPARE(column(day, 6), (QStringList{"7 × 8、6 × 7", "7 × 8", "", "7 × 8"}));
     }
 
     void childAndMissed() {
@@ -195,8 +211,8 @@ private slots:
         auto* table = window->findChild<QTableWidget*>(QStringLiteral("こどもの きろく"));
         QCOMPARE(table->rowCount(), 3);  // the day before as well
         QVERIFY(table->item(0, 0)->text().startsWith("2026/06/14"));
-        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("かけ算　１ケタ×１ケタ"));
-        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("100もん"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("かけ算　１ケタ×１ケタ　100もん"));
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("2:20"));
         auto* missed = window->findChild<QTableWidget*>(QStringLiteral("よく まちがえた もんだい"));
         QCOMPARE(missed->item(0, 0)->text(), QStringLiteral("かけ算　１ケタ×１ケタ"));
         QCOMPARE(missed->item(0, 1)->text(), QStringLiteral("7 × 8"));
@@ -346,13 +362,79 @@ private slots:
         mounts::unmount(folder);
     }
 
+    // A click on a header sorts by that column, times and counts by their numbers (10:01 after
+    // 1:39, 12 after 3), a second click the other way; the next answer keeps the order chosen.
+    void tablesSortByAnyColumn() {
+        const QDate later = kDay.addDays(20);
+        PgStore machine(SchoolConfig{"m", "3年2組", "verify-full"}, "machine");
+        std::vector<Fact> twelve(12, Fact{7, 8, 3}), three(3, Fact{6, 7, 3});
+        Run slow = makeRun(taro, QTime(9, 0), 601, twelve);
+        Run quick = makeRun(hanako, QTime(9, 5), 99, three);
+        Run guest = makeRun(0, QTime(9, 9), 125, {});
+        for (Run* r : {&slow, &quick, &guest}) {
+            r->started.setDate(later);
+            QVERIFY(machine.keep(*r));
+        }
+        auto* date = window->findChild<QDateEdit*>(QStringLiteral("ひづけ"));
+        date->setDate(later);
+        QVERIFY(settled(*window));
+        auto* day = window->findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"));
+        QCOMPARE(column(day, 3), (QStringList{"10:01", "1:39", "2:05"}));  // as they came
+        QHeaderView* header = day->horizontalHeader();
+        struct Case {
+            int column;
+            QStringList first;  // that column after one click
+        };
+        for (const Case& c : {Case{3, {"1:39", "2:05", "10:01"}}, Case{4, {"0", "3", "12"}},
+                              Case{1, {"09:00", "09:05", "09:09"}}}) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(c.column) +
+                                         header->sectionSize(c.column) / 2,
+                                     header->height() / 2));
+            if (header->sortIndicatorOrder() != Qt::AscendingOrder)
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  QPoint(header->sectionViewportPosition(c.column) +
+                                             header->sectionSize(c.column) / 2,
+                                         header->height() / 2));
+            QCOMPARE(column(day, c.column), c.first);
+        }
+        header->setSortIndicator(3, Qt::DescendingOrder);
+        QCOMPARE(column(day, 3), (QStringList{"10:01", "2:05", "1:39"}));
+        window->showDay(later);
+        QVERIFY(settled(*window));
+        QCOMPARE(column(day, 3), (QStringList{"10:01", "2:05", "1:39"}));
+        QCOMPARE(column(day, 0), (QStringList{"たろう", "ゲスト", "はなこ"}));
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        date->setDate(kDay);
+        QVERIFY(settled(*window));
+    }
+
+    // A window for the whole day: it can be made larger or maximised and its tables grow
+    // with it, their texts still whole.
+    void growsWithTheWindow() {
+        QVERIFY(window->minimumSize() != window->maximumSize());
+        QVERIFY(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+        auto* tabs = window->findChild<QTabWidget*>();
+        tabs->setCurrentWidget(
+            window->findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"))->parentWidget());
+        auto* day = window->findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"));
+        const QSize before = window->size(), table = day->size();
+        window->resize(before + QSize(500, 300));
+        QTRY_COMPARE(window->size(), before + QSize(500, 300));
+        QTRY_VERIFY(day->width() >= table.width() + 450 && day->height() >= table.height() + 250);
+        QVERIFY2(fits::cutTexts(window.get()).isEmpty(),
+                 qPrintable(fits::cutTexts(window.get()).join(", ")));
+        window->resize(before);
+        QTRY_COMPARE(window->size(), before);
+    }
+
     void screenshot() {
-        window->findChild<QTabWidget*>()->setCurrentIndex(1);
+        window->findChild<QTabWidget*>()->setCurrentIndex(2);
         const QImage shot = window->grab().toImage();
         QCOMPARE(shot.size(), window->size());
         const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
         if (!dir.isEmpty())
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < 5; ++i) {
                 window->findChild<QTabWidget*>()->setCurrentIndex(i);
                 window->grab().save(QString::fromLocal8Bit(dir) +
                                     QStringLiteral("/teacher%1.png").arg(i));
@@ -390,7 +472,7 @@ private slots:
                                         .arg(i)
                                         .arg(window->devicePixelRatio()));
         }
-        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(2);
         auto* notYet = find<QListWidget>(QStringLiteral("まだ れんしゅうして いない こ"));
         QVERIFY(notYet && notYet->isVisible());
         QStringList missing;
@@ -410,7 +492,7 @@ private slots:
                  qPrintable(QStringLiteral("%1 > %2")
                                 .arg(day->horizontalHeader()->length())
                                 .arg(day->viewport()->width())));
-        const QString tip = day->item(0, 7)->toolTip();
+        const QString tip = day->item(0, 6)->toolTip();
         QCOMPARE(tip.count(QStringLiteral("×")), 40);
         window->findChild<QDateEdit*>(QStringLiteral("ひづけ"))->setDate(kDay);
         QVERIFY(settled(*window));
@@ -541,13 +623,7 @@ private slots:
             find<QPushButton>(QStringLiteral("よみなおす"))->click();
             QVERIFY(window->waiting());
             QVERIFY(stop->isVisible());
-            QVERIFY2(fits::cutTexts(window.get()).isEmpty(),
-                     qPrintable(fits::cutTexts(window.get()).join(", ")));
-            const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
-            if (!dir.isEmpty())
-                window->grab().save(
-                    QString::fromLocal8Bit(dir) +
-                    QStringLiteral("/teacher-waiting-x%1.png").arg(window->devicePixelRatio()));
+            QVERIFY(wholeAndKept(window.get(), "teacher-waiting"));
             QTest::qWait(300);
             QVERIFY(window->waiting());
             QElapsedTimer clock;
@@ -602,6 +678,181 @@ private slots:
         QVERIFY2(w.message().contains(QStringLiteral("つながりません")), qPrintable(w.message()));
         QCOMPARE(w.findChild<QTableWidget*>(QStringLiteral("ひの れんしゅう"))->rowCount(), 0);
         QCOMPARE(w.findChild<QListWidget*>()->count(), 0);
+    }
+
+    // The board: each child's best of the day against the grade's target (1:30 for grade 3),
+    // the day's median, and a child chosen there shown on the child's page.
+    void boardShowsTheClass() {
+        window->showBoard(kDay.addDays(-13), kDay);
+        QVERIFY(settled(*window));
+        auto* grid = window->findChild<QTableWidget*>(QStringLiteral("クラスの ボード"));
+        QVERIFY(grid);
+        const ClassBoard& b = window->board()->board();
+        QCOMPARE(b.days, (QList<QDate>{kDay.addDays(-1), kDay}));
+        QCOMPARE(b.track, (Track{12, 100}));
+        const int last = grid->columnCount() - 1;
+        auto row = [&](const QString& name) {
+            const QList<QTableWidgetItem*> found = grid->findItems(name, Qt::MatchExactly);
+            return found.isEmpty() ? -1 : found.front()->row();
+        };
+        const int t = row(QStringLiteral("たろう")), h = row(QStringLiteral("はなこ"));
+        QVERIFY(t >= 0 && h >= 0);
+        QCOMPARE(grid->item(t, last)->text(), QStringLiteral("2:01"));  // not the 2:10
+        QCOMPARE(grid->item(t, last - 1)->text(), QStringLiteral("2:20"));
+        QCOMPARE(grid->item(h, last)->text(), QStringLiteral("1:58"));
+        QCOMPARE(grid->item(h, last)->background().color(), QColor(0xf6, 0xc4, 0xc4));  // far
+        const int median = row(QStringLiteral("まんなか"));
+        QCOMPARE(median, grid->rowCount() - 3);
+        QCOMPARE(grid->item(median, last)->text(), QStringLiteral("2:00"));  // 119.5 s
+        QCOMPARE(grid->item(t, 1)->text(), QStringLiteral("0:19 はやく"));
+        emit grid->cellActivated(h, 0);
+        auto* combo = find<QComboBox>(QStringLiteral("こども"));
+        QCOMPARE(combo->currentData().toLongLong(), hanako);
+        QVERIFY(combo->isVisible());
+        QVERIFY(settled(*window));
+        QVERIFY(window->findChild<QTableWidget*>(QStringLiteral("こどもの きろく"))->rowCount() >
+                0);
+        window->findChild<QTabWidget*>()->setCurrentIndex(0);
+        QVERIFY(wholeAndKept(window.get(), "teacher-board"));
+    }
+
+    // Runs sent by a machine appear on the open board within 2 s, heard of through the
+    // server's notifications; a fact missed on a third day puts the child on the list of who
+    // needs help, and the entry opens the child's page.
+    void liveRunsAppear() {
+        auto* live = window->findChild<QLabel*>(QStringLiteral("ボードの つながり"));
+        window->listen(SchoolConfig{"t", "3年2組", "verify-full"});
+        QTRY_VERIFY_WITH_TIMEOUT(live->text().contains(QStringLiteral("すぐに")), 10000);
+        QVERIFY(settled(*window));
+        QSignalSpy read(window.get(), &TeacherWindow::liveRead);
+        PgStore machine(SchoolConfig{"m", "3年2組", "verify-full"}, "machine");
+        QList<Run> sent;
+        for (int back : {2, 3}) {
+            Run r = makeRun(taro, QTime(9, 0), 110, {{7, 8, 3}});
+            r.started = r.started.addDays(-back);
+            sent << r;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        for (const Run& r : sent) QVERIFY(machine.keep(r));
+        QTRY_VERIFY_WITH_TIMEOUT(read.count() == 2, 5000);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        for (const QList<QVariant>& args : read) QVERIFY(args.at(1).toBool());
+        QCOMPARE(window->board()->board().days.size(), 4);
+        // The names added by the tests before have never practised: absent, each of them.
+        auto* help = window->findChild<QTableWidget*>(QStringLiteral("てだすけが いる こ"));
+        QStringList taros;
+        int row = -1;
+        for (int i = 0; i < help->rowCount(); ++i)
+            if (help->item(i, 0)->text() == QStringLiteral("たろう")) {
+                taros << help->item(i, 1)->text();
+                row = i;
+            }
+        QCOMPARE(taros, QStringList{QStringLiteral("「7 × 8」を 3にち まちがえました")});
+        QVERIFY(!help->findItems(QStringLiteral("やすんで"), Qt::MatchContains).isEmpty());
+        emit help->cellActivated(row, 1);
+        QCOMPARE(find<QComboBox>(QStringLiteral("こども"))->currentData().toLongLong(), taro);
+        QVERIFY(settled(*window));
+        window->findChild<QTabWidget*>()->setCurrentIndex(0);
+    }
+
+    // Another class's runs are never told here, and a notification forged on this class's
+    // channel for another class's run shows nothing: the run is read through the teacher's
+    // own rights, which do not reach it.
+    void anotherClassShowsNothing() {
+        QVERIFY(pg.admin(
+            QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = "
+                           "'m2') THEN CREATE ROLE m2 LOGIN PASSWORD 'pm2' IN ROLE "
+                           "hyakumasu_machine; END IF; END $$;"
+                           "INSERT INTO classes (name, machine_role, teacher_role) VALUES "
+                           "('3年3組', 'm2', 'm2') ON CONFLICT DO NOTHING;")));
+        pg.writeLogins({{"m", "m", "pm"},
+                        {"t", "t", "pt"},
+                        {"m2", "m2", "pm2"},
+                        {"away", "t", "pt", PgCluster::freePort()}});
+        QSignalSpy read(window.get(), &TeacherWindow::liveRead);
+        const qsizetype before = window->board()->runs().size();
+        PgStore other(SchoolConfig{"m2", "3年3組", "verify-full"}, "other");
+        QVERIFY(other.open());
+        const Run theirs = makeRun(0, QTime(10, 0), 60, {});
+        QVERIFY(other.keep(theirs));
+        const QString ours =
+            pg.value(QStringLiteral("SELECT id FROM classes WHERE name = '3年2組'"));
+        const QString theirsClass =
+            pg.value(QStringLiteral("SELECT id FROM classes WHERE name = '3年3組'"));
+        QVERIFY(pg.admin(QStringLiteral("SELECT pg_notify('hyakumasu_class_%1', '%2 %3')")
+                             .arg(ours, theirsClass, theirs.id)));
+        QVERIFY(pg.admin(QStringLiteral("SELECT pg_notify('hyakumasu_class_%1', '%1 %2')")
+                             .arg(ours, theirs.id)));
+        QTRY_VERIFY_WITH_TIMEOUT(read.count() == 1, 5000);
+        QCOMPARE(read.at(0).at(0).toString(), theirs.id);
+        QVERIFY(!read.at(0).at(1).toBool());
+        QTest::qWait(300);
+        QCOMPARE(read.count(), 1);  // the other class's own notice, and the payload naming it
+        QCOMPARE(window->board()->runs().size(), before);
+    }
+
+    // The server restarted while the board is open: said on the board, and once it is back the
+    // board listens again and catches up with what came meanwhile.
+    void serverRestartedUnderTheBoard() {
+        auto* live = window->findChild<QLabel*>(QStringLiteral("ボードの つながり"));
+        QVERIFY(live->text().contains(QStringLiteral("すぐに")));
+        QVERIFY(pg.stop());
+        QTRY_VERIFY_WITH_TIMEOUT(live->text().contains(QStringLiteral("きれました")), 10000);
+        QVERIFY(!live->styleSheet().isEmpty());
+        QVERIFY(pg.startServer());
+        PgStore machine(SchoolConfig{"m", "3年2組", "verify-full"}, "machine");
+        Run late = makeRun(hanako, QTime(15, 0), 80, {});
+        QVERIFY(machine.keep(late));
+        QTRY_VERIFY_WITH_TIMEOUT(live->text().contains(QStringLiteral("すぐに")), 10000);
+        auto has = [&](const QString& id) {
+            for (const Run& r : window->board()->runs())
+                if (r.id == id) return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(has(late.id), 10000);
+        Run later = makeRun(hanako, QTime(15, 30), 79, {});
+        QVERIFY(machine.keep(later));
+        QTRY_VERIFY_WITH_TIMEOUT(has(later.id), 2000);
+        QVERIFY(settled(*window));
+        QCOMPARE(window->board()->board().rows[1].cells.back().seconds, 79);
+    }
+
+    // The pages: one A4 page per child for home (name, best time, facts to practise, a line
+    // to sign), and the class on one A4 page across the paper.
+    void pagesForHomeAndClass() {
+        const QString home = files.filePath(QStringLiteral("home.pdf"));
+        const QString whole = files.filePath(QStringLiteral("class.pdf"));
+        QCOMPARE(window->saveHomePdf(home), QString());
+        QCOMPARE(window->saveClassPdf(whole), QString());
+        const int children = int(window->board()->board().rows.size());
+        QCOMPARE(pdf::pages(home), children);
+        const QString first = pdf::text(home, 1);
+        QVERIFY2(first.contains(QStringLiteral("さんの れんしゅう")) &&
+                     first.contains(QStringLiteral("サイン")) &&
+                     first.contains(QStringLiteral("まだ れんしゅうして いません")),
+                 qPrintable(first));
+        QString taroPage;
+        for (int i = 1; i <= children; ++i)
+            if (pdf::text(home, i).contains(QStringLiteral("たろう さん")))
+                taroPage = pdf::text(home, i);
+        QVERIFY2(taroPage.contains(QStringLiteral("7 × 8")) &&
+                     taroPage.contains(QStringLiteral("いちばん はやかった じかん")) &&
+                     taroPage.contains(QStringLiteral("1:50")) &&
+                     taroPage.contains(QStringLiteral("めあて 1:30")),
+                 qPrintable(taroPage));
+        QCOMPARE(pdf::pages(whole), 1);
+        QVERIFY2(pdf::run(QStringLiteral("pdfinfo"), {whole}).contains(QStringLiteral("842 x 595")),
+                 qPrintable(pdf::run(QStringLiteral("pdfinfo"), {whole})));
+        const QString text = pdf::text(whole);
+        QVERIFY(text.contains(QStringLiteral("たろう")) &&
+                text.contains(QStringLiteral("はなこ")) &&
+                text.contains(QStringLiteral("まんなか")));
+        const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
+        if (!dir.isEmpty()) {
+            pdf::page(whole, 60).save(QString::fromLocal8Bit(dir) + "/board-class-page.png");
+            pdf::page(home, 60).save(QString::fromLocal8Bit(dir) + "/board-home-page.png");
+        }
     }
 
     void cleanupTestCase() {

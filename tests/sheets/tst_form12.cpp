@@ -75,6 +75,8 @@ void TestForm12::aPrintRunHandsOverToTheSheet_data() {
     QTest::newRow("problem sheet, unit 4") << 3 << 0 << "";
     QTest::newRow("problem sheet, unit 14") << 3 << 31 << "";
     QTest::newRow("problem sheet, unit 20") << 3 << 49 << "";
+    QTest::newRow("square sheet of 20, unit 1") << 2 << unitselect::buttonCount + 10 << "たし算";
+    QTest::newRow("problem sheet of 10, unit 16") << 3 << unitselect::buttonCount + 9 << "";
 }
 
 void TestForm12::aPrintRunHandsOverToTheSheet() {
@@ -94,6 +96,11 @@ void TestForm12::aPrintRunHandsOverToTheSheet() {
     QCOMPARE(f->Command1->backColour(), 0xC0FFC0u);
     QVERIFY(buttonsVisible(f));
     QVERIFY(!f->sheet.items().empty());
+    // The printed number brings back the sheet's count with its problems.
+    const auto n = sheetnumber::decode(f->sheetNo->text());
+    QVERIFY(n);
+    QCOMPARE(n->count, sheets::printed(p.m));
+    QCOMPARE(n->list, menumode == 3);
 }
 
 void TestForm12::viewsSwitchAndRedrawFromAClearedDrawing() {
@@ -444,12 +451,15 @@ void TestForm12::aTypedNumberBringsItsSheetBack_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("why");  // empty: the number's sheet is shown
     const sheetnumber::Number grid{7, false, 1234}, list{18, true, 99};
+    const sheetnumber::Number gridOf10{2, false, 77, 10}, listOf20{15, true, 5, 20};
     QString wrongCheck = sheetnumber::encode(grid);
     wrongCheck[5] = wrongCheck[5] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     QTest::newRow("a grid's number as printed") << 2 << sheetnumber::printed(grid) << "";
     QTest::newRow("a list's number, small letters and blanks, from a grid")
         << 2 << sheetnumber::encode(list).toLower().insert(3, QLatin1Char(' ')) << "";
     QTest::newRow("a grid's number from a list") << 3 << sheetnumber::encode(grid) << "";
+    QTest::newRow("a grid of 10's number") << 2 << sheetnumber::encode(gridOf10) << "";
+    QTest::newRow("a list of 20's number") << 2 << sheetnumber::encode(listOf20) << "";
     QTest::newRow("one character mistyped")
         << 2 << wrongCheck << "ばんごうが ちがいます。もういちど みてください。";
     QTest::newRow("too short") << 3 << "3F7K"
@@ -489,6 +499,7 @@ void TestForm12::aTypedNumberBringsItsSheetBack() {
     sheetnumber::makeset(*n, again);
     QVERIFY(sameSet(p.m, again));
     QCOMPARE(int(p.m.menumode), n->list ? 3 : 2);
+    QCOMPARE(int(p.m.probcount), n->count);
     QCOMPARE(p.m.sheetno, sheetnumber::encode(*n));
     QCOMPARE(f->sheetNo->text(), sheetnumber::printed(*n));
     QCOMPARE(f->Label1->text(), n->list ? QString() : sheets::operationName(n->unit));

@@ -254,10 +254,18 @@ void TestPrintCups::printsOnTheDefaultPrinter() {
         QVERIFY(pdf::pixelsOf(answerPage, pdf::Ink::Red) > 1000);
         QVERIFY(pdf::pixelsOf(problemPage, pdf::Ink::Blue) > 100);
     } else {
-        const int problemInk = pdf::pixelsOf(problemPage, pdf::Ink::Dark);
-        const int answerInk = pdf::pixelsOf(answerPage, pdf::Ink::Dark);
-        QVERIFY2(answerInk > problemInk * 1.15,
-                 qPrintable(QStringLiteral("%1 %2").arg(problemInk).arg(answerInk)));
+        // Ink the answers add to the lines; the problem page's own marks (corners, its number's
+        // code, the boxes) are not on the answer page, so only new ink counts.
+        QCOMPARE(answerPage.size(), problemPage.size());
+        int added = 0, kept = 0;
+        for (int y = 0; y < answerPage.height(); ++y)
+            for (int x = 0; x < answerPage.width(); ++x) {
+                if (answerPage.pixelColor(x, y).lightness() >= 128) continue;
+                const bool before = problemPage.pixelColor(x, y).lightness() < 128;
+                added += !before;
+                kept += before;
+            }
+        QVERIFY2(added > kept * 0.15, qPrintable(QStringLiteral("%1 %2").arg(kept).arg(added)));
     }
 
     // At physical size: the sheet's 11 squares of 700 twips across the top grid line are
@@ -265,18 +273,20 @@ void TestPrintCups::printsOnTheDefaultPrinter() {
     const QImage fine = pdf::page(problems, 144);
     if (menumode == 2) {
         int darkest = 0, left = -1, right = -1;
+        // The longest unbroken dark line of the upper half: the grid's top line, not the row
+        // through the page's corner marks or its number's code beside it.
         for (int y = 0; y < fine.height() / 2; ++y) {
-            int run = 0, first = -1, last = -1;
-            for (int x = 0; x < fine.width(); ++x)
-                if (fine.pixelColor(x, y).lightness() < 100) {
-                    if (first < 0) first = x;
-                    last = x;
-                    ++run;
+            int first = -1;
+            for (int x = 0; x <= fine.width(); ++x) {
+                const bool dark = x < fine.width() && fine.pixelColor(x, y).lightness() < 100;
+                if (dark && first < 0) first = x;
+                if (dark || first < 0) continue;
+                if (x - first > darkest) {
+                    darkest = x - first;
+                    left = first;
+                    right = x - 1;
                 }
-            if (run > darkest) {
-                darkest = run;
-                left = first;
-                right = last;
+                first = -1;
             }
         }
         const double inches = double(right - left) / 144;

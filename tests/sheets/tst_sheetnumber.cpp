@@ -95,6 +95,40 @@ private slots:
         QVERIFY(swapsCaught * 10 >= swaps * 9);
     }
 
+    // Sheets of 20 and 10 problems have numbers of their own, which bring back the count and
+    // the same problems as the last 20 or 10 of the hundred; numbers printed before them keep
+    // their sheets.
+    void smallSheetsHaveNumbersOfTheirOwn() {
+        struct Case {
+            int unit;
+            bool list;
+            int count;
+        };
+        const Case cases[] = {{1, false, 10},  {1, false, 20}, {2, false, 10}, {9, false, 20},
+                              {13, false, 10}, {6, true, 20},  {16, true, 10}};
+        SeededRandom rng(8);
+        for (const Case& c : cases) {
+            QVERIFY(sheetnumber::hasSheet(c.unit, c.list, c.count));
+            const auto n = sheetnumber::draw(c.unit, c.list, rng, c.count);
+            const auto back = sheetnumber::decode(sheetnumber::encode(n));
+            QVERIFY2(back, qPrintable(sheetnumber::encode(n)));
+            QCOMPARE(*back, n);
+            Module1 small, whole;
+            sheetnumber::makeset(n, small);
+            sheetnumber::makeset({c.unit, c.list, n.seed}, whole);
+            QVERIFY(sameSet(small, whole));
+            QVERIFY(sheetnumber::encode(n) != sheetnumber::encode({c.unit, c.list, n.seed}));
+        }
+        // No sheet of 30 or 50, nor of 20 for a unit without one.
+        QVERIFY(!sheetnumber::hasSheet(1, false, 30));
+        QVERIFY(!sheetnumber::hasSheet(4, false, 20));
+        QVERIFY(!sheetnumber::hasSheet(14, true, 10));
+        // Pinned: a change of the format would turn printed sheets into others.
+        QCOMPARE(sheetnumber::encode({7, false, 99999}), QStringLiteral("953NZU"));
+        QCOMPARE(sheetnumber::encode({17, true, 4242}), QStringLiteral("KJ66LW"));
+        QCOMPARE(sheetnumber::encode({1, false, 4242, 10}), QStringLiteral("H266LK"));
+    }
+
     void typedForms_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("read");
@@ -110,11 +144,10 @@ private slots:
         QTest::newRow("letter O") << QStringLiteral("O") + n.mid(1) << false;
         QTest::newRow("digit 1") << n.left(5) + QLatin1Char('1') << false;
         QTest::newRow("full-width") << QStringLiteral("２３４５６７") << false;
-        // Well-formed numbers of sheets that do not exist: unit 14 and the hundred-problem units
-        // have no grid, units 0 and 21 to 31 nothing.
-        QTest::newRow("unit 14 grid") << sheetnumber::encode({14, false, 5}) << false;
-        QTest::newRow("unit 15 grid") << sheetnumber::encode({15, false, 5}) << false;
-        QTest::newRow("unit 0") << sheetnumber::encode({0, true, 5}) << false;
+        // Well-formed numbers of sheets that do not exist: unit 0 and the last code are no
+        // sheet's (the other codes without a whole sheet number the sheets of 20 and 10).
+        QTest::newRow("unit 0 grid") << sheetnumber::encode({0, false, 5}) << false;
+        QTest::newRow("unit 0 list") << sheetnumber::encode({0, true, 5}) << false;
         QTest::newRow("unit 31") << sheetnumber::encode({31, true, 5}) << false;
     }
     void typedForms() {

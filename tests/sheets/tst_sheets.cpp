@@ -73,6 +73,8 @@ private slots:
     void lineTexts_data();
     void lineTexts();
     void operationNames();
+    void smallSheetsHoldTheirProblemsOnly_data();
+    void smallSheetsHoldTheirProblemsOnly();
 };
 
 void TestSheets::squareSheetCounts_data() {
@@ -265,6 +267,58 @@ void TestSheets::operationNames() {
                              : unit <= 13 ? names[2]
                                           : QString();
         QCOMPARE(sheets::operationName(unit), want);
+    }
+}
+
+void TestSheets::smallSheetsHoldTheirProblemsOnly_data() {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("probcount");
+    QTest::addColumn<int>("onSheet");
+    QTest::newRow("grid of 10") << 1 << 10 << 10;
+    QTest::newRow("grid of 20") << 12 << 20 << 20;
+    QTest::newRow("list of 10") << 16 << 10 << 10;
+    QTest::newRow("list of 20, grid unit") << 6 << 20 << 20;
+    // A plan of 30 prints the hundred, as every sheet did before there were smaller ones.
+    QTest::newRow("grid, plan of 30") << 2 << 30 << 100;
+    QTest::newRow("list, plan of 50") << 17 << 50 << 100;
+}
+
+// The cells of the problems left out are marked "×" in both views, only the sheet's own get an
+// answer; a list holds only its own lines, from the first, in the set's order.
+void TestSheets::smallSheetsHoldTheirProblemsOnly() {
+    QFETCH(int, unit);
+    QFETCH(int, probcount);
+    QFETCH(int, onSheet);
+    Module1 m = setOf(unit);
+    m.probcount = static_cast<std::int16_t>(probcount);
+    const int first = 101 - onSheet;
+    if (unit <= 13) {
+        const auto at = [&](int k) {
+            return std::pair{1500.0 + 700 * m.cellx[k], 1200.0 + 700 * m.celly[k]};
+        };
+        const auto marks = texts(squareSheet(m, false), sheets::black);
+        QCOMPARE(int(marks.size()), 100 - onSheet);
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            QCOMPARE(marks[i].text, QStringLiteral("×"));
+            QCOMPARE(std::pair(marks[i].x, marks[i].y), at(static_cast<int>(i) + 1));
+        }
+        const auto values = texts(squareSheet(m, true), sheets::valueRed);
+        QCOMPARE(int(values.size()), onSheet);
+        for (int k = first; k <= 100; ++k) {
+            const auto& v = values[static_cast<std::size_t>(k - first)];
+            QCOMPARE(v.y, at(k).second);
+            QCOMPARE(v.text.trimmed().toInt(), squares::answer(unit, m.numa[k], m.numb[k]));
+        }
+    }
+    for (int viewmode : {1, 2}) {
+        sheets::Drawing d;
+        sheets::suuji3(d, m, viewmode);
+        const auto lines = texts(d, sheets::black);
+        QCOMPARE(int(lines.size()), onSheet);
+        QCOMPARE(lines.front().y, 400.0);
+        for (int k = first; k <= 100; ++k)
+            QCOMPARE(lines[static_cast<std::size_t>(k - first)].text,
+                     sheets::lineText(m, k, viewmode == 2));
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/module1.h"
 #include "shell/screenfit.h"
+#include "shell/sheetnumber.h"
 #include "shell/twips.h"
 #include "shell/unitselect.h"
 
@@ -8,7 +9,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
+
+namespace {
+bool overlap(const twips::Rect& a, const twips::Rect& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+}  // namespace
 
 using unitselect::buttons;
 
@@ -135,12 +144,17 @@ void ShellLogic::everyUnitOneToTwentyHasButtons() {
 void ShellLogic::visibleButtonsPerWayOfWorking_data() {
     QTest::addColumn<int>("menumode");
     QTest::addColumn<QList<int>>("visible");
+    QTest::addColumn<std::set<int>>("smallUnits");  // units with a "20" and a "10" in place
     QList<int> all;
     for (int i = 0; i < unitselect::buttonCount; ++i) all << i;
-    QTest::newRow("practice") << 1 << all;
-    QTest::newRow("square sheet") << 2 << QList<int>{0, 1, 2, 5, 8, 11, 14, 15, 16, 19, 22, 25, 28};
-    QTest::newRow("problem sheet") << 3 << QList<int>{0,  1,  2,  5,  8,  11, 14, 15, 16, 19,
-                                                      22, 25, 28, 31, 34, 37, 40, 43, 46, 49};
+    const std::set<int> freeRows = {6, 11, 13, 15, 16};
+    QTest::newRow("practice") << 1 << all << freeRows;
+    QTest::newRow("square sheet") << 2 << QList<int>{0, 1, 2, 5, 8, 11, 14, 15, 16, 19, 22, 25, 28}
+                                  << std::set<int>{1, 2, 3, 6, 9, 10, 11, 12, 13};
+    QTest::newRow("problem sheet")
+        << 3
+        << QList<int>{0, 1, 2, 5, 8, 11, 14, 15, 16, 19, 22, 25, 28, 31, 34, 37, 40, 43, 46, 49}
+        << freeRows;
 }
 
 void ShellLogic::visibleButtonsPerWayOfWorking() {
@@ -151,8 +165,28 @@ void ShellLogic::visibleButtonsPerWayOfWorking() {
     for (int i = 0; i < unitselect::buttonCount; ++i)
         if (layout.visible[i]) shown << i;
     QCOMPARE(shown, visible);
-    // "20" and "10" only on screen: a printed sheet is always the whole hundred.
-    for (bool v : layout.smallVisible) QCOMPARE(v, menumode == 1);
+    // "20" and "10" where the way of working leaves room beside a unit's buttons, each button
+    // clear of every other one shown; a printed one has a sheet of its own.
+    QFETCH(std::set<int>, smallUnits);
+    std::map<int, int> counts;
+    for (int i = 0; i < unitselect::smallCount; ++i) {
+        if (!layout.smallVisible[i]) continue;
+        const auto& s = unitselect::smallButtons[i];
+        counts[s.unit] += s.probcount;
+        for (int j : shown) {
+            twips::Rect b = buttons[j].place;
+            b.width = layout.buttonWidth[j];
+            QVERIFY2(!overlap(s.place, b), buttons[j].caption);
+        }
+        if (menumode > 1) QVERIFY(sheetnumber::hasSheet(s.unit, menumode == 3, s.probcount));
+    }
+    std::set<int> small;
+    for (const auto& [unit, sum] : counts) {
+        QCOMPARE(sum, 30);
+        small.insert(unit);
+    }
+    QCOMPARE(small, smallUnits);
+    QCOMPARE(layout.morePanel, menumode == 1);
     if (menumode == 1) return;
     // Printing offers one 100-problem button per unit.
     std::set<int> units;
@@ -271,12 +305,7 @@ void ShellLogic::largeDisplayNeedsRoomToShow() {
     QTEST(screenfit::enlargementShows(QSizeF(792, 560), 1.25, frame, room), "shows");
 }
 
-namespace {
-bool overlap(const twips::Rect& a, const twips::Rect& b) {
-    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
-           b.top < a.top + a.height;
-}
-}  // namespace
+namespace {}  // namespace
 
 void ShellLogic::smallCountsStandInFreeRoomRightOfTheirThirty() {
     for (int i = 0; i < unitselect::smallCount; ++i) {
@@ -293,16 +322,36 @@ void ShellLogic::smallCountsStandInFreeRoomRightOfTheirThirty() {
         QCOMPARE(s.place.width, thirty->place.width);
         QCOMPARE(s.place.left, thirty->place.left + (s.probcount == 20 ? 960 : 1920));
         QVERIFY(s.place.left + s.place.width <= 11880 && s.place.top + s.place.height <= 8400);
-        // Nothing of the window lies under it.
-        for (const auto& b : buttons) QVERIFY2(!overlap(s.place, b.place), s.caption);
         QVERIFY(!overlap(s.place, unitselect::backButton));
         QVERIFY(!overlap(s.place, unitselect::howToIcon));
+        // On screen nothing of the window lies under it (the sheets' layouts: above).
+        if (!(s.modes & 1)) continue;
+        for (const auto& b : buttons) QVERIFY2(!overlap(s.place, b.place), s.caption);
         for (int j = 0; j < i; ++j) QVERIFY(!overlap(s.place, unitselect::smallButtons[j].place));
         QVERIFY(unitselect::offers(s.unit, s.probcount));
     }
+    // The panel's opener lies in free room; the panel holds its rows, and every unit with a
+    // choice of count gets "20" and "10" on screen in one place or the other.
+    namespace more = unitselect::morepanel;
+    for (const auto& b : buttons) QVERIFY(!overlap(more::opener, b.place));
+    for (const auto& l : unitselect::labels) QVERIFY(!overlap(more::opener, l.place));
+    const auto inside = [](const twips::Rect& r, const twips::Rect& f) {
+        return r.left >= f.left && r.top >= f.top && r.left + r.width <= f.left + f.width &&
+               r.top + r.height <= f.top + f.height;
+    };
+    QVERIFY(inside(more::frame, {0, 0, 11880, 8400}));
+    QVERIFY(!overlap(more::frame, more::opener));
+    for (std::size_t row = 0; row < more::units.size(); ++row)
+        for (int count : {20, 10}) QVERIFY(inside(more::button(row, count), more::frame));
+    for (const auto& b : buttons) {
+        if (b.probcount != 30) continue;
+        QVERIFY(unitselect::offers(b.unit, 20));
+        QVERIFY(unitselect::offers(b.unit, 10));
+    }
     QVERIFY(unitselect::offers(14, 30));
-    QVERIFY(!unitselect::offers(14, 10));
+    QVERIFY(unitselect::offers(14, 10));
     QVERIFY(!unitselect::offers(4, 20));
+    QVERIFY(!unitselect::offers(20, 30));
 }
 
 QTEST_APPLESS_MAIN(ShellLogic)

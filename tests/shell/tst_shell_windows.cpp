@@ -46,6 +46,7 @@ private slots:
     void unitSelectionOffersTheButtonsOfTheWayOfWorking();
     void unitButtonsOpenTheirDrillWindow_data();
     void unitButtonsOpenTheirDrillWindow();
+    void morePanelOpensOverTheWindowAndCloses();
     void backButtonsReturn();
     void owariEndsTheProgram();
     void closingTheLastVisibleWindowEndsTheProgram();
@@ -208,6 +209,15 @@ void ShellWindows::unitButtonsOpenTheirDrillWindow_data() {
     QTest::newRow("unit 6 twenty") << 1 << small + 0 << 6 << 20 << int(FormId::Form8);
     QTest::newRow("unit 13 ten") << 1 << small + 5 << 13 << 10 << int(FormId::Form8);
     QTest::newRow("unit 16 ten") << 1 << small + 9 << 16 << 10 << int(FormId::Form10);
+    QTest::newRow("square sheet unit 1 twenty") << 2 << small + 10 << 1 << 20 << int(FormId::Form8);
+    QTest::newRow("square sheet unit 12 ten") << 2 << small + 21 << 12 << 10 << int(FormId::Form8);
+    QTest::newRow("problem sheet unit 15 twenty")
+        << 3 << small + 6 << 15 << 20 << int(FormId::Form10);
+    // Then the panel's, each row a unit's "20" and "10".
+    const int panel = small + unitselect::smallCount;
+    QTest::newRow("panel unit 1 ten") << 1 << panel + 1 << 1 << 10 << int(FormId::Form8);
+    QTest::newRow("panel division twenty") << 1 << panel + 12 << 14 << 20 << int(FormId::Form8);
+    QTest::newRow("panel unit 20 ten") << 1 << panel + 21 << 20 << 10 << int(FormId::Form10);
 }
 
 void ShellWindows::unitButtonsOpenTheirDrillWindow() {
@@ -218,9 +228,11 @@ void ShellWindows::unitButtonsOpenTheirDrillWindow() {
     p.m.menumode = menumode;
     p.m.sizemode = 1;
     auto* units = p.show<Form9>(FormId::Form9);
-    QPushButton* button = index < unitselect::buttonCount
-                              ? units->Command1[index]
-                              : units->Command3[index - unitselect::buttonCount];
+    const int small = index - unitselect::buttonCount, panel = small - unitselect::smallCount;
+    if (panel >= 0) QTest::mouseClick(units->Command4, Qt::LeftButton);
+    QPushButton* button = small < 0   ? units->Command1[index]
+                          : panel < 0 ? units->Command3[small]
+                                      : units->Command5[panel];
     QVERIFY(button->isVisible());
     QTest::mouseClick(button, Qt::LeftButton);
     QTEST(int(p.m.unitno), "unit");
@@ -228,6 +240,47 @@ void ShellWindows::unitButtonsOpenTheirDrillWindow() {
     QVERIFY(!p.forms.loaded(FormId::Form9));
     QVERIFY(p.forms.loaded(FormId(form))->isVisible());
     QCOMPARE(p.visibleCount(), 1);
+}
+
+// The panel of more "20" and "10" opens over the window and closes as a menu does, and a press
+// on it never reaches the buttons it covers.
+void ShellWindows::morePanelOpensOverTheWindowAndCloses() {
+    Program p;
+    p.m.menumode = 1;
+    p.m.sizemode = 1;
+    auto* units = p.show<Form9>(FormId::Form9);
+    const auto open = [&] {
+        QTest::mouseClick(units->Command4, Qt::LeftButton);
+        QVERIFY(units->Frame1->isVisible());
+        for (auto* b : units->Command5) QVERIFY(b->isVisible());
+    };
+    QVERIFY(!units->Frame1->isVisible());
+    open();
+    QTest::mouseClick(units->Command4, Qt::LeftButton);  // the opener again
+    QVERIFY(!units->Frame1->isVisible());
+    open();
+    QTest::keyClick(units, Qt::Key_Escape);
+    QVERIFY(!units->Frame1->isVisible());
+    QVERIFY(units->isVisible());
+    open();
+    // On the panel's margin, above a unit button it covers: nothing is opened, it stays open.
+    const QPoint margin = units->Frame1->geometry().topLeft() + QPoint(3, 3);
+    QWidget* under = units->childAt(margin);
+    QCOMPARE(under, static_cast<QWidget*>(units->Frame1));
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(units, margin));
+    QVERIFY(units->Frame1->isVisible());
+    QCOMPARE(p.m.unitno, 0);
+    // Beside it, on the window: it closes.
+    QTest::mouseClick(units, Qt::LeftButton, {}, QPoint(4, units->height() - 4));
+    QVERIFY(!units->Frame1->isVisible());
+    QVERIFY(units->isVisible());
+    // Not when printing: those sheets have their own buttons.
+    for (int mode : {2, 3}) {
+        p.forms.unload(FormId::Form9);
+        p.m.menumode = static_cast<std::int16_t>(mode);
+        units = p.show<Form9>(FormId::Form9);
+        QVERIFY(!units->Command4->isVisible());
+    }
 }
 
 void ShellWindows::backButtonsReturn() {

@@ -1351,6 +1351,11 @@ private slots:
             pg.output().contains("runs_wrong_check") && pg.output().contains("runs_sheet_check"),
             qPrintable(pg.output()));
         QCOMPARE(pg.value("SELECT max(version) FROM schema_version", db), QStringLiteral("4"));
+        // The new table has the old one's triggers: the sender kept, the class's channel told.
+        QCOMPARE(pg.value("SELECT string_agg(tgname, ',' ORDER BY tgname) FROM pg_trigger WHERE "
+                          "tgrelid = 'runs'::regclass AND NOT tgisinternal",
+                          db),
+                 QStringLiteral("runs_machine,runs_notify"));
         QCOMPARE(pg.value("SELECT string_agg(id || ' ' || seq || ' ' || machine, ',' ORDER BY id) "
                           "FROM runs",
                           db),

@@ -81,6 +81,18 @@ const State states[] = {
     {"form9-squaresheet", [](Program& p) { return units(p, 2); }},
     {"form9-problemsheet", [](Program& p) { return units(p, 3); }},
     {"form9-large", [](Program& p) { return units(p, 1, 2); }},
+    {"form9-morepanel",
+     [](Program& p) {
+         Form9* f = units(p, 1);
+         f->Command4_Click();
+         return f;
+     }},
+    {"form9-morepanel-large",
+     [](Program& p) {
+         Form9* f = units(p, 1, 2);
+         f->Command4_Click();
+         return f;
+     }},
     {"form8-waiting", [](Program& p) { return openDrill<Form8>(p, FormId::Form8, 1, 100); }},
     {"form8-progress", [](Program& p) { return drillUnderWay(p, 1); }},
     {"form8-large", [](Program& p) { return drillUnderWay(p, 2); }},

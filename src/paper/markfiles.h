@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "paper/sheetreader.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace paper {
+
+// Exit status when some page gave no sheet.
+inline constexpr int somePageUnread = 3;
+
+// One page's line of JSON, without its end of line: the sheet and its marked cells, or the
+// error, the keys in a fixed order.
+QByteArray pageLine(const QString& file, int page, const Reading& reading);
+
+// Reads every page of every file and writes one JSON object a line to `out`, in the files'
+// and pages' order: 0 when every page gave a sheet, else somePageUnread.
+int markFiles(const QStringList& files, std::FILE* out = stdout);
+
+}  // namespace paper

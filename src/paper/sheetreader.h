@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "paper/digitreader.h"
+#include "paper/layout.h"
+#include "shell/sheetnumber.h"
+
+#include <QImage>
+#include <QString>
+
+#include <opencv2/core/mat.hpp>
+
+#include <optional>
+#include <vector>
+
+// Reads one page: finds the printed sheet in it by its corner marks and QR code, straightens
+// it, cuts every answer cell and marks it against the answer the sheet's number gives. A cell
+// is called right or wrong only when the digit reader is sure enough; everything else is left
+// for the teacher.
+namespace paper {
+
+enum class Mark { Right, Wrong, Empty, Unsure };
+const char* markName(Mark m);
+
+// Below these the reader's word is not taken (set from the benchmark's corpus).
+inline constexpr double rightAbove = 0.97;  // probability of the expected answer
+inline constexpr double wrongAbove = 0.95;  // confidence in a reading that is not the answer
+inline constexpr double timeAbove = 0.90;   // confidence in each number of the time box
+
+struct MarkedCell {
+    AnswerCell cell;
+    QString read;  // the digits read, "" when none
+    Mark mark = Mark::Unsure;
+};
+
+struct MarkedSheet {
+    sheetnumber::Number number;
+    std::vector<MarkedCell> cells;
+    std::optional<int> seconds;  // from the time box, when it is read with confidence
+    cv::Mat straight;            // the page straightened, 8 px to the mm, from the sheet's top left
+};
+
+// The straightened page: pixels per twip, and the place of a sheet's rectangle on it.
+inline constexpr double pixelsPerMm = 8;
+inline constexpr double pixelsPerTwip = pixelsPerMm * 25.4 / 1440;
+
+struct Reading {
+    std::optional<MarkedSheet> sheet;
+    QString error;  // a Japanese sentence when no sheet was read
+};
+
+class SheetReader {
+public:
+    explicit SheetReader(const DigitReader& digits) : digits_(digits) {}
+    Reading read(const QImage& page) const;
+    Reading read(const cv::Mat& grey) const;
+
+private:
+    const DigitReader& digits_;
+};
+
+// A cell's mark from the digit reader's reading.
+Mark markOf(const CellRead& read, const QString& expected);
+
+}  // namespace paper

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "paper/sheetreader.h"
+#include "records/run.h"
+#include "shell/worker.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+// The sheet as read: the straightened page with each answer cell outlined by its mark. A click
+// on a cell, or Space on the chosen one, changes its mark; Tab goes from cell to cell, the
+// unsure ones first.
+class PaperSheetView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PaperSheetView(QWidget* parent = nullptr);
+    void show(const QImage& page, std::vector<paper::MarkedCell> cells);
+    void clear();
+    const std::vector<paper::MarkedCell>& cells() const { return cells_; }
+    int chosen() const { return chosen_; }
+    void choose(int cell);
+    // The next mark of a cell, as a click gives it: right, wrong, empty, right again.
+    void turn(int cell);
+    // The cells in the order Tab visits them: unsure first, then in the sheet's order.
+    std::vector<int> visitOrder() const;
+    QRectF placeOf(int cell) const;  // in the view's pixels
+
+signals:
+    void changed();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    double scale() const;
+    QImage page_;
+    std::vector<paper::MarkedCell> cells_;
+    int chosen_ = -1;
+};
+
+// "かみの プリントを よみこむ": sheets scanned or photographed, read one after another, each
+// shown with its marks for the teacher to check and change, its time and its child; a sheet is
+// kept only when the teacher presses "のこす", with no cell left unsure.
+class PaperReviewWindow : public QWidget {
+    Q_OBJECT
+public:
+    // What the teacher confirmed: the run to keep as a paper run of the child.
+    struct Confirmed {
+        qint64 child = 0;
+        sheetnumber::Number number;
+        int seconds = 0;
+        std::vector<records::Fact> wrong;  // the problems marked wrong or left empty
+    };
+
+    PaperReviewWindow(const std::vector<records::Child>& children, qint64 child,
+                      QWidget* parent = nullptr);
+    ~PaperReviewWindow() override;
+
+    // Reads every page of the files off the window's thread, showing the first sheet found.
+    void read(const QStringList& files);
+    // Empty when the sheet shown was handed on to be kept, else why not.
+    QString keep();
+    void nextSheet();
+
+    PaperSheetView* view;
+    QPushButton* filesButton;  // "ファイルを えらぶ"
+    QLabel* status;            // what is read, and what is wrong with a page
+    QLabel* legend;
+    QComboBox* childBox;
+    QSpinBox* minutes;
+    QSpinBox* seconds;
+    QPushButton* keepButton;  // "のこす"
+    QPushButton* nextButton;  // "つぎの プリント"
+
+signals:
+    void confirmed(const PaperReviewWindow::Confirmed& run);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    struct Page {
+        QString file;
+        int page = 0;  // 1 first
+        std::optional<paper::MarkedSheet> sheet;
+        QImage straight;
+        QString error;
+    };
+    void readNext();
+    void arrived(Page page);
+    void showFirstWaiting();
+    void say();
+
+    Worker worker_{QStringLiteral("paper")};
+    std::vector<std::pair<QString, int>> toRead_;  // file and page, in order
+    std::size_t nextToRead_ = 0;
+    bool reading_ = false;
+    std::deque<Page> waiting_;
+    std::optional<Page> shown_;
+    int keptCount_ = 0;
+    QStringList problems_;  // pages that gave no sheet
+};
+
+Q_DECLARE_METATYPE(PaperReviewWindow::Confirmed)
