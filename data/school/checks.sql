@@ -102,3 +102,52 @@ CREATE OR REPLACE FUNCTION hyakumasu_name_ok(n text) RETURNS boolean
         AND n ~ '[^ \u00a0\u00ad\u1680\u180e\u2000-\u200d\u202f\u205f\u2060-\u2064\u3000\ufeff]',
         false)
 $$;
+
+-- A sheet in the program's compact form: a format byte 1, the unit, then for the hundred
+-- squares ten column and ten row headers (16-bit little-endian) and the hundred cells (one
+-- byte each, every cell once), for the hundred problems a hundred problems of 5 bytes (a and
+-- b 16-bit little-endian, the operation).
+CREATE OR REPLACE FUNCTION hyakumasu_sheet_ok(sheet bytea) RETURNS boolean
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    unit integer;
+    seen boolean[];
+    c integer;
+    at integer;
+BEGIN
+    IF sheet IS NULL OR length(sheet) < 2 OR get_byte(sheet, 0) <> 1 THEN
+        RETURN false;
+    END IF;
+    unit := get_byte(sheet, 1);
+    IF unit BETWEEN 1 AND 14 THEN
+        IF length(sheet) <> 142 THEN
+            RETURN false;
+        END IF;
+        FOR at IN 2 .. 40 BY 2 LOOP
+            IF get_byte(sheet, at) > 99 OR get_byte(sheet, at + 1) <> 0 THEN
+                RETURN false;
+            END IF;
+        END LOOP;
+        seen := array_fill(false, ARRAY[100]);
+        FOR at IN 42 .. 141 LOOP
+            c := get_byte(sheet, at);
+            IF c > 99 OR seen[c + 1] THEN
+                RETURN false;
+            END IF;
+            seen[c + 1] := true;
+        END LOOP;
+        RETURN true;
+    END IF;
+    IF unit NOT BETWEEN 15 AND 20 OR length(sheet) <> 502 THEN
+        RETURN false;
+    END IF;
+    FOR at IN 2 .. 497 BY 5 LOOP
+        IF get_byte(sheet, at) > 99 OR get_byte(sheet, at + 1) <> 0
+            OR get_byte(sheet, at + 2) > 99 OR get_byte(sheet, at + 3) <> 0
+            OR get_byte(sheet, at + 4) NOT BETWEEN 1 AND 4 THEN
+            RETURN false;
+        END IF;
+    END LOOP;
+    RETURN true;
+END
+$$;

@@ -4,7 +4,7 @@
 -- Read by schema.sql and by the step to version 3 alike (psql's \ir), once the runs have
 -- their machine column.
 
-CREATE FUNCTION runs_machine() RETURNS trigger LANGUAGE plpgsql AS $$
+CREATE OR REPLACE FUNCTION runs_machine() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF TG_OP = 'UPDATE' THEN
         NEW.machine := OLD.machine;

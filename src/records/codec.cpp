@@ -248,7 +248,42 @@ QString stampText(const QDateTime& t) {
     return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
+namespace {
+
+// The digits of text[at, at + n) as a number, or -1 when one is not a digit.
+int digits(const QString& text, int at, int n) {
+    int v = 0;
+    for (int i = at; i < at + n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// The server's form of a start, the one a school's thousands of rows come in
+// (2026-04-06T16:30:05.250, no zone), read without the general pattern.
+std::optional<std::optional<QDateTime>> serverStamp(const QString& text) {
+    if (text.size() != 23 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' ||
+        text[13] != u':' || text[16] != u':' || text[19] != u'.')
+        return std::nullopt;
+    const int y = digits(text, 0, 4), mo = digits(text, 5, 2), d = digits(text, 8, 2);
+    const int h = digits(text, 11, 2), mi = digits(text, 14, 2), s = digits(text, 17, 2);
+    const int ms = digits(text, 20, 3);
+    if (std::min({y, mo, d, h, mi, s, ms}) < 0) return std::nullopt;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, s, ms);
+    if (!date.isValid() || !time.isValid()) return std::optional<QDateTime>{};
+    const QDateTime t(date, time);
+    // A wall-clock time the local zone skips (a daylight-saving gap) was never written.
+    if (t.time() != time || !t.isValid()) return std::optional<QDateTime>{};
+    return std::optional<QDateTime>{t};
+}
+
+}  // namespace
+
 std::optional<QDateTime> stampFrom(const QString& text) {
+    if (const std::optional<std::optional<QDateTime>> fast = serverStamp(text)) return *fast;
     static const QRegularExpression form(QStringLiteral(
         R"(^(\d{4}-\d\d-\d\d)[T ](\d\d):(\d\d):(\d\d)(?:\.(\d{1,9}))?(Z|[+-]\d\d(?::?\d\d)?)?$)"));
     const QRegularExpressionMatch m = form.match(text);

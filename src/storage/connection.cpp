@@ -2,8 +2,15 @@
 #include "storage/connection.h"
 
 #include <QAtomicInteger>
+#include <QLibrary>
+#include <QSqlDriver>
 #include <QThread>
 #include <QtDebug>
+
+#include <libpq-fe.h>
+
+#include <type_traits>
+#include <vector>
 
 namespace records {
 
@@ -35,6 +42,191 @@ QSqlDatabase Connection::db() const {
         return {};
     }
     return QSqlDatabase::database(name_, false);
+}
+
+}  // namespace records
+
+namespace records {
+
+namespace {
+
+// libpq as Qt's driver loaded it: a family's machine never loads it.
+struct Pq {
+    decltype(&PQexecParams) execParams = nullptr;
+    decltype(&PQresultStatus) status = nullptr;
+    decltype(&PQntuples) rows = nullptr;
+    decltype(&PQnfields) columns = nullptr;
+    decltype(&PQgetvalue) value = nullptr;
+    decltype(&PQgetisnull) isNull = nullptr;
+    decltype(&PQgetlength) length = nullptr;
+    decltype(&PQftype) type = nullptr;
+    decltype(&PQresultErrorField) field = nullptr;
+    decltype(&PQclear) clear = nullptr;
+    decltype(&PQunescapeBytea) unescape = nullptr;
+    decltype(&PQfreemem) freemem = nullptr;
+    bool found = false;
+
+    static const Pq& get() {
+        static const Pq pq = [] {
+            Pq p;
+            QLibrary lib(QStringLiteral("pq"), 5);
+            const auto r = [&lib](auto& f, const char* name) {
+                f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(lib.resolve(name));
+                return f != nullptr;
+            };
+            p.found = r(p.execParams, "PQexecParams") & r(p.status, "PQresultStatus") &
+                      r(p.rows, "PQntuples") & r(p.columns, "PQnfields") &
+                      r(p.value, "PQgetvalue") & r(p.isNull, "PQgetisnull") &
+                      r(p.length, "PQgetlength") & r(p.type, "PQftype") &
+                      r(p.field, "PQresultErrorField") & r(p.clear, "PQclear") &
+                      r(p.unescape, "PQunescapeBytea") & r(p.freemem, "PQfreemem");
+            return p;
+        }();
+        return pq;
+    }
+};
+
+// The types whose text is read as something else than text.
+constexpr Oid kBool = 16;
+constexpr Oid kBytea = 17;
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+
+// ?, in order, as $1, $2, ...; a ? within quotes is text.
+QByteArray numbered(const QString& sql) {
+    QByteArray out;
+    const QByteArray in = sql.toUtf8();
+    out.reserve(in.size() + 16);
+    int n = 0;
+    bool quoted = false;
+    for (const char c : in) {
+        if (c == '\'') quoted = !quoted;
+        if (c == '?' && !quoted)
+            out += '$' + QByteArray::number(++n);
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+PgStatement::PgStatement(const QSqlDatabase& db) {
+    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    const char* type = handle.typeName();
+    if (type && (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0))
+        conn_ = *static_cast<pg_conn* const*>(handle.constData());
+}
+
+PgStatement::~PgStatement() {
+    if (result_) Pq::get().clear(result_);
+}
+
+bool PgStatement::prepare(const QString& sql) {
+    if (result_) Pq::get().clear(std::exchange(result_, nullptr));
+    row_ = -1;
+    values_.clear();
+    sql_ = numbered(sql);
+    error_ = {};
+    if (!conn_ || !Pq::get().found) {
+        error_ = QSqlError(QStringLiteral("no connection"), {}, QSqlError::ConnectionError);
+        return false;
+    }
+    return true;
+}
+
+void PgStatement::addBindValue(const QVariant& value) {
+    values_.push_back(value);
+}
+
+bool PgStatement::exec() {
+    const Pq& pq = Pq::get();
+    if (result_) pq.clear(std::exchange(result_, nullptr));
+    row_ = -1;
+    if (!conn_ || !pq.found) return false;
+    // Text for every value but bytes, which go as they are; the server infers each type from
+    // where it stands, as for any bound value.
+    std::vector<QByteArray> texts(values_.size());
+    std::vector<const char*> params(values_.size(), nullptr);
+    std::vector<int> lengths(values_.size(), 0);
+    std::vector<int> formats(values_.size(), 0);
+    for (qsizetype i = 0; i < values_.size(); ++i) {
+        const QVariant& v = values_[i];
+        if (v.isNull()) continue;
+        if (v.metaType().id() == QMetaType::QByteArray) {
+            texts[i] = v.toByteArray();
+            formats[i] = 1;
+        } else if (v.metaType().id() == QMetaType::Bool) {
+            texts[i] = v.toBool() ? "t" : "f";
+        } else {
+            texts[i] = v.toString().toUtf8();
+        }
+        params[i] = texts[i].constData();
+        lengths[i] = int(texts[i].size());
+    }
+    result_ = pq.execParams(conn_, sql_.constData(), int(values_.size()), nullptr, params.data(),
+                            lengths.data(), formats.data(), 0);
+    const ExecStatusType status = result_ ? pq.status(result_) : PGRES_FATAL_ERROR;
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return true;
+    const auto field = [&](int code) {
+        const char* f = result_ ? pq.field(result_, code) : nullptr;
+        return f ? QString::fromUtf8(f) : QString();
+    };
+    const QString state = field(PG_DIAG_SQLSTATE);
+    error_ =
+        QSqlError(QString(), field(PG_DIAG_MESSAGE_PRIMARY),
+                  state.isEmpty() ? QSqlError::ConnectionError : QSqlError::StatementError, state);
+    return false;
+}
+
+int PgStatement::size() const {
+    return result_ ? Pq::get().rows(result_) : 0;
+}
+
+bool PgStatement::next() {
+    if (!result_ || Pq::get().status(result_) != PGRES_TUPLES_OK) return false;
+    if (row_ + 1 >= Pq::get().rows(result_)) return false;
+    ++row_;
+    return true;
+}
+
+QVariant PgStatement::value(int column) const {
+    const Pq& pq = Pq::get();
+    if (!result_ || row_ < 0 || column < 0 || column >= pq.columns(result_)) return {};
+    const Oid type = pq.type(result_, column);
+    if (pq.isNull(result_, row_, column)) {
+        switch (type) {
+            case kBool:
+                return QVariant(QMetaType::fromType<bool>());
+            case kBytea:
+                return QVariant(QMetaType::fromType<QByteArray>());
+            default:
+                return QVariant(QMetaType::fromType<QString>());
+        }
+    }
+    const char* text = pq.value(result_, row_, column);
+    const int length = pq.length(result_, row_, column);
+    switch (type) {
+        case kBool:
+            return text[0] == 't';
+        case kInt2:
+        case kInt4:
+        case kInt8:
+            return QByteArray(text, length).toLongLong();
+        case kBytea: {
+            // The server's hex form, or the escaped one the driver asks for on connecting.
+            size_t count = 0;
+            unsigned char* bytes =
+                pq.unescape(reinterpret_cast<const unsigned char*>(text), &count);
+            if (!bytes) return QByteArray();
+            QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(count));
+            pq.freemem(bytes);
+            return out;
+        }
+        default:
+            return QString::fromUtf8(text, length);
+    }
 }
 
 }  // namespace records

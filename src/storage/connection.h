@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
+#include <QVariant>
 
 class QThread;
 
@@ -26,6 +29,47 @@ public:
 private:
     QString name_;
     QThread* owner_;
+};
+
+}  // namespace records
+
+struct pg_conn;
+struct pg_result;
+
+namespace records {
+
+// A statement on a PostgreSQL connection of Qt's driver, sent as one message of the extended
+// protocol (libpq's PQexecParams): parsed, bound and run in one round trip as an unnamed
+// statement, its values bound apart from its text, never named on the server. A transaction
+// pooler can carry it, as it cannot carry the driver's PREPARE, EXECUTE and DEALLOCATE. The
+// same calls as QSqlQuery, for what the store uses of it: ? marks the values, in order.
+class PgStatement {
+public:
+    explicit PgStatement(const QSqlDatabase& db);
+    ~PgStatement();
+    PgStatement(const PgStatement&) = delete;
+    PgStatement& operator=(const PgStatement&) = delete;
+
+    // Only checks that there is a connection: the server reads the text when it runs.
+    bool prepare(const QString& sql);
+    void addBindValue(const QVariant& value);
+    bool exec();
+    bool next();
+    // How many rows the statement gave.
+    int size() const;
+    // The column of the current row: null for SQL NULL, else a bool, a whole number, bytes
+    // (bytea) or text by the column's type.
+    QVariant value(int column) const;
+    // The server's SQLSTATE and words; an empty state for a connection that broke.
+    QSqlError lastError() const { return error_; }
+
+private:
+    pg_conn* conn_ = nullptr;
+    QByteArray sql_;
+    QList<QVariant> values_;
+    pg_result* result_ = nullptr;
+    int row_ = -1;
+    QSqlError error_;
 };
 
 }  // namespace records

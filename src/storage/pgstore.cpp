@@ -58,32 +58,54 @@ Result whyNoConnection(const SchoolConfig& c) {
     }
 }
 
+// The columns runOf() reads, the sheet among them.
 const char* kRunColumns =
-    "runs.id, coalesce(runs.child_id, 0), to_char(runs.started, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), "
+    "runs.id, runs.child_id, to_char(runs.started, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), "
     "runs.unit, runs.problems, runs.large, runs.seconds, runs.wrong_count, runs.wrong::text, "
-    "runs.ending, runs.source, coalesce(runs.repeat_of, ''), runs.sheet::text, "
+    "runs.ending, runs.source, coalesce(runs.repeat_of, ''), runs.sheet, "
     "runs.seq, coalesce(runs.sheet_no, '')";
+// The same for the views that do not show the sheet: none is read, unless the row's sheet is
+// one the program cannot read (a byte it never writes stands for it, so the row is left out).
+// Every check holding, no row's sheet is looked at.
+const char* kRunColumnsNoSheet =
+    "runs.id, runs.child_id, to_char(runs.started, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), "
+    "runs.unit, runs.problems, runs.large, runs.seconds, runs.wrong_count, runs.wrong::text, "
+    "runs.ending, runs.source, coalesce(runs.repeat_of, ''), CASE WHEN (SELECT "
+    "hyakumasu_runs_checked()) OR runs.sheet IS NULL OR hyakumasu_sheet_ok(runs.sheet) THEN "
+    "NULL ELSE '\\x00'::bytea END, runs.seq, coalesce(runs.sheet_no, '')";
 
 // The rows runOf() reads, as SQL: what the server checks, for rows stored around its checks.
+// Every check holding, it asks nothing of the row.
 const char* kReadableRow =
-    "unit BETWEEN 1 AND 20 AND problems IN (10, 20, 30, 50, 100) AND seconds BETWEEN 0 AND 3600 "
-    "AND "
-    "wrong_count BETWEEN 0 AND problems AND ending BETWEEN 1 AND 4 AND source BETWEEN 1 AND 3 "
-    "AND isfinite(started) AND hyakumasu_facts_ok(wrong, wrong_count) AND (sheet IS NULL OR "
-    "hyakumasu_sheet_ok(sheet))";
+    "((SELECT hyakumasu_runs_checked()) OR (unit BETWEEN 1 AND 20 AND problems IN (10, 20, 30, "
+    "50, 100) AND seconds BETWEEN 0 AND 3600 AND wrong_count BETWEEN 0 AND problems AND ending "
+    "BETWEEN 1 AND 4 AND source BETWEEN 1 AND 3 AND isfinite(started) AND "
+    "hyakumasu_facts_ok(wrong, wrong_count) AND (sheet IS NULL OR hyakumasu_sheet_ok(sheet))))";
+
+// A child's rows, the guest's (no child) by IS NULL, so that the child's index serves both.
+QString childIs(qint64 child) {
+    return child == 0 ? QStringLiteral("runs.child_id IS NULL")
+                      : QStringLiteral("runs.child_id = ?");
+}
+
+// The start of a day as the server's timestamp, compared with timestamps alone so that an
+// index serves the range under row-level security.
+QString dayStart(QDate d) {
+    return d.startOfDay().toString(QStringLiteral("yyyy-MM-ddT00:00:00"));
+}
 static_assert(maxRunSeconds == 3600);
 
 // nullopt for a row with any value this program would not have written (the administrator's
 // own, or one stored before the server checked what it kept): a start, ending or source it
 // cannot read, a list of wrong problems or a sheet of another shape, a number out of range.
-std::optional<Run> runOf(const QSqlQuery& q) {
+std::optional<Run> runOf(const PgStatement& q) {
     const std::optional<QDateTime> started = stampFrom(q.value(2).toString());
     const std::optional<Ending> ending = endingFrom(q.value(9).toInt());
     const std::optional<Source> source = sourceFrom(q.value(10).toInt());
     std::optional<std::vector<Fact>> wrong = factsFromJson(q.value(8).toString().toUtf8());
     // No sheet is an empty one; a sheet that is there must be whole.
     const std::optional<Sheet> sheet =
-        q.value(12).isNull() ? Sheet{} : sheetFromJson(q.value(12).toString().toUtf8());
+        q.value(12).isNull() ? Sheet{} : decodeSheet(q.value(12).toByteArray());
     if (!started || !ending || !source || !wrong || !sheet) return std::nullopt;
     Run r;
     r.id = q.value(0).toString();
@@ -151,7 +173,7 @@ PgStore::PgStore(SchoolConfig config, const QString& purpose, std::shared_ptr<In
     connection_.db().setConnectOptions(config_.connectOptions());
 }
 
-bool PgStore::prepare(QSqlQuery& q, const QString& sql) {
+bool PgStore::prepare(PgStatement& q, const QString& sql) {
     if (line_->stopped()) {
         stoppedNow_ = true;
         return false;
@@ -161,7 +183,7 @@ bool PgStore::prepare(QSqlQuery& q, const QString& sql) {
     return !unprepared_;
 }
 
-bool PgStore::perform(QSqlQuery& q) {
+bool PgStore::perform(PgStatement& q) {
     // The statement is parsed on the server, which may be slow too: the failure to tell is the
     // prepare's, not that of running what was never prepared.
     const bool unprepared = std::exchange(unprepared_, false);
@@ -190,6 +212,12 @@ void PgStore::close() {
     if (db.isOpen()) db.close();
 }
 
+void PgStore::release() {
+    close();
+    closedWhy_ = {};
+    lastTry_ = {};
+}
+
 Result PgStore::open() {
     close();
     // Asked to stop: not even a connection is tried.
@@ -211,8 +239,7 @@ Result PgStore::open() {
 
 // The schema version and the class, on a new connection.
 Result PgStore::check(const QSqlDatabase& db) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    PgStatement q(db);
     if (!prepare(q, QStringLiteral("SELECT max(version) FROM schema_version")) || !perform(q) ||
         !q.next())
         return Result::fail(Fault::NoSchema);
@@ -243,18 +270,16 @@ Result PgStore::ensureOpen() {
 
 // Closes a connection that broke, so the next call opens a new one; a statement the server
 // refused leaves the connection as it is.
-QSqlQuery PgStore::query() const {
-    QSqlQuery q(connection_.db());
-    q.setForwardOnly(true);
-    return q;
+PgStatement PgStore::query() const {
+    return PgStatement(connection_.db());
 }
 
-Result PgStore::execute(QSqlQuery& q) {
+Result PgStore::execute(PgStatement& q) {
     if (perform(q)) return {};
     return failed(q);
 }
 
-Result PgStore::failed(const QSqlQuery& q) {
+Result PgStore::failed(const PgStatement& q) {
     const QSqlError e = q.lastError();
     const QString state = e.nativeErrorCode();
     // 57014: the statement was stopped, by a cancel or by its time limit, on a connection that
@@ -295,7 +320,7 @@ QList<Child> PgStore::children() {
 Answer<QList<Child>> PgStore::names() {
     Answer<QList<Child>> out{{{guestId, kGuest, 1}}, ensureOpen()};
     if (!out.result) return out;
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(q,
             QStringLiteral("SELECT id, name, grade FROM children WHERE class_id = ? ORDER BY id"));
     q.addBindValue(classId_);
@@ -319,7 +344,7 @@ Result PgStore::addChild(const QString& name, int grade, qint64* id) {
     if (!known.result) return known.result;
     const QString why = nameProblem(name, known.value);
     if (!why.isEmpty()) return Result::fail(Fault::NameRefused, why);
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(q, QStringLiteral(
                    "INSERT INTO children (class_id, name, grade) VALUES (?, ?, ?) RETURNING id"));
     q.addBindValue(classId_);
@@ -337,7 +362,7 @@ Result PgStore::renameChild(qint64 id, const QString& name, int grade) {
     if (!known.result) return known.result;
     const QString why = nameProblem(name, known.value, id);
     if (!why.isEmpty()) return Result::fail(Fault::NameRefused, why);
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(
         q, QStringLiteral("UPDATE children SET name = ?, grade = ? WHERE id = ? AND class_id = ?"));
     q.addBindValue(name.trimmed());
@@ -350,7 +375,7 @@ Result PgStore::renameChild(qint64 id, const QString& name, int grade) {
 Result PgStore::removeChild(qint64 id) {
     if (id == guestId) return Result::fail(Fault::GuestFixed);
     if (Result r = ensureOpen(); !r) return r;
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(q, QStringLiteral("DELETE FROM children WHERE id = ? AND class_id = ?"));
     q.addBindValue(id);
     q.addBindValue(classId_);
@@ -359,11 +384,12 @@ Result PgStore::removeChild(qint64 id) {
 
 int PgStore::runCount(qint64 child) {
     if (!ensureOpen()) return 0;
-    QSqlQuery q = query();
-    prepare(q, QStringLiteral(
-                   "SELECT count(*) FROM runs WHERE class_id = ? AND coalesce(child_id, 0) = ?"));
+    PgStatement q = query();
+    prepare(
+        q,
+        QStringLiteral("SELECT count(*) FROM runs WHERE class_id = ? AND %1").arg(childIs(child)));
     q.addBindValue(classId_);
-    q.addBindValue(child);
+    if (child != 0) q.addBindValue(child);
     if (!perform(q) || !q.next()) {
         failed(q);
         return 0;
@@ -373,14 +399,13 @@ int PgStore::runCount(qint64 child) {
 
 Result PgStore::keep(const Run& r) {
     if (Result opened = ensureOpen(); !opened) return opened;
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(
         q, QStringLiteral(
                "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
                "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, ?, ?, "
-               "?::timestamp, ?, ?, ?, ?, ?, ?::jsonb, ?, ?, ?, ?::jsonb, ?) ON CONFLICT "
-               "(class_id, id) DO "
-               "NOTHING"));
+               "?::timestamp, ?, ?, ?, ?, ?, ?::jsonb, ?, ?, ?, ?, ?) ON CONFLICT "
+               "(class_id, id, started) DO NOTHING"));
     q.addBindValue(r.id);
     q.addBindValue(classId_);
     q.addBindValue(r.child == 0 ? QVariant(QMetaType::fromType<qint64>()) : QVariant(r.child));
@@ -396,19 +421,20 @@ Result PgStore::keep(const Run& r) {
     q.addBindValue(r.repeatOf.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                         : QVariant(r.repeatOf));
     // A sheet the machine lost is none, not an empty one.
-    q.addBindValue(valid(r.sheet) ? QVariant(QString::fromUtf8(sheetJson(r.sheet)))
-                                  : QVariant(QMetaType::fromType<QString>()));
+    q.addBindValue(valid(r.sheet) ? QVariant(encodeSheet(r.sheet))
+                                  : QVariant(QMetaType::fromType<QByteArray>()));
     q.addBindValue(r.sheetNo.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                        : QVariant(r.sheetNo));
     return execute(q);
 }
 
-Answer<QList<Run>> PgStore::fetchRuns(QSqlQuery& q, int* rows) {
+Answer<QList<Run>> PgStore::fetchRuns(PgStatement& q, int* rows) {
     Answer<QList<Run>> out;
     if (!perform(q)) {
         out.result = failed(q);
         return out;
     }
+    out.value.reserve(q.size());
     int seen = 0;
     for (; q.next(); ++seen)
         if (std::optional<Run> r = read(q)) out.value.push_back(std::move(*r));
@@ -416,7 +442,7 @@ Answer<QList<Run>> PgStore::fetchRuns(QSqlQuery& q, int* rows) {
     return out;
 }
 
-std::optional<Run> PgStore::read(const QSqlQuery& q) {
+std::optional<Run> PgStore::read(const PgStatement& q) {
     std::optional<Run> r = runOf(q);
     if (!r) skip(q.value(0).toString());
     return r;
@@ -439,31 +465,43 @@ QList<Run> PgStore::runs(qint64 child, int unit, int problems) {
 
 Answer<QList<Run>> PgStore::unitRuns(qint64 child, int unit, int problems) {
     if (Result r = ensureOpen(); !r) return {{}, r};
-    QSqlQuery q = query();
-    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
-                              "= ? AND unit = ? AND problems = ? ORDER BY seq")
-                   .arg(QLatin1String(kRunColumns)));
+    PgStatement q = query();
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND %2 AND unit = ? AND "
+                              "problems = ? ORDER BY seq")
+                   .arg(QLatin1String(kRunColumns), childIs(child)));
     q.addBindValue(classId_);
-    q.addBindValue(child);
+    if (child != 0) q.addBindValue(child);
     q.addBindValue(unit);
     q.addBindValue(problems);
     return fetchRuns(q);
 }
 
 Answer<QList<Run>> PgStore::childRuns(qint64 child) {
+    return childRuns(child, QDate(), QDate());
+}
+
+Answer<QList<Run>> PgStore::childRuns(qint64 child, QDate from, QDate to) {
     if (Result r = ensureOpen(); !r) return {{}, r};
-    QSqlQuery q = query();
-    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
-                              "= ? ORDER BY runs.started, runs.seq")
-                   .arg(QLatin1String(kRunColumns)));
+    const bool bounded = from.isValid() && to.isValid();
+    PgStatement q = query();
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND %2%3 ORDER BY "
+                              "runs.started, runs.seq")
+                   .arg(QLatin1String(kRunColumnsNoSheet), childIs(child),
+                        bounded ? QStringLiteral(" AND runs.started >= ?::timestamp AND "
+                                                 "runs.started < ?::timestamp")
+                                : QString()));
     q.addBindValue(classId_);
-    q.addBindValue(child);
+    if (child != 0) q.addBindValue(child);
+    if (bounded) {
+        q.addBindValue(dayStart(from));
+        q.addBindValue(dayStart(to.addDays(1)));
+    }
     return fetchRuns(q);
 }
 
 QList<Run> PgStore::allRuns() {
     if (!ensureOpen()) return {};
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? ORDER BY seq")
                    .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
@@ -476,22 +514,25 @@ std::optional<Run> PgStore::latest(qint64 child) {
 
 Answer<std::optional<Run>> PgStore::latestRun(qint64 child) {
     if (Result r = ensureOpen(); !r) return {std::nullopt, r};
-    QSqlQuery q = query();
-    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND coalesce(child_id, 0) "
-                              "= ? ORDER BY seq DESC LIMIT 1")
-                   .arg(QLatin1String(kRunColumns)));
+    // Through the child's index in each month, newest first: a child with no runs costs a
+    // look into each month's index, not a walk over the table.
+    PgStatement q = query();
+    prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND %2 ORDER BY seq DESC "
+                              "LIMIT 1")
+                   .arg(QLatin1String(kRunColumns), childIs(child)));
     q.addBindValue(classId_);
-    q.addBindValue(child);
+    if (child != 0) q.addBindValue(child);
     int rows = 0;
     Answer<QList<Run>> r = fetchRuns(q, &rows);
     // A row that cannot be read hides none before it: the latest that can, then.
     if (r.result && r.value.isEmpty() && rows > 0) {
-        QSqlQuery again = query();
-        prepare(again, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND "
-                                      "coalesce(child_id, 0) = ? AND %2 ORDER BY seq DESC LIMIT 1")
-                           .arg(QLatin1String(kRunColumns), QLatin1String(kReadableRow)));
+        PgStatement again = query();
+        prepare(again,
+                QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND %2 AND %3 ORDER "
+                               "BY seq DESC LIMIT 1")
+                    .arg(QLatin1String(kRunColumns), childIs(child), QLatin1String(kReadableRow)));
         again.addBindValue(classId_);
-        again.addBindValue(child);
+        if (child != 0) again.addBindValue(child);
         r = fetchRuns(again);
     }
     if (r.value.isEmpty()) return {std::nullopt, r.result};
@@ -504,7 +545,7 @@ std::optional<Run> PgStore::run(const QString& id) {
 
 Answer<std::optional<Run>> PgStore::runById(const QString& id) {
     if (Result r = ensureOpen(); !r) return {std::nullopt, r};
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(q, QStringLiteral("SELECT %1 FROM runs WHERE class_id = ? AND id = ?")
                    .arg(QLatin1String(kRunColumns)));
     q.addBindValue(classId_);
@@ -517,19 +558,20 @@ Answer<std::optional<Run>> PgStore::runById(const QString& id) {
 Answer<QList<NamedRun>> PgStore::between(QDate from, QDate to) {
     Answer<QList<NamedRun>> out{{}, ensureOpen()};
     if (!out.result) return out;
-    QSqlQuery q = query();
+    PgStatement q = query();
     prepare(q, QStringLiteral(
                    "SELECT %1, coalesce(c.name, '') FROM runs LEFT JOIN children c ON c.id = "
-                   "runs.child_id WHERE runs.class_id = ? AND runs.started >= ?::date AND "
-                   "runs.started < ?::date + 1 ORDER BY runs.started, runs.seq")
-                   .arg(QLatin1String(kRunColumns)));
+                   "runs.child_id WHERE runs.class_id = ? AND runs.started >= ?::timestamp AND "
+                   "runs.started < ?::timestamp ORDER BY runs.started, runs.seq")
+                   .arg(QLatin1String(kRunColumnsNoSheet)));
     q.addBindValue(classId_);
-    q.addBindValue(from.toString(Qt::ISODate));
-    q.addBindValue(to.toString(Qt::ISODate));
+    q.addBindValue(dayStart(from));
+    q.addBindValue(dayStart(to.addDays(1)));
     if (!perform(q)) {
         out.result = failed(q);
         return out;
     }
+    out.value.reserve(q.size());
     while (q.next()) {
         std::optional<Run> r = read(q);
         if (!r) continue;
@@ -547,18 +589,27 @@ Answer<QList<NamedRun>> PgStore::day(QDate date) {
 Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
     Answer<QList<FactCount>> out{{}, ensureOpen()};
     if (!out.result) return out;
-    QSqlQuery q = query();
+    PgStatement q = query();
     // A row that cannot be read counts nothing here, as it shows nowhere; the runs of those
     // days say that it was left out.
-    prepare(q, QStringLiteral(
-                   "SELECT unit, (f->>0)::int, (f->>1)::int, (f->>2)::int, count(*) FROM runs, "
-                   "jsonb_array_elements(CASE WHEN %1 THEN wrong ELSE '[]' END) f WHERE class_id "
-                   "= ? AND started >= ?::date AND started < ?::date + 1 GROUP BY 1, 2, 3, 4 "
-                   "ORDER BY 5 DESC, 1, 2, 3 LIMIT ?")
-                   .arg(QLatin1String(kReadableRow)));
-    q.addBindValue(classId_);
-    q.addBindValue(from.toString(Qt::ISODate));
-    q.addBindValue(to.toString(Qt::ISODate));
+    // Every check holding, the facts come from the class's index alone; else each row is
+    // checked first.
+    prepare(q,
+            QStringLiteral(
+                "SELECT unit, (f->>0)::int, (f->>1)::int, (f->>2)::int, count(*) FROM (SELECT "
+                "unit, wrong FROM runs WHERE class_id = ? AND started >= ?::timestamp AND "
+                "started < ?::timestamp AND wrong <> '[]' AND (SELECT hyakumasu_runs_checked()) "
+                "UNION ALL SELECT "
+                "unit, CASE WHEN %1 THEN wrong ELSE '[]' END FROM runs WHERE class_id = ? AND "
+                "started >= ?::timestamp AND started < ?::timestamp AND NOT (SELECT "
+                "hyakumasu_runs_checked())) r, jsonb_array_elements(r.wrong) f GROUP BY 1, 2, 3, "
+                "4 ORDER BY 5 DESC, 1, 2, 3 LIMIT ?")
+                .arg(QLatin1String(kReadableRow)));
+    for (int i = 0; i < 2; ++i) {
+        q.addBindValue(classId_);
+        q.addBindValue(dayStart(from));
+        q.addBindValue(dayStart(to.addDays(1)));
+    }
     q.addBindValue(limit);
     if (!perform(q)) {
         out.result = failed(q);

@@ -21,7 +21,7 @@
 namespace records {
 
 // What the program knows how to read and write on the server.
-inline constexpr int kSchoolSchemaVersion = 3;
+inline constexpr int kSchoolSchemaVersion = 4;
 
 class PgStore : public Store, public TeacherQueries {
 public:
@@ -39,6 +39,8 @@ public:
     Result open() override;
     bool isOpen() const override { return classId_ != 0; }
     void close();
+    // Closes a connection that is done with for now: the next call opens a new one at once.
+    void release();
     // Whether a call on a closed connection opens it again (a window turns this off and
     // connects only when asked, so that a server that is away never holds it up).
     void setReconnect(bool on) { reconnect_ = on; }
@@ -78,6 +80,7 @@ public:
     Answer<QList<NamedRun>> day(QDate date) override;
     Answer<QList<NamedRun>> between(QDate from, QDate to) override;
     Answer<QList<Run>> childRuns(qint64 child) override;
+    Answer<QList<Run>> childRuns(qint64 child, QDate from, QDate to) override;
     Answer<QList<FactCount>> mostMissed(QDate from, QDate to, int limit) override;
 
 private:
@@ -85,17 +88,17 @@ private:
     Result ensureOpen();
     Result check(const QSqlDatabase& db);
     // What the statement's failure means; a lost connection is closed.
-    Result failed(const QSqlQuery& q);
+    Result failed(const PgStatement& q);
     // A query on this store's connection, read forward only.
-    QSqlQuery query() const;
+    PgStatement query() const;
     // The statement prepared and run, unless the store is asked to stop.
-    bool prepare(QSqlQuery& q, const QString& sql);
-    bool perform(QSqlQuery& q);
-    Result execute(QSqlQuery& q);
+    bool prepare(PgStatement& q, const QString& sql);
+    bool perform(PgStatement& q);
+    Result execute(PgStatement& q);
     // rows gets how many rows the server gave, those left out included.
-    Answer<QList<Run>> fetchRuns(class QSqlQuery& q, int* rows = nullptr);
+    Answer<QList<Run>> fetchRuns(PgStatement& q, int* rows = nullptr);
     // The run of the row, or nullopt and the row counted for takeNotice().
-    std::optional<Run> read(const QSqlQuery& q);
+    std::optional<Run> read(const PgStatement& q);
     // Counts a row left out for takeNotice(), once however often it is read.
     void skip(const QString& row);
 

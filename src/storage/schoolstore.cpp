@@ -62,6 +62,8 @@ Answer<T> SchoolStore::fromServer(std::function<Answer<T>(PgStore&)> work, T non
         if (back && !reader->server->isOpen()) reader->server->open();
         Answer<T> answer = work(*reader->server);
         const QList<Result> told = reader->server->takeNotice();
+        // Nor between reads.
+        if (answer.result) reader->server->release();
         std::lock_guard lock(reader->mutex);
         reader->notices << told;
         *got = std::move(answer);

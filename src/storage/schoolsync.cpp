@@ -159,6 +159,8 @@ void SchoolSync::Sender::round() {
         if (lost) s.fault = boxFault ? why : boxFault;
         s.sent = sent;
     }
+    // A city's thousands of machines hold no connection of the server's between rounds.
+    server.release();
     s.waiting = boxOpen ? box.waitingCount(config_.className) : 0;
     {
         std::lock_guard lock(shared_.mutex);

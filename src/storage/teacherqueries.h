@@ -46,6 +46,8 @@ public:
     virtual Answer<QList<NamedRun>> between(QDate from, QDate to) = 0;  // both days included
     // Every unit, by the time they started: runs from many machines arrive in any order.
     virtual Answer<QList<Run>> childRuns(qint64 child) = 0;
+    // The same over a period (both days included), which costs what the period holds.
+    virtual Answer<QList<Run>> childRuns(qint64 child, QDate from, QDate to) = 0;
     virtual Answer<QList<FactCount>> mostMissed(QDate from, QDate to, int limit) = 0;
 };
 

@@ -260,6 +260,11 @@ void RecordsLogic::everyWrittenDateTimeReads_data() {
     QTest::newRow("no seconds") << "2026-04-06T16:30" << QDateTime();
     QTest::newRow("no such day") << "2026-02-30T16:30:05" << QDateTime();
     QTest::newRow("hour 24") << "2026-04-06T24:00:00" << QDateTime();
+    // The server's own form, read by a path of its own.
+    QTest::newRow("server, no such day") << "2026-02-30T16:30:05.250" << QDateTime();
+    QTest::newRow("server, hour 24") << "2026-04-06T24:00:00.000" << QDateTime();
+    QTest::newRow("server, a letter") << "2026-04-06T16:3x:05.250" << QDateTime();
+    QTest::newRow("server, a sign") << "2026-04-06T16:30:-5.250" << QDateTime();
     QTest::newRow("offset too far") << "2026-04-06T16:30:05+15:00" << QDateTime();
     QTest::newRow("words") << "yesterday" << QDateTime();
     QTest::newRow("PostgreSQL's infinity") << "infinity" << QDateTime();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A school's server, for real: a cluster of the test's own, the shipped schema and roles, and
 // the machines' stores sending to it from their threads.
+#include "records/codec.h"
 #include "records/schoolconfig.h"
 #include "storage/keeper.h"
 #include "storage/outbox.h"
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <QUuid>
 
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 #include <netinet/in.h>
@@ -144,7 +147,8 @@ QString versionTwoChecks() {
         "runs_seconds_check, ADD CONSTRAINT runs_seconds_check CHECK (seconds >= 0), DROP "
         "CONSTRAINT runs_pkey, ADD PRIMARY KEY (id); ALTER TABLE children DROP CONSTRAINT "
         "children_name_check, ADD CONSTRAINT children_name_check CHECK (length(name) BETWEEN 1 AND "
-        "20); DROP FUNCTION hyakumasu_sheet_ok, hyakumasu_facts_ok, hyakumasu_numbers_ok, "
+        "20); DROP FUNCTION hyakumasu_sheet_ok(jsonb), hyakumasu_sheet_ok(bytea), "
+        "hyakumasu_facts_ok, hyakumasu_numbers_ok, "
         "hyakumasu_fact_ok, hyakumasu_number_ok, hyakumasu_name_ok;");
 }
 
@@ -402,28 +406,33 @@ private slots:
     void anOldDatabaseIsUpgraded() {
         QVERIFY(pg.psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE oldform")));
         const QString db = QStringLiteral("oldform");
-        QVERIFY(pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/schema.sql"), db));
+        QVERIFY(
+            pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/tests/storage/schema-3.sql"), db));
         QVERIFY(pg.psql(db, QStringLiteral("DROP TRIGGER runs_machine ON runs; DROP FUNCTION "
                                            "runs_machine(); ALTER TABLE runs DROP COLUMN machine; "
                                            "ALTER TABLE runs DROP COLUMN sheet_no; UPDATE "
                                            "schema_version SET version = 1; ") +
                                 versionTwoChecks()));
-        const std::pair<int, const char*> steps[] = {{2, "sheet_no"}, {3, "machine"}};
-        for (const auto& [version, column] : steps) {
+        // Each step, and what shows that it was made.
+        const std::pair<int, const char*> steps[] = {
+            {2,
+             "SELECT count(*) FROM information_schema.columns WHERE table_name = 'runs' AND "
+             "column_name = 'sheet_no'"},
+            {3,
+             "SELECT count(*) FROM information_schema.columns WHERE table_name = 'runs' AND "
+             "column_name = 'machine'"},
+            {4, "SELECT count(*) FROM pg_partitioned_table WHERE partrelid = 'runs'::regclass"}};
+        for (const auto& [version, made] : steps) {
             const QString upgrade =
                 QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-%1.sql").arg(version);
             QVERIFY2(pg.psqlFile(upgrade, db), qPrintable(pg.output()));
-            QCOMPARE(pg.value(QStringLiteral("SELECT count(*) FROM information_schema.columns "
-                                             "WHERE table_name = 'runs' AND column_name = '%1'")
-                                  .arg(QLatin1String(column)),
-                              db),
-                     QStringLiteral("1"));
+            QCOMPARE(pg.value(QLatin1String(made), db), QStringLiteral("1"));
             QVERIFY(!pg.psqlFile(upgrade, db));  // a second time changes nothing
         }
         QCOMPARE(pg.value(QStringLiteral("SELECT max(version) FROM schema_version"), db),
                  QString::number(kSchoolSchemaVersion));
         QCOMPARE(pg.value(QStringLiteral("SELECT count(*) FROM schema_version"), db),
-                 QStringLiteral("3"));
+                 QStringLiteral("4"));
     }
 
     // A restarted program sends what the last one left waiting.
@@ -495,7 +504,7 @@ private slots:
         QVERIFY(pg.admin(QStringLiteral("INSERT INTO runs (id, class_id, child_id, started, unit, "
                                         "problems, large, seconds, "
                                         "wrong_count, ending, source) VALUES ('b-run', 2, %1, "
-                                        "now(), 1, 100, false, 1, 0, 1, "
+                                        "'2026-12-01 08:00', 1, 100, false, 1, 0, 1, "
                                         "1) ON CONFLICT DO NOTHING")
                              .arg(jiro)));
         RawLogin m("machine_a");
@@ -927,22 +936,28 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("value");  // SQL; empty: the program's own
         QTest::addColumn<QString>("state");  // expected SQLSTATE, empty: kept
-        QString cells, heads;
-        for (int k = 0; k < 100; ++k) cells += (k ? "," : "") + QString::number(k);
-        for (int i = 0; i < 10; ++i) heads += (i ? "," : "") + QString::number(i);
-        const auto squares = [&](const QString& col, const QString& cellList,
-                                 const QString& more = {}) {
-            return QStringLiteral(R"('{"unit":1,"col":[%1],"row":[%2],"cells":[%3]%4}')")
-                .arg(col, heads, cellList, more);
+        // Sheets in the program's compact form, as SQL, each bad one a good one changed.
+        Sheet squares;
+        squares.unit = 1;
+        for (int i = 0; i < 10; ++i) squares.colhead[i] = squares.rowhead[i] = std::int16_t(i);
+        for (int k = 0; k < 100; ++k) squares.cells[k] = std::int8_t(k);
+        Sheet problems;
+        problems.unit = 19;
+        problems.problems.fill({7, 8, 4});
+        const auto bytes = [](QByteArray b) {
+            return "'\\x" + QString::fromLatin1(b.toHex()) + "'";
         };
-        QString problems;
-        for (int k = 0; k < 100; ++k) problems += (k ? "," : "") + QStringLiteral("[7,8,4]");
+        const QByteArray square = encodeSheet(squares);
+        const QByteArray problem = encodeSheet(problems);
+        const auto changed = [](QByteArray b, int at, char to) {
+            b[at] = to;
+            return b;
+        };
         QTest::newRow("the program's own") << ""
                                            << ""
                                            << "";
-        QTest::newRow("a squares sheet") << "sheet" << squares(heads, cells) << "";
-        QTest::newRow("a problems sheet")
-            << "sheet" << QStringLiteral(R"('{"unit":19,"problems":[%1]}')").arg(problems) << "";
+        QTest::newRow("a squares sheet") << "sheet" << bytes(square) << "";
+        QTest::newRow("a problems sheet") << "sheet" << bytes(problem) << "";
         QTest::newRow("no sheet") << "sheet"
                                   << "NULL"
                                   << "";
@@ -970,24 +985,21 @@ private slots:
         QTest::newRow("more facts than the wrong count") << "wrong"
                                                          << "'[[1,1,1],[2,2,1],[3,3,1]]'"
                                                          << "23514";
-        QTest::newRow("a sheet as a scalar") << "sheet"
-                                             << "'\"x\"'"
-                                             << "23514";
-        QTest::newRow("a sheet with a key more")
-            << "sheet" << squares(heads, cells, R"(,"big":"xxxxxxxx")") << "23514";
-        QTest::newRow("a sheet of 99 cells")
-            << "sheet" << squares(heads, cells.section(',', 1)) << "23514";
-        QTest::newRow("a cell twice")
-            << "sheet" << squares(heads, "1," + cells.section(',', 1)) << "23514";
-        QTest::newRow("a header of 2147483647")
-            << "sheet" << squares("2147483647," + heads.section(',', 1), cells) << "23514";
-        QTest::newRow("a sheet of unit 99")
-            << "sheet" << QStringLiteral(R"('{"unit":99,"problems":[%1]}')").arg(problems)
-            << "23514";
-        QTest::newRow("a problems sheet of 99")
-            << "sheet"
-            << QStringLiteral(R"('{"unit":19,"problems":[%1]}')").arg(problems.section(',', 3))
-            << "23514";
+        QTest::newRow("a sheet of one byte") << "sheet" << bytes("\x01") << "23514";
+        QTest::newRow("a sheet of another format")
+            << "sheet" << bytes(changed(square, 0, 2)) << "23514";
+        QTest::newRow("a sheet with a byte more") << "sheet" << bytes(square + '\0') << "23514";
+        QTest::newRow("a sheet of 99 cells") << "sheet" << bytes(square.chopped(1)) << "23514";
+        QTest::newRow("a cell twice") << "sheet" << bytes(changed(square, 43, 0)) << "23514";
+        QTest::newRow("a cell of 100") << "sheet" << bytes(changed(square, 43, 100)) << "23514";
+        QTest::newRow("a header of 256") << "sheet" << bytes(changed(square, 3, 1)) << "23514";
+        QTest::newRow("a header of 100") << "sheet" << bytes(changed(square, 2, 100)) << "23514";
+        QTest::newRow("a squares sheet of unit 15")
+            << "sheet" << bytes(changed(square, 1, 15)) << "23514";
+        QTest::newRow("a sheet of unit 99") << "sheet" << bytes(changed(problem, 1, 99)) << "23514";
+        QTest::newRow("a problems sheet of 99") << "sheet" << bytes(problem.chopped(5)) << "23514";
+        QTest::newRow("a problem of operation 5")
+            << "sheet" << bytes(changed(problem, 6, 5)) << "23514";
         QTest::newRow("unit 99") << "unit"
                                  << "99"
                                  << "23514";
@@ -1140,8 +1152,8 @@ private slots:
         QVERIFY(m.ok());
         const QString insert = QStringLiteral(
             "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
-            "wrong_count, ending, source) VALUES ('%1', 1, %2, now(), 1, 100, false, 70, 0, 1, "
-            "1)");
+            "wrong_count, ending, source) VALUES ('%1', 1, %2, '2026-12-01 09:05:07', 1, 100, "
+            "false, 70, 0, 1, 1)");
         QCOMPARE(m.exec(insert.arg(theirs).arg(taro)), QString());
         QCOMPARE(m.exec(insert.arg(newRunId()).arg(taro)), QString());
         // The program's path keeps a run of that id in its class too, once.
@@ -1173,7 +1185,7 @@ private slots:
                                              << R"('[{"a":1}]')";
         QTest::newRow("a sheet of another shape") << "runs_sheet_check"
                                                   << "sheet"
-                                                  << "'[1,2]'";
+                                                  << "'\\x0102'";
         QTest::newRow("unit 99") << "runs_unit_check"
                                  << "unit"
                                  << "99";
@@ -1195,7 +1207,7 @@ private slots:
         QVERIFY_OK(machine.keep(good));
         const QString definition =
             pg.value(QStringLiteral("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE "
-                                    "conname = '%1'")
+                                    "conname = '%1' AND conrelid = 'runs'::regclass")
                          .arg(constraint));
         QVERIFY(!definition.isEmpty());
         QVERIFY2(pg.admin(QStringLiteral("ALTER TABLE runs DROP CONSTRAINT %1").arg(constraint)),
@@ -1256,7 +1268,8 @@ private slots:
     void theChecksUpgradeKeepsOldRows() {
         const QString db = QStringLiteral("oldchecks");
         QVERIFY(pg.psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE oldchecks")));
-        QVERIFY(pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/schema.sql"), db));
+        QVERIFY(
+            pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/tests/storage/schema-3.sql"), db));
         // Back to version 2: its checks, no sender kept.
         QVERIFY2(
             pg.psql(db, versionTwoChecks() +
@@ -1290,6 +1303,178 @@ private slots:
                           "ANY(i.indkey) WHERE i.indrelid = 'runs'::regclass AND i.indisprimary",
                           db),
                  QStringLiteral("id,class_id"));
+    }
+
+    // The step to version 4 on a database holding runs: every run kept with its order of
+    // arrival and its sender, a sheet in the compact form the program itself writes, a row
+    // that failed a check before kept and left NOT VALID, the months made, and the runs read
+    // back through the program.
+    void theCityUpgradeKeepsEveryRun() {
+        const QString db = QStringLiteral("city");
+        QVERIFY(pg.psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE city")));
+        QVERIFY(
+            pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/tests/storage/schema-3.sql"), db));
+        const Run squares = makeRun(0, 61);
+        Run problems = makeRun(0, 62);
+        problems.unit = 17;
+        problems.sheet = {};
+        problems.sheet.unit = 17;
+        for (int k = 0; k < 100; ++k)
+            problems.sheet.problems[k] = {k % 9 + 1, k % 7 + 2, k % 4 + 1};
+        const QString insert = QStringLiteral(
+            "INSERT INTO runs (id, class_id, started, unit, problems, large, seconds, wrong_count, "
+            "wrong, ending, source, sheet) VALUES ('%1', 1, '%2', %3, 100, false, 60, 0, %4, 1, 1, "
+            "%5)");
+        QVERIFY2(
+            pg.psql(db, QStringLiteral("INSERT INTO classes (name, machine_role, teacher_role) "
+                                       "VALUES ('1くみ', 'm_a', 't_a')")),
+            qPrintable(pg.output()));
+        QVERIFY2(pg.psql(db, insert.arg("squares", "2025-05-01 10:00", "1", "'[]'",
+                                        "'" + QString::fromUtf8(sheetJson(squares.sheet)) + "'")),
+                 qPrintable(pg.output()));
+        QVERIFY(pg.psql(db, insert.arg("problems", "2026-02-28 23:59:59.5", "17", "'[]'",
+                                       "'" + QString::fromUtf8(sheetJson(problems.sheet)) + "'")));
+        QVERIFY(pg.psql(db, insert.arg("no-sheet", "2026-03-01", "1", "'[]'", "NULL")));
+        // Rows of a version that checked less, stored around the checks.
+        QVERIFY(pg.psql(db, QStringLiteral("ALTER TABLE runs DROP CONSTRAINT runs_wrong_check, "
+                                           "DROP CONSTRAINT runs_sheet_check, DROP CONSTRAINT "
+                                           "runs_started_check")));
+        QVERIFY(pg.psql(db, insert.arg("scalar", "2026-03-02", "1", "'5'", "NULL")));
+        QVERIFY(pg.psql(db, insert.arg("bad-sheet", "2026-03-03", "1", "'[]'", "'[1,2]'")));
+        QVERIFY(pg.psql(db, insert.arg("endless", "infinity", "1", "'[]'", "NULL")));
+        const QString before = pg.value(
+            "SELECT string_agg(id || ' ' || seq || ' ' || machine, ',' ORDER BY id) FROM runs", db);
+
+        QVERIFY2(pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-4.sql"), db),
+                 qPrintable(pg.output()));
+        QVERIFY2(
+            pg.output().contains("runs_wrong_check") && pg.output().contains("runs_sheet_check"),
+            qPrintable(pg.output()));
+        QCOMPARE(pg.value("SELECT max(version) FROM schema_version", db), QStringLiteral("4"));
+        // The new table has the old one's triggers: the sender kept, the class's channel told.
+        QCOMPARE(pg.value("SELECT string_agg(tgname, ',' ORDER BY tgname) FROM pg_trigger WHERE "
+                          "tgrelid = 'runs'::regclass AND NOT tgisinternal",
+                          db),
+                 QStringLiteral("runs_machine,runs_notify"));
+        QCOMPARE(pg.value("SELECT string_agg(id || ' ' || seq || ' ' || machine, ',' ORDER BY id) "
+                          "FROM runs",
+                          db),
+                 before);
+        QCOMPARE(pg.value("SELECT encode(sheet, 'hex') FROM runs WHERE id = 'squares'", db),
+                 QString::fromLatin1(encodeSheet(squares.sheet).toHex()));
+        QCOMPARE(pg.value("SELECT encode(sheet, 'hex') FROM runs WHERE id = 'problems'", db),
+                 QString::fromLatin1(encodeSheet(problems.sheet).toHex()));
+        QCOMPARE(pg.value("SELECT string_agg(conname, ',' ORDER BY conname) FROM pg_constraint "
+                          "WHERE conrelid = 'runs'::regclass AND NOT convalidated",
+                          db),
+                 QStringLiteral("runs_sheet_check,runs_started_check,runs_wrong_check"));
+        // Each run in its month, the endless one where no month is; a new run after the old.
+        QCOMPARE(pg.value("SELECT string_agg(id || ' ' || tableoid::regclass, ',' ORDER BY id) "
+                          "FROM runs WHERE id IN ('squares', 'problems', 'endless')",
+                          db),
+                 QStringLiteral("endless runs_other,problems runs_2026_02,squares runs_2025_05"));
+        QVERIFY(pg.psql(db, insert.arg("new", "2026-03-04", "1", "'[]'", "NULL")));
+        QCOMPARE(pg.value("SELECT seq > (SELECT max(seq) FROM runs WHERE id <> 'new') FROM runs "
+                          "WHERE id = 'new'",
+                          db),
+                 QStringLiteral("t"));
+        QVERIFY(!pg.psql(db, insert.arg("scalar-2", "2026-03-05", "1", "'5'", "NULL")));
+        QVERIFY(
+            !pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-4.sql"), db));
+    }
+
+    // A machine holds no connection of the server's between its sending rounds.
+    void aMachineLetsGoBetweenRounds() {
+        SchoolStore machine(school("machine_a"), outbox("let-go"), 1h);
+        QVERIFY(machine.open());
+        QVERIFY(machine.keep(makeRun(taro, 41)));
+        QVERIFY(machine.sync().syncNow(20s));
+        QCOMPARE(machine.sync().status().waiting, 0);
+        QCOMPARE(machine.runs(taro, 1, 100).isEmpty(), false);
+        const QString held =
+            QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = 'm_a'");
+        // A backend ends a moment after its client has gone.
+        for (int i = 0; i < 40 && pg.value(held) != QLatin1String("0"); ++i) QTest::qWait(50);
+        QCOMPARE(pg.value(held), QStringLiteral("0"));
+    }
+
+    // Through a transaction pooler that shares two server connections among the machine and
+    // the teacher, statement by statement: the sending and every question of the teacher's
+    // work, with the same answers as straight to the server.
+    void aTransactionPoolerCarriesEveryStatement() {
+        QString why;
+        QVERIFY2(pg.startPooler({{"m_a", "pa"}, {"t_a", "ta"}}, &why), qPrintable(why));
+        const auto back = qScopeGuard([&] {
+            pg.stopPooler();
+            loginsWithHung(PgCluster::freePort());
+        });
+        pg.writeLogins({{"machine_a", "m_a", "pa"},
+                        {"teacher_a", "t_a", "ta"},
+                        {"pooled_machine", "m_a", "pa", pg.poolerPort()},
+                        {"pooled_teacher", "t_a", "ta", pg.poolerPort()}});
+        const QDate day(2027, 5, 10);
+        SchoolStore machine(school("pooled_machine"), outbox("pooled"), 1h);
+        QVERIFY(machine.open());
+        PgStore teacher(school("pooled_teacher"), "pooled-t");
+        PgStore direct(school("teacher_a"), "pooled-direct");
+        QVERIFY_OK(teacher.open());
+        QList<QString> ids;
+        for (int i = 0; i < 30; ++i) {
+            Run r = makeRun(i % 3 ? hanako : taro, 50 + i, QDateTime(day, QTime(9, i)));
+            ids << r.id;
+            QVERIFY(machine.keep(r));
+        }
+        // Two of the teacher's windows ask while the machine sends: the statements of one
+        // login take turns on the server's connections.
+        std::atomic<bool> sending = true;
+        std::mutex failed;
+        Result failure;
+        const auto ask = [&] {
+            PgStore t(school("pooled_teacher"), "pooled-t-thread");
+            for (int asked = 0; sending || asked < 10; ++asked)
+                for (const Result& r : {t.day(day).result, t.mostMissed(day, day, 5).result})
+                    if (!r) {
+                        const std::lock_guard lock(failed);
+                        failure = r;
+                    }
+        };
+        std::thread one(ask), two(ask);
+        const bool synced = machine.sync().syncNow(20s);
+        sending = false;
+        one.join();
+        two.join();
+        QVERIFY(synced);
+        QVERIFY2(failure, faultOf(failure).constData());
+        const SchoolSync::Status s = machine.sync().status();
+        QVERIFY2(s.waiting == 0 && s.refused == 0, faultOf(s.fault).constData());
+        QCOMPARE(serverCount(QStringLiteral("id IN ('%1')").arg(ids.join("', '"))), 30);
+
+        const auto same = [](const QList<Run>& a, const QList<Run>& b) {
+            QStringList x, y;
+            for (const Run& r : a) x << r.id + QString::number(r.seconds);
+            for (const Run& r : b) y << r.id + QString::number(r.seconds);
+            return x == y;
+        };
+        const Answer<QList<NamedRun>> pooledDay = teacher.day(day);
+        QVERIFY_OK(pooledDay.result);
+        QCOMPARE(pooledDay.value.size(), 30);
+        QCOMPARE(pooledDay.value.size(), direct.day(day).value.size());
+        QVERIFY(same(teacher.childRuns(hanako, day, day).value,
+                     direct.childRuns(hanako, day, day).value));
+        QCOMPARE(teacher.childRuns(hanako, day, day).value.size(), 20);
+        QVERIFY(
+            same(teacher.childRuns(taro, day, day).value, direct.childRuns(taro, day, day).value));
+        QCOMPARE(teacher.mostMissed(day, day, 10).value.size(), 2);
+        QCOMPARE(teacher.mostMissed(day, day, 10).value.front().count, 30);
+        QCOMPARE(teacher.names().value.size(), direct.names().value.size());
+        QCOMPARE(teacher.latestRun(hanako).value->id, direct.latestRun(hanako).value->id);
+        QVERIFY(teacher.runById(ids.front()).value.has_value());
+        // The pupil's history through the pooler too, with the sheet.
+        const QList<Run> history = machine.runs(hanako, 1, 100);
+        QVERIFY(!machine.partial());
+        QVERIFY(std::any_of(history.begin(), history.end(), [&](const Run& r) {
+            return r.id == ids[1] && r.sheet == makeRun(0, 0).sheet;
+        }));
     }
 
     void cleanupTestCase() { QVERIFY(pg.stop()); }

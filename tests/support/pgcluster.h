@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@ public:
     };
 
     ~PgCluster() {
+        stopPooler();
         stop();
         dir_.remove();
     }
@@ -72,11 +74,12 @@ public:
             bin_ + "/pg_ctl",
             {"-D", data(), "-l", dir_.filePath("log"), "-w", "-t", "30", "-o",
              QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=%3 "
-                            "-c max_connections=120 -c ssl=on -c ssl_cert_file=%4 "
+                            "-c max_connections=%7 -c ssl=on -c ssl_cert_file=%4 "
                             "-c ssl_key_file=%5 -c ssl_ca_file=%6 -c log_connections=on")
                  .arg(port_)
                  .arg(dir_.path(), durable ? "on" : "off", tlsFile("server.crt"),
-                      tlsFile("server.key"), caFile()),
+                      tlsFile("server.key"), caFile())
+                 .arg(maxConnections),
              "start"});
     }
     bool stop() {
@@ -122,8 +125,77 @@ public:
         }
     }
 
+    // A transaction pooler (PgBouncer) in front of the started cluster, on a free loopback
+    // port of its own (poolerPort()), TLS to its clients with the cluster's certificate, for
+    // these logins (user and password). poolSize: the server connections it keeps for each
+    // login; with few, the statements of a client's one connection land on several of the
+    // server's, and those of two clients on the same one.
+    bool startPooler(const QList<std::pair<QString, QString>>& logins, QString* why,
+                     int poolSize = 2, int maxClients = 200, const QString& more = {}) {
+        const QString pgbouncer = QStandardPaths::findExecutable(
+            "pgbouncer", {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"});
+        if (pgbouncer.isEmpty()) return fail(why, "no pgbouncer (Debian package pgbouncer)");
+        QFile users(dir_.filePath("pooler-users"));
+        if (!users.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(why, "users");
+        for (const auto& [user, password] : logins)
+            users.write("\"" + user.toUtf8() + "\" \"" + password.toUtf8() + "\"\n");
+        users.close();
+        poolerPort_ = freePort();
+        QFile ini(dir_.filePath("pooler.ini"));
+        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(why, "ini");
+        QTextStream(&ini) << "[databases]\nhyakumasu = host=127.0.0.1 port=" << port_
+                          << " dbname=hyakumasu\n[pgbouncer]\nlisten_addr = 127.0.0.1\n"
+                          << "listen_port = " << poolerPort_ << "\nunix_socket_dir =\n"
+                          << "auth_type = scram-sha-256\nauth_file = " << users.fileName()
+                          << "\npool_mode = transaction\ndefault_pool_size = " << poolSize
+                          << "\nmax_client_conn = " << maxClients
+                          << "\nignore_startup_parameters = options, extra_float_digits\n"
+                          << "client_tls_sslmode = require\nclient_tls_key_file = "
+                          << tlsFile("server.key")
+                          << "\nclient_tls_cert_file = " << tlsFile("server.crt")
+                          << "\nclient_tls_ca_file = " << caFile()
+                          << "\nserver_tls_sslmode = require\nserver_tls_ca_file = " << caFile()
+                          << "\nlogfile = " << dir_.filePath("pooler.log")
+                          << "\npidfile = " << poolerPid() << "\n"
+                          << more;
+        ini.close();
+        if (root_ && !run({"chown", user_, users.fileName(), ini.fileName()}))
+            return fail(why, "chown");
+        QFile::setPermissions(users.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+        if (!asServer(pgbouncer, {"-d", ini.fileName()})) return fail(why, "pgbouncer: " + out_);
+        for (int i = 0; i < 100 && !QFile::exists(poolerPid()); ++i) QThread::msleep(50);
+        if (!QFile::exists(poolerPid())) return fail(why, "pgbouncer did not start");
+        // Gone with the test, as the cluster is.
+        QProcess::startDetached(
+            QStringLiteral("bash"),
+            {"-c", QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; "
+                                  "[ -f '%2' ] && kill \"$(cat '%2')\" 2>/dev/null")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(poolerPid())});
+        return true;
+    }
+    void stopPooler() {
+        QFile pid(poolerPid());
+        if (poolerPort_ == 0 || !pid.open(QIODevice::ReadOnly)) return;
+        const qint64 id = pid.readAll().trimmed().toLongLong();
+        pid.close();
+        if (id > 0) run({"kill", QString::number(id)});
+        for (int i = 0; i < 100 && QFile::exists(poolerPid()); ++i) QThread::msleep(50);
+        poolerPort_ = 0;
+    }
+    int poolerPort() const { return poolerPort_; }
+    QString poolerLog() const {
+        QFile f(dir_.filePath("pooler.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
     // Off for tests (a throw-away cluster need not survive a power cut), on for benchmarks.
     bool durable = false;
+    // How long a command (psql, pg_ctl) may take before it is killed; -1: as long as it takes
+    // (a benchmark's load).
+    int commandLimitMs = 60000;
+    // The server's max_connections, set before start().
+    int maxConnections = 120;
     // Set before start(): the server's certificate is its own, signed by no CA.
     bool selfSigned = false;
 
@@ -171,6 +243,7 @@ public:
 
 private:
     QString tlsFile(const QString& name) const { return dir_.filePath("tls/" + name); }
+    QString poolerPid() const { return dir_.filePath("pooler.pid"); }
     // The CA and the server's certificate and key, which the server alone may read.
     bool makeTls() {
         QDir(dir_.path()).mkpath("tls");
@@ -240,7 +313,7 @@ private:
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(command.front(), command.mid(1));
-        if (!p.waitForFinished(60000)) p.kill();
+        if (!p.waitForFinished(commandLimitMs)) p.kill();
         out_ = QString::fromUtf8(p.readAll());
         return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
@@ -254,5 +327,6 @@ private:
     bool root_ = false;
     QString user_;
     int port_ = 0;
+    int poolerPort_ = 0;
     QString out_;
 };

@@ -1,0 +1,465 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A city's server: a cluster of the bench's own filled with a school year of runs of whole
+// classes (30 children, two runs a school day), first about a million runs, then as many as
+// asked (ten million by default); at each size the teacher's questions through the program,
+// with the data not in memory (server restarted, page cache dropped) and in memory; then
+// 3,000 machines sending a run a minute each through a transaction pooler; the disk the runs
+// take. Prints the figures and the plans of the program's statements.
+//   bench_city [total runs, default 10000000] [sample classes, default 30]
+#include "records/codec.h"
+#include "records/csvexport.h"
+#include "storage/pgstore.h"
+#include "support/pgcluster.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace records;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kChildren = 30;
+// A school year: its first and last day, and the days off within it.
+const QDate kFirst(2025, 4, 7);
+const QDate kLast(2026, 3, 19);
+
+QString className(int c) {
+    return QStringLiteral("%1ばん").arg(c);
+}
+
+struct Figures {
+    std::vector<double> ms;
+    void add(double v) { ms.push_back(v); }
+    double at(double q) {
+        if (ms.empty()) return 0;
+        std::sort(ms.begin(), ms.end());
+        return ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))];
+    }
+    QString text() {
+        return QStringLiteral("%1 / %2").arg(at(0.5), 0, 'f', 1).arg(at(0.99), 0, 'f', 1);
+    }
+};
+
+double timed(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The SQL that adds classes [from, to): their roles, children and a school year of runs, one
+// psql per month at once. Ids and values follow from the numbers alone.
+bool fill(PgCluster& pg, int from, int to) {
+    const QString classes =
+        QStringLiteral(
+            "DO $$ BEGIN FOR c IN %1..%2 LOOP "
+            "EXECUTE format('CREATE ROLE m_%s LOGIN PASSWORD %L IN ROLE hyakumasu_machine', c, "
+            "'pm' || c); "
+            "EXECUTE format('CREATE ROLE t_%s LOGIN PASSWORD %L IN ROLE hyakumasu_teacher', c, "
+            "'pt' || c); END LOOP; END $$; "
+            "INSERT INTO classes (id, name, machine_role, teacher_role) OVERRIDING SYSTEM VALUE "
+            "SELECT c, c || 'ばん', 'm_' || c, 't_' || c FROM generate_series(%1, %2) c; "
+            "INSERT INTO children (id, class_id, name, grade) OVERRIDING SYSTEM VALUE "
+            "SELECT c * 100 + k, c, 'こども' || k, 1 + c % 6 FROM generate_series(%1, %2) c, "
+            "generate_series(1, %3) k;")
+            .arg(from)
+            .arg(to - 1)
+            .arg(kChildren);
+    if (!pg.admin(classes)) {
+        std::fprintf(stderr, "classes: %s\n", qPrintable(pg.output()));
+        return false;
+    }
+    std::vector<std::unique_ptr<QProcess>> months;
+    for (QDate m(kFirst.year(), kFirst.month(), 1); m <= kLast; m = m.addMonths(1)) {
+        const QString sql =
+            QStringLiteral(
+                "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, "
+                "seconds, wrong_count, wrong, ending, source, sheet) "
+                "SELECT md5(c || '-' || k || '-' || d || '-' || n)::uuid::text, c, c * 100 + k, "
+                "d + time '09:00' + n * interval '5 hours' + k * interval '1 minute' + "
+                "(h % 60) * interval '1 second', u, 100, false, 60 + h % 500, w, "
+                "CASE w WHEN 0 THEN '[]'::jsonb WHEN 1 THEN jsonb_build_array(jsonb_build_array("
+                "h % 10, h / 10 % 10, 1 + (u - 1) / 4 % 4)) ELSE jsonb_build_array("
+                "jsonb_build_array(h % 10, h / 10 % 10, 1 + (u - 1) / 4 % 4), "
+                "jsonb_build_array(h / 100 % 10, h / 1000 % 10, 1 + (u - 1) / 4 % 4)) END, "
+                "CASE WHEN w = 0 THEN 1 ELSE 2 END, 1, s.bytes "
+                "FROM generate_series(%1, %2) c, generate_series(1, %3) k, generate_series(0, 1) "
+                "n, "
+                "LATERAL (SELECT d::date FROM generate_series(greatest('%4'::date, '%5'), "
+                "least('%6'::date, '%5'::date + interval '1 month' - interval '1 day'), "
+                "interval '1 day') d WHERE extract(isodow FROM d) < 6 AND d NOT BETWEEN "
+                "'2025-07-19' AND '2025-08-31' AND d NOT BETWEEN '2025-12-25' AND '2026-01-07') "
+                "days, "
+                "LATERAL (SELECT abs(hashint4(c * 7919 + k * 104729 + n + (d - '2025-01-01') * "
+                "31)) AS h) r, "
+                "LATERAL (SELECT 1 + h % 20 AS u, CASE WHEN h % 7 < 4 THEN 0 WHEN h % 7 < 6 THEN 1 "
+                "ELSE 2 END AS w) v, "
+                "LATERAL (SELECT bytes FROM bench_sheets WHERE unit = v.u AND variant = h % 5) s "
+                "ORDER BY 4")
+                .arg(from)
+                .arg(to - 1)
+                .arg(kChildren)
+                .arg(kFirst.toString(Qt::ISODate), m.toString(Qt::ISODate),
+                     kLast.toString(Qt::ISODate));
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QStringLiteral("psql"),
+                 {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", pg.path(), "-p",
+                  QString::number(pg.port()), "-U", "postgres", "-d", "hyakumasu", "-c", sql});
+        months.push_back(std::move(p));
+    }
+    bool ok = true;
+    for (auto& p : months) {
+        p->waitForFinished(-1);
+        if (p->exitCode() != 0) {
+            std::fprintf(stderr, "fill: %s\n", p->readAll().constData());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// A hundred sheets, five of each unit, in the program's own compact form.
+bool makeSheets(PgCluster& pg) {
+    QStringList rows;
+    std::srand(7);
+    std::mt19937 random(7);
+    for (int unit = 1; unit <= 20; ++unit)
+        for (int variant = 0; variant < 5; ++variant) {
+            Sheet s;
+            s.unit = unit;
+            if (s.isSquares()) {
+                for (int i = 0; i < 10; ++i) {
+                    s.colhead[i] = std::int16_t(std::rand() % 10);
+                    s.rowhead[i] = std::int16_t(std::rand() % 10);
+                }
+                for (int k = 0; k < 100; ++k) s.cells[k] = std::int8_t(k);
+                std::shuffle(s.cells.begin(), s.cells.end(), random);
+            } else {
+                for (Fact& f : s.problems)
+                    f = {std::rand() % 10, 1 + std::rand() % 9, unit % 4 + 1};
+            }
+            rows << QStringLiteral("(%1, %2, '\\x%3')")
+                        .arg(unit)
+                        .arg(variant)
+                        .arg(QString::fromLatin1(encodeSheet(s).toHex()));
+        }
+    return pg.admin(
+        "CREATE TABLE bench_sheets (unit int, variant int, bytes bytea, PRIMARY KEY (unit, "
+        "variant)); INSERT INTO bench_sheets VALUES " +
+        rows.join(", "));
+}
+
+// The server's memory: the proportional share of every process of the cluster.
+double serverMiB(PgCluster& pg) {
+    QFile pidFile(pg.path() + "/data/postmaster.pid");
+    if (!pidFile.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray postmaster = pidFile.readLine().trimmed();
+    double kb = 0;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> f = stat.readAll().split(' ');
+        if (pid.toUtf8() != postmaster && (f.size() < 4 || f[3] != postmaster)) continue;
+        QFile roll("/proc/" + pid + "/smaps_rollup");
+        if (!roll.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : roll.readAll().split('\n'))
+            if (line.startsWith("Pss:")) kb += line.mid(4).trimmed().split(' ').front().toDouble();
+    }
+    return kb / 1024;
+}
+
+bool dropCaches() {
+    QFile f("/proc/sys/vm/drop_caches");
+    ::sync();
+    return f.open(QIODevice::WriteOnly) && f.write("1\n") == 2;
+}
+
+struct Sample {
+    int cls;
+    qint64 child;     // a child with runs
+    qint64 newChild;  // a child with none
+    std::unique_ptr<PgStore> teacher;
+};
+
+void questions(PgCluster& pg, std::vector<Sample>& samples, long runs) {
+    const QDate day(2025, 11, 12);
+    using Ask = std::function<int(Sample&)>;
+    const std::vector<std::pair<const char*, Ask>> asks = {
+        {"the teacher's day", [&](Sample& s) { return int(s.teacher->day(day).value.size()); }},
+        {"a child's year",
+         [&](Sample& s) { return int(s.teacher->childRuns(s.child, kFirst, kLast).value.size()); }},
+        {"most-missed facts of a year",
+         [&](Sample& s) { return int(s.teacher->mostMissed(kFirst, kLast, 20).value.size()); }},
+        {"the CSV of a year",
+         [&](Sample& s) {
+             const Answer<QList<NamedRun>> all = s.teacher->between(kFirst, kLast);
+             QList<Run> list;
+             for (const NamedRun& n : all.value) list << n.run;
+             QBuffer out;
+             out.open(QIODevice::WriteOnly);
+             writeCsv(out, list, s.teacher->names().value);
+             return int(list.size());
+         }},
+        {"the runs of a year (the CSV's reading)",
+         [&](Sample& s) { return int(s.teacher->between(kFirst, kLast).value.size()); }},
+        {"the latest run of a new child",
+         [&](Sample& s) { return s.teacher->latestRun(s.newChild).value ? 1 : 0; }},
+    };
+    const auto reopen = [&] {
+        for (Sample& s : samples) {
+            s.teacher->close();
+            s.teacher->release();
+            if (const Result r = s.teacher->open(); !r)
+                std::fprintf(stderr, "teacher %d: fault %d\n", s.cls, int(r.fault));
+        }
+    };
+    bool dropped = true;
+    std::printf("\n%ld runs, %zu classes sampled; ms median / p99\n", runs, samples.size());
+    std::printf("| question | rows | cold | warm |\n|---|---|---|---|\n");
+    for (const auto& [name, ask] : asks) {
+        pg.stop();
+        dropped = dropCaches() && dropped;
+        pg.startServer();
+        reopen();
+        Figures cold, warm;
+        int rows = 0;
+        for (Sample& s : samples) cold.add(timed([&] { rows = ask(s); }));
+        for (int round = 0; round < 5; ++round)
+            for (Sample& s : samples) warm.add(timed([&] { ask(s); }));
+        std::printf("| %s | %d | %s | %s |\n", name, rows, qPrintable(cold.text()),
+                    qPrintable(warm.text()));
+    }
+    if (!dropped)
+        std::printf("(the page cache could not be dropped: cold is the server's alone)\n");
+    std::fflush(stdout);
+}
+
+// The runs' disk: the table's partitions and their indexes.
+double runsBytes(PgCluster& pg) {
+    return pg.value("SELECT sum(pg_total_relation_size(relid)) FROM pg_partition_tree('runs')")
+        .toDouble();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const long target = argc > 1 ? std::atol(argv[1]) : 10000000L;
+    const int sampled = argc > 2 ? std::atoi(argv[2]) : 30;
+    PgCluster pg;
+    pg.durable = true;
+    pg.commandLimitMs = -1;
+    pg.maxConnections = 400;
+    QString why;
+    if (!pg.start(&why)) {
+        std::fprintf(stderr, "cluster: %s\n", qPrintable(why));
+        return 1;
+    }
+    // A server of a city's: memory for its buffers, room for a big load's write-ahead log.
+    pg.admin("ALTER SYSTEM SET shared_buffers = '2GB'");
+    pg.admin("ALTER SYSTEM SET max_wal_size = '6GB'");
+    pg.admin("ALTER SYSTEM SET maintenance_work_mem = '1GB'");
+    pg.admin("ALTER SYSTEM SET checkpoint_timeout = '30min'");
+    pg.stop();
+    pg.startServer();
+    if (!pg.admin(QStringLiteral("SELECT hyakumasu_add_months('%1', '%2')")
+                      .arg(kFirst.toString(Qt::ISODate), kLast.toString(Qt::ISODate))) ||
+        !makeSheets(pg)) {
+        std::fprintf(stderr, "setup: %s\n", qPrintable(pg.output()));
+        return 1;
+    }
+    const long days =
+        pg.value(QStringLiteral(
+                     "SELECT count(*) FROM generate_series('%1'::date, '%2', interval '1 day') d "
+                     "WHERE extract(isodow FROM d) < 6 AND d NOT BETWEEN '2025-07-19' AND "
+                     "'2025-08-31' AND d NOT BETWEEN '2025-12-25' AND '2026-01-07'")
+                     .arg(kFirst.toString(Qt::ISODate), kLast.toString(Qt::ISODate)))
+            .toLong();
+    const long perClass = days * 2 * kChildren;
+    const int small = int((std::min(1000000L, target) + perClass - 1) / perClass);
+    const int large = std::max(small, int((target + perClass - 1) / perClass));
+    std::printf("a school year of %ld days: %ld runs a class\n", days, perClass);
+
+    std::vector<Sample> samples;
+    QList<PgCluster::Login> logins;
+    for (int i = 0; i < sampled; ++i) {
+        const int c = 1 + int(long(i) * small / sampled);
+        logins << PgCluster::Login{QStringLiteral("t_%1").arg(c), QStringLiteral("t_%1").arg(c),
+                                   QStringLiteral("pt%1").arg(c)};
+        samples.push_back({c, c * 100 + 1 + i % kChildren, 0, nullptr});
+    }
+    for (int c = 1; c <= large; ++c)
+        logins << PgCluster::Login{QStringLiteral("pool_m_%1").arg(c),
+                                   QStringLiteral("m_%1").arg(c), QStringLiteral("pm%1").arg(c), 0};
+    pg.writeLogins(logins);
+
+    int classes = 0;
+    for (const int upto : {small, large}) {
+        if (upto == classes) continue;
+        QElapsedTimer t;
+        t.start();
+        if (!fill(pg, classes + 1, upto + 1)) return 1;
+        const double filled = double(t.elapsed()) / 1000;
+        t.restart();
+        pg.admin("VACUUM ANALYZE runs");
+        const double vacuumed = double(t.elapsed()) / 1000;
+        t.restart();
+        const QString maintained = pg.value("SELECT hyakumasu_maintain()");
+        const double ordered = double(t.elapsed()) / 1000;
+        pg.admin("VACUUM ANALYZE runs");
+        const long runs = pg.value("SELECT count(*) FROM runs").toLong();
+        std::printf(
+            "\nclasses %d to %d added: %.0f s (vacuum %.0f s; %s: %.0f s); %ld runs; disk "
+            "%.3f GB a million runs\n",
+            classes + 1, upto, filled, vacuumed, qPrintable(maintained), ordered, runs,
+            runsBytes(pg) / 1e9 / (double(runs) / 1e6));
+        classes = upto;
+        if (samples.front().newChild == 0)
+            for (Sample& s : samples) {
+                s.teacher = std::make_unique<PgStore>(
+                    SchoolConfig{QStringLiteral("t_%1").arg(s.cls), className(s.cls),
+                                 QStringLiteral("verify-full")},
+                    QStringLiteral("teacher-%1").arg(s.cls));
+                if (const Result r =
+                        s.teacher->addChild(QStringLiteral("あたらしいこ"), 1, &s.newChild);
+                    !r) {
+                    std::fprintf(stderr, "new child: fault %d %s\n", int(r.fault),
+                                 qPrintable(r.detail));
+                    return 1;
+                }
+            }
+        questions(pg, samples, runs);
+    }
+
+    // 3,000 machines, a run a minute each, through the pooler: each a whole round of the
+    // program's sender (connect, check, send, let go).
+    QList<std::pair<QString, QString>> pooled;
+    for (int c = 1; c <= classes; ++c)
+        pooled.push_back({QStringLiteral("m_%1").arg(c), QStringLiteral("pm%1").arg(c)});
+    // Logins are pooled by name: each class's machines share its login's server connection,
+    // kept a few seconds after its last statement.
+    if (!pg.startPooler(pooled, &why, 1, 4000,
+                        QStringLiteral("server_idle_timeout = 5\nmax_db_connections = 300\n"))) {
+        std::fprintf(stderr, "pooler: %s\n", qPrintable(why));
+        return 1;
+    }
+    for (PgCluster::Login& l : logins)
+        if (l.service.startsWith(QLatin1String("pool_"))) l.port = pg.poolerPort();
+    pg.writeLogins(logins);
+    constexpr int kMachines = 3000;
+    constexpr int kSeconds = 60;
+    std::atomic<int> next = 0, failed = 0;
+    std::mutex lock;
+    Figures round, insert;
+    std::atomic<bool> loading = true;
+    double mostMiB = 0;
+    int mostBackends = 0;
+    std::thread watch([&] {
+        while (loading) {
+            mostMiB = std::max(mostMiB, serverMiB(pg));
+            std::this_thread::sleep_for(500ms);
+        }
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 64; ++w)
+        workers.emplace_back([&, w] {
+            for (int i; (i = next++) < kMachines;) {
+                std::this_thread::sleep_until(
+                    begin + i * std::chrono::milliseconds(kSeconds * 1000) / kMachines);
+                const int c = 1 + i % classes;
+                PgStore machine(SchoolConfig{QStringLiteral("pool_m_%1").arg(c), className(c),
+                                             QStringLiteral("verify-full")},
+                                QStringLiteral("machine-%1-%2").arg(w).arg(i));
+                Run r;
+                r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                r.child = c * 100 + 1 + i % kChildren;
+                r.started = QDateTime(QDate(2026, 12, 1).addDays(i % 20), QTime(10, i % 60));
+                r.unit = 1;
+                r.problems = 100;
+                r.seconds = 120;
+                r.ending = Ending::Passed;
+                r.sheet.unit = 1;
+                for (int k = 0; k < 100; ++k) r.sheet.cells[k] = std::int8_t(k);
+                Result sent;
+                double kept = 0;
+                const double ms = timed([&] {
+                    sent = machine.open();
+                    if (sent) kept = timed([&] { sent = machine.keep(r); });
+                });
+                machine.close();
+                if (!sent) ++failed;
+                const std::lock_guard l(lock);
+                round.add(ms);
+                insert.add(kept);
+            }
+        });
+    std::thread backends([&] {
+        while (loading) {
+            mostBackends = std::max(
+                mostBackends,
+                pg.value("SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client "
+                         "backend'")
+                        .toInt() -
+                    1);
+            std::this_thread::sleep_for(1s);
+        }
+    });
+    for (std::thread& t : workers) t.join();
+    loading = false;
+    watch.join();
+    backends.join();
+    std::printf(
+        "\n%d machines, a run a minute each, through the pooler: a round (connect, "
+        "check, send) %s ms median / p99, the insert %s ms, %d failed; server memory at "
+        "most %.0f MiB (proportional set of its processes), at most %d server "
+        "connections\n",
+        kMachines, qPrintable(round.text()), qPrintable(insert.text()), int(failed), mostMiB,
+        mostBackends);
+    std::fflush(stdout);
+
+    // The plans of the program's statements, as the server ran them for a teacher.
+    const qsizetype logFrom = pg.log().size();
+    pg.admin(
+        "LOAD 'auto_explain'; ALTER DATABASE hyakumasu SET session_preload_libraries = "
+        "'auto_explain'; ALTER DATABASE hyakumasu SET auto_explain.log_min_duration = 0; "
+        "ALTER DATABASE hyakumasu SET auto_explain.log_analyze = on; ALTER DATABASE "
+        "hyakumasu SET auto_explain.log_buffers = on");
+    {
+        Sample& s = samples.front();
+        s.teacher->close();
+        s.teacher->release();
+        s.teacher->open();
+        s.teacher->day(QDate(2025, 11, 12));
+        s.teacher->childRuns(s.child, kFirst, kLast);
+        s.teacher->mostMissed(kFirst, kLast, 20);
+        s.teacher->between(kFirst, kLast);
+        s.teacher->latestRun(s.newChild);
+    }
+    pg.admin("ALTER DATABASE hyakumasu RESET ALL");
+    // The plans alone, without the log's lines of connections.
+    QStringList plans;
+    for (const QString& line : pg.log().mid(logFrom).split(u'\n'))
+        if (!line.contains(QLatin1String("connection ")) && !line.contains(QLatin1String("SIGHUP")))
+            plans << line;
+    std::printf("\nplans:\n%s\n", qPrintable(plans.join(u'\n')));
+    return 0;
+}
