@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/connection.h"
 
+#include "storage/libpq.h"
+
 #include <QAtomicInteger>
-#include <QLibrary>
 #include <QSqlDriver>
 #include <QThread>
 #include <QtDebug>
 
 #include <libpq-fe.h>
 
-#include <type_traits>
 #include <vector>
 
 namespace records {
@@ -50,41 +50,7 @@ namespace records {
 
 namespace {
 
-// libpq as Qt's driver loaded it: a family's machine never loads it.
-struct Pq {
-    decltype(&PQexecParams) execParams = nullptr;
-    decltype(&PQresultStatus) status = nullptr;
-    decltype(&PQntuples) rows = nullptr;
-    decltype(&PQnfields) columns = nullptr;
-    decltype(&PQgetvalue) value = nullptr;
-    decltype(&PQgetisnull) isNull = nullptr;
-    decltype(&PQgetlength) length = nullptr;
-    decltype(&PQftype) type = nullptr;
-    decltype(&PQresultErrorField) field = nullptr;
-    decltype(&PQclear) clear = nullptr;
-    decltype(&PQunescapeBytea) unescape = nullptr;
-    decltype(&PQfreemem) freemem = nullptr;
-    bool found = false;
-
-    static const Pq& get() {
-        static const Pq pq = [] {
-            Pq p;
-            QLibrary lib(QStringLiteral("pq"), 5);
-            const auto r = [&lib](auto& f, const char* name) {
-                f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(lib.resolve(name));
-                return f != nullptr;
-            };
-            p.found = r(p.execParams, "PQexecParams") & r(p.status, "PQresultStatus") &
-                      r(p.rows, "PQntuples") & r(p.columns, "PQnfields") &
-                      r(p.value, "PQgetvalue") & r(p.isNull, "PQgetisnull") &
-                      r(p.length, "PQgetlength") & r(p.type, "PQftype") &
-                      r(p.field, "PQresultErrorField") & r(p.clear, "PQclear") &
-                      r(p.unescape, "PQunescapeBytea") & r(p.freemem, "PQfreemem");
-            return p;
-        }();
-        return pq;
-    }
-};
+using Pq = Libpq;
 
 // The types whose text is read as something else than text.
 constexpr Oid kBool = 16;

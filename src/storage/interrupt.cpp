@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/interrupt.h"
 
-#include <QLibrary>
+#include "storage/libpq.h"
+
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -15,29 +16,7 @@ namespace records {
 
 namespace {
 
-// libpq as the driver loaded it: a family's machine never loads it.
-struct Pq {
-    decltype(&PQgetCancel) getCancel = nullptr;
-    decltype(&PQfreeCancel) freeCancel = nullptr;
-    decltype(&PQcancel) cancel = nullptr;
-    decltype(&PQsocket) socket = nullptr;
-    bool found = false;  // all of them
-
-    static const Pq& get() {
-        static const Pq pq = [] {
-            Pq p;
-            QLibrary lib(QStringLiteral("pq"), 5);
-            p.getCancel = reinterpret_cast<decltype(&PQgetCancel)>(lib.resolve("PQgetCancel"));
-            p.freeCancel = reinterpret_cast<decltype(&PQfreeCancel)>(lib.resolve("PQfreeCancel"));
-            p.cancel = reinterpret_cast<decltype(&PQcancel)>(lib.resolve("PQcancel"));
-            p.socket = reinterpret_cast<decltype(&PQsocket)>(lib.resolve("PQsocket"));
-            p.found = p.getCancel && p.freeCancel && p.cancel && p.socket;
-            return p;
-        }();
-        return pq;
-    }
-    bool ok() const { return found; }
-};
+using Pq = Libpq;
 
 thread_local std::shared_ptr<Interrupt> current;
 
@@ -106,7 +85,7 @@ void Interrupt::Line::attach(const QSqlDatabase& db) {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     // Qt names the type by libpq's struct or by its typedef.
     const char* type = handle.typeName();
-    if (!pq.ok() || !type || (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
+    if (!pq.found || !type || (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
         return;
     PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
     if (!conn) return;
