@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Fails when a function of one of our classes is defined in more than one of the binaries the
 program runs with (the program and the modules it loads), so that no class lives twice in a
-running program.
+running program; and when one of them loads a second Qt, as a library's Qt 5 window module
+would, whose classes clash with Qt 6's in one process.
 
     one_copy.py SOURCE_DIR PROGRAM MODULE...
 """
@@ -38,4 +39,12 @@ twice = {s: b for s, b in where.items() if len(b) > 1}
 for symbol, held in sorted(twice.items())[:40]:
     print(f"{symbol}: {', '.join(sorted(held))}")
 print(f"{len(binaries)} binaries, {len(twice)} functions of our classes in more than one")
-sys.exit(1 if twice else 0)
+
+second_qt = []
+for binary in binaries:
+    libs = subprocess.run(["ldd", binary], capture_output=True, text=True, check=True).stdout
+    second_qt += [f"{os.path.basename(binary)}: {line.split()[0]}" for line in libs.splitlines()
+                  if re.match(r"\s*libQt5", line)]
+for line in second_qt:
+    print(f"a second Qt: {line}")
+sys.exit(1 if twice or second_qt else 0)
