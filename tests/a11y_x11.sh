@@ -17,7 +17,7 @@ trap 'kill $bus 2>/dev/null || true; rm -rf "$program_home"' EXIT
 sleep 0.5
 
 start_program
-sleep 2.5   # past the splash
+until_menu
 /usr/bin/python3 "$(dirname "$0")/support/atspi.py" || fail "accessibility tree"
 wait_for_exit || fail "the program still runs after おわり was pressed"
 echo "main menu reachable by assistive technology"

@@ -21,5 +21,5 @@ sleep 0.5
 # No CUPS server at this address, so no printer; the file dialog keeps its folder in this HOME.
 export LANG=C LC_ALL=C LANGUAGE="" HOME=$work CUPS_SERVER=$work/no-cups.sock
 start_program
-sleep 2.5   # past the splash
+until_menu
 /usr/bin/python3 "$(dirname "$0")/../support/dialogs.py" || fail "the dialogs"

@@ -14,7 +14,7 @@ got=$(pixel "$splash" 80 200)
 [ "$got" = "192,208,200" ] || fail "splash expected, pixel $got"
 echo "splash shown"
 
-sleep 2.5
+until_menu
 menu=$(window) || true
 got=$(pixel "$menu" 80 200)
 [ "$got" = "224,255,224" ] || fail "main menu expected, pixel $got"

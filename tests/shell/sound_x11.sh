@@ -40,7 +40,7 @@ answer_wrong() {
 restart() {
   [ -n "$pid" ] && { kill "$pid"; wait "$pid" 2>/dev/null || true; }
   start_program
-  sleep 2.5
+  until_menu
   menu=$(window)
 }
 

@@ -7,7 +7,7 @@ program=$1
 source "$(dirname "$0")/../support/x11.sh"
 
 start_program
-sleep 2.5
+until_menu
 menu=$(window)
 click "$menu" 220 264          # パソコン学習　小
 units=$(window)

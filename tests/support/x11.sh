@@ -31,6 +31,18 @@ window() {
   done
 }
 
+# Waits past the splash: until the program's newest window is another than the first it showed
+# (a slow start, as under the sanitizers, can take longer than the splash's two seconds).
+until_menu() {
+  local first now
+  first=$(window)
+  for _ in $(seq 100); do
+    now=$(window)
+    [ -n "$now" ] && [ "$now" != "$first" ] && { sleep 0.3; return; }
+    sleep 0.1
+  done
+}
+
 # Colour of one pixel of a window, as r,g,b.
 pixel() {
   /usr/bin/import -window "$1" -crop "1x1+$2+$3" -depth 8 txt:- |
