@@ -30,7 +30,12 @@ start_from_entry() {
   [ "$windows" -eq 1 ] || fail "$windows windows: a picture went missing"
   # The red circle of the picture below the logo.
   [ "$(dark_share "$splash" 270 170 190 190)" -gt 3 ] || fail "the splash shows no picture"
-  # Opened 300 ms after start, from the program's own library folder.
+  # Opened 300 ms after the event loop starts (later under the sanitizers), from the
+  # program's own library folder.
+  for _ in $(seq 50); do
+    grep -q '/hyakumasu_sound\.so$' "/proc/$pid/maps" && break
+    sleep 0.1
+  done
   grep -q '/hyakumasu_sound\.so$' "/proc/$pid/maps" || fail "the sound module was not opened"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
