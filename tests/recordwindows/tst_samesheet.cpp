@@ -16,6 +16,7 @@
 #include "support/drill.h"
 #include "support/fits.h"
 #include "support/keeping.h"
+#include "support/keptprogram.h"
 #include "support/pdf.h"
 
 #include <QApplication>
@@ -45,27 +46,7 @@ using namespace records;
 
 namespace {
 
-struct Kept {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("records.sqlite"));
-    RecordsWiring wiring{[this](Result& outcome) -> std::unique_ptr<Store> {
-        auto store = std::make_unique<SqliteStore>(path);
-        outcome = store->open();
-        return store;
-    }};
-    Program p;
-
-    Kept() {
-        wiring.attach(p.forms);
-        wiring.keeper.open();
-        wiring.keeper.flush();
-    }
-    QList<Run> stored() {
-        wiring.keeper.flush();
-        SqliteStore reader(path);
-        return reader.allRuns();
-    }
-};
+using Kept = KeptProgram;
 
 // The problems in the order a drill asks them, answering each right.
 QList<Fact> playThrough(DrillForm* f, const Module1& m) {
