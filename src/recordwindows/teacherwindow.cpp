@@ -262,10 +262,11 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
 
     // The class at a glance.
     {
-        QStringList problems;
         Targets targets;
-        targets.school = loadSchoolTargets(&problems);
+        targets.school = keeper_.schoolTargets().entries;
         board_ = new ClassBoardView(std::move(targets));
+        connect(&keeper_, &Keeper::schoolTargetsRead, board_,
+                [this] { board_->setSchoolTargets(keeper_.schoolTargets().entries); });
         tabs_->addTab(board_, QStringLiteral("クラスの ようす"));
         connect(board_, &ClassBoardView::periodChanged, this, &TeacherWindow::showBoard);
         connect(board_, &ClassBoardView::childChosen, this, [this](qint64 id) {

@@ -18,6 +18,7 @@
 #include "support/keeping.h"
 #include "support/keptprogram.h"
 #include "support/pdf.h"
+#include "support/systemfile.h"
 
 #include <QApplication>
 #include <QChart>
@@ -499,6 +500,16 @@ private slots:
             QVERIFY(fits::detail::labelFits(drill->Outcome[2]));
             drill->Timer4_Timer();
         }
+    }
+
+    // A school's own target, read once at the start, is the one the drill's end measures by.
+    void theSchoolsTargetIsTheOneAimedAt() {
+        const SystemFile school("[targets]\ngrade1.10 = 0:20\n");
+        Kept k;
+        auto* drill = openDrill<Form8>(k.p, FormId::Form8, 1, 10);
+        playIn(drill, k.p.clock, 15);
+        k.wiring.keeper.flush();
+        QCOMPARE(drill->Outcome[2]->text(), QStringLiteral("もくひょう 0:20 クリア！"));
     }
 
     // A repeat says how its time stands against the last run of the sheet and goes back to the
