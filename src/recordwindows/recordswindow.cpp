@@ -181,9 +181,7 @@ QString RunTable::text(int row, int column) const {
             return endingText(r.ending);
         case 6:
             // A run not of a new sheet on screen is marked, so that its time is read as such.
-            return r.source == Source::Paper    ? QStringLiteral("かみ")
-                   : r.source == Source::Repeat ? QStringLiteral("おなじ")
-                                                : QString();
+            return history::wayText(r);
     }
     return {};
 }
