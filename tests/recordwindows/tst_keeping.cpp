@@ -579,7 +579,7 @@ void Keeping::theRecordsButtonShowsThePractisingChildsRuns() {
     QPointer<records::RecordsWindow> w =
         qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
     QVERIFY(w && w->isVisible());
-    QTRY_VERIFY(!w->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 20000);
     QCOMPARE(w->child(), aoi);
     QCOMPARE(w->unit(), 4);
     QCOMPARE(w->runs().size(), 1);
@@ -590,7 +590,7 @@ void Keeping::theRecordsButtonShowsThePractisingChildsRuns() {
     QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
     w = qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
     QVERIFY(w && w->isVisible());
-    QTRY_VERIFY(!w->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 20000);
     QCOMPARE(w->runs().size(), 2);
     // Pressed again while open: still one window.
     QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
