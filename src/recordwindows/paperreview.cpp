@@ -2,7 +2,9 @@
 #include "recordwindows/paperreview.h"
 
 #include "paper/pages.h"
+#include "recordwindows/cameracapture.h"
 #include "sheets/numberedset.h"
+#include "sheets/sheetmarks.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -11,11 +13,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 using paper::Mark;
@@ -151,6 +155,9 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     status->setObjectName(QStringLiteral("status"));
     status->setWordWrap(true);
     top->addWidget(filesButton);
+    cameraButton = new QPushButton(QStringLiteral("カメラで よむ"), this);
+    cameraButton->setObjectName(QStringLiteral("cameraButton"));
+    top->addWidget(cameraButton);
     top->addWidget(status, 1);
     view = new PaperSheetView(this);
     legend = new QLabel(QStringLiteral("<span style='color:#f08c00'>■ わからない</span>　"
@@ -205,6 +212,7 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
             QFileDialog::DontUseNativeDialog);
         if (!files.isEmpty()) read(files);
     });
+    connect(cameraButton, &QPushButton::clicked, this, [this] { openCamera(); });
     connect(keepButton, &QPushButton::clicked, this, [this] {
         const QString why = keep();
         if (!why.isEmpty()) status->setText(why);
@@ -240,6 +248,41 @@ void PaperReviewWindow::read(const QStringList& files) {
     status->setText(QStringLiteral("よんでいます…"));
 }
 
+PaperReviewWindow::Page PaperReviewWindow::marked(Page page, const QImage& image) {
+    const paper::DigitReader digits;
+    paper::Reading r = paper::SheetReader(digits).read(image);
+    page.error = r.error;
+    if (r.sheet) {
+        page.straight = imageOf(r.sheet->straight);
+        r.sheet->straight = cv::Mat();
+        page.sheet = std::move(r.sheet);
+    }
+    return page;
+}
+
+CameraCapture* PaperReviewWindow::openCamera() {
+    if (!camera_) {
+        camera_ = new CameraCapture(this);
+        camera_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(camera_, &CameraCapture::taken, this, &PaperReviewWindow::readPicture);
+    }
+    camera_->show();
+    camera_->raise();
+    camera_->activateWindow();
+    return camera_;
+}
+
+void PaperReviewWindow::readPicture(const QImage& picture) {
+    const int n = ++pictures_;
+    // The camera's pictures are read on the same thread as files, after what is asked before.
+    worker_.ask(
+        this,
+        [picture, n] {
+            return marked(Page{QStringLiteral("カメラ"), n, std::nullopt, {}, {}}, picture);
+        },
+        [this](Page p) { arrived(std::move(p)); });
+}
+
 void PaperReviewWindow::readNext() {
     // Two sheets read ahead at most: each holds its page.
     if (reading_ || nextToRead_ >= toRead_.size() || waiting_.size() >= 2) return;
@@ -256,15 +299,7 @@ void PaperReviewWindow::readNext() {
                 out.error = why;
                 return out;
             }
-            const paper::DigitReader digits;
-            paper::Reading r = paper::SheetReader(digits).read(image);
-            out.error = r.error;
-            if (r.sheet) {
-                out.straight = imageOf(r.sheet->straight);
-                r.sheet->straight = cv::Mat();
-                out.sheet = std::move(r.sheet);
-            }
-            return out;
+            return marked(std::move(out), image);
         },
         [this](Page p) {
             reading_ = false;
