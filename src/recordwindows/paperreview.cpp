@@ -172,6 +172,12 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     childBox->setObjectName(QStringLiteral("childBox"));
     childBox->setAccessibleName(QStringLiteral("なまえ"));
     for (const records::Child& c : children) childBox->addItem(c.name, c.id);
+    // The name as the child wrote it, for the teacher to choose by; never chosen for them.
+    nameBox = new QLabel(this);
+    nameBox->setObjectName(QStringLiteral("nameBox"));
+    nameBox->setAccessibleName(QStringLiteral("プリントに かいた なまえ"));
+    nameBox->setFixedHeight(3 * nameBox->fontMetrics().height());
+    nameBox->hide();
     if (const int i = childBox->findData(child); i >= 0) childBox->setCurrentIndex(i);
     minutes = new QSpinBox(this);
     minutes->setObjectName(QStringLiteral("minutes"));
@@ -188,6 +194,7 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     auto* nameLabel = new QLabel(QStringLiteral("なまえ"), this);
     auto* timeLabel = new QLabel(QStringLiteral("じかん"), this);
     bottom->addWidget(nameLabel);
+    bottom->addWidget(nameBox);
     bottom->addWidget(childBox, 1);
     bottom->addSpacing(12);
     bottom->addWidget(timeLabel);
@@ -328,15 +335,34 @@ void PaperReviewWindow::showFirstWaiting() {
     for (QWidget* w : std::initializer_list<QWidget*>{keepButton, minutes, seconds})
         w->setEnabled(any);
     nextButton->setEnabled(any);
+    nameBox->hide();
+    nameBox->clear();
     if (!any) return;
     shown_ = std::move(waiting_.front());
     waiting_.pop_front();
     const paper::MarkedSheet& s = *shown_->sheet;
     view->show(shown_->straight, s.cells);
+    showNameBox();
     minutes->setValue(s.seconds ? *s.seconds / 60 : 0);
     seconds->setValue(s.seconds ? *s.seconds % 60 : 0);
     view->setFocus();
     readNext();
+}
+
+void PaperReviewWindow::showNameBox() {
+    const QImage& page = shown_->straight;
+    const QRectF twips = paper::namePlace();
+    const QRect place(
+        int(twips.left() * paper::pixelsPerTwip), int(twips.top() * paper::pixelsPerTwip),
+        int(twips.width() * paper::pixelsPerTwip), int(twips.height() * paper::pixelsPerTwip));
+    // A page read without the box (cut short) shows none rather than a part.
+    if (page.isNull() || !page.rect().contains(place)) return;
+    const QImage box = page.copy(place);
+    const int h = nameBox->height();
+    nameBox->setPixmap(
+        QPixmap::fromImage(box.scaled(int(std::lround(h * double(box.width()) / box.height())), h,
+                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    nameBox->show();
 }
 
 void PaperReviewWindow::say() {

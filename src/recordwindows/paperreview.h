@@ -87,6 +87,7 @@ public:
     QLabel* status;             // what is read, and what is wrong with a page
     QLabel* legend;
     QComboBox* childBox;
+    QLabel* nameBox;  // the sheet's "なまえ" box as written, beside the child chosen
     QSpinBox* minutes;
     QSpinBox* seconds;
     QPushButton* keepButton;  // "のこす"
@@ -110,6 +111,7 @@ private:
     void readNext();
     void arrived(Page page);
     void showFirstWaiting();
+    void showNameBox();
     void say();
 
     Worker worker_{QStringLiteral("paper")};

@@ -54,6 +54,15 @@ QVideoFrame videoFrameOf(const QImage& picture) {
     frame.unmap();
     return frame;
 }
+
+// The ink in the name box shown, from 0 (white) to 1.
+double inkOf(const QLabel* box) {
+    const QImage image = box->pixmap().toImage().convertToFormat(QImage::Format_Grayscale8);
+    double ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ink += 1 - image.pixelColor(x, y).valueF();
+    return ink / std::max(1, image.width() * image.height());
+}
 }  // namespace
 
 class TestPaperReview : public QObject {
@@ -62,6 +71,7 @@ private slots:
     void aStackIsCheckedAndKeptSheetBySheet();
     void theRecordsWindowKeepsAConfirmedSheetWithItsWrongProblems();
     void sheetsTakenByTheCameraComeAsPages();
+    void theNameWrittenOnASheetIsShownBesideTheChildChosen();
 };
 
 // Two sheets and a page with none: the first sheet shown with its cells, unsure ones first;
@@ -258,6 +268,68 @@ void TestPaperReview::sheetsTakenByTheCameraComeAsPages() {
     }
     camera->close();
     QTRY_VERIFY(w.findChildren<CameraCapture*>().isEmpty());
+}
+
+// The sheet's name box, cut from the page straightened, stands beside the child chosen: with
+// the name as written on it; none for a page where no sheet with its marks is found. The
+// child chosen stays the teacher's choice.
+void TestPaperReview::theNameWrittenOnASheetIsShownBesideTheChildChosen() {
+    fonts::installSubstitutes();
+    corpus::Maker maker;
+    QTemporaryDir dir;
+    constexpr double dpi = 150;
+    const sheetnumber::Number n{6, false, 2024};
+    QImage named = maker.printed(n, dpi);
+    {
+        // A name in thick strokes, where the box is on the printed page (4.2 mm in).
+        QPainter p(&named);
+        const double perTwip = dpi / 1440, margin = 4.2 / 25.4 * dpi;
+        const QRectF box = paper::namePlace();
+        p.setPen(QPen(Qt::black, 6));
+        const QPointF at(margin + (box.left() + 900) * perTwip,
+                         margin + (box.center().y()) * perTwip);
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(at + QPointF(i * 45, -20), at + QPointF(i * 45 + 25, 20));
+    }
+    QImage white(600, 800, QImage::Format_Grayscale8);
+    white.fill(255);
+    const QString withName = dir.filePath(QStringLiteral("named.png")),
+                  without = dir.filePath(QStringLiteral("plain.png")),
+                  blank = dir.filePath(QStringLiteral("blank.png"));
+    QVERIFY(named.save(withName));
+    QVERIFY(maker.printed(n, dpi).save(without));
+    QVERIFY(white.save(blank));
+
+    PaperReviewWindow w({{1, QStringLiteral("あおき"), 2}, {2, QStringLiteral("いとう"), 3}}, 2);
+    w.show();
+    QVERIFY(!w.nameBox->isVisible());
+    w.read({blank, withName, without});
+    QTRY_VERIFY_WITH_TIMEOUT(!w.view->cells().empty(), 20000);
+    QVERIFY(w.nameBox->isVisible());
+    QVERIFY(!w.nameBox->pixmap().isNull());
+    // Beside the child chooser, as wide as the box is on paper for its height.
+    QCOMPARE(w.nameBox->parentWidget(), w.childBox->parentWidget());
+    QVERIFY(std::abs(w.nameBox->geometry().center().y() - w.childBox->geometry().center().y()) <
+            w.childBox->height());
+    const QRectF box = paper::namePlace();
+    QVERIFY(std::abs(double(w.nameBox->pixmap().width()) / w.nameBox->pixmap().height() -
+                     box.width() / box.height()) < 0.1);
+    QCOMPARE(w.childBox->currentText(), QStringLiteral("いとう"));
+    const double writtenInk = inkOf(w.nameBox);
+    QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+    if (const QString shots = qEnvironmentVariable("SHOTS"); !shots.isEmpty())
+        w.grab().save(QDir(shots).filePath(
+            QStringLiteral("review-namebox-%1.png").arg(qApp->devicePixelRatio())));
+    w.nextSheet();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.view->cells().empty(), 20000);
+    QVERIFY(w.nameBox->isVisible());
+    QVERIFY2(writtenInk > inkOf(w.nameBox) + 0.01,
+             qPrintable(QStringLiteral("%1 %2").arg(writtenInk).arg(inkOf(w.nameBox))));
+    QCOMPARE(w.childBox->currentText(), QStringLiteral("いとう"));
+    w.nextSheet();
+    QVERIFY(w.view->cells().empty());
+    QVERIFY(!w.nameBox->isVisible());
+    QVERIFY(w.status->text().contains(QStringLiteral("blank.png")));
 }
 
 QTEST_MAIN(TestPaperReview)
