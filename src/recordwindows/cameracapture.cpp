@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVideoSink>
 
@@ -110,8 +111,16 @@ CameraCapture::CameraCapture(QWidget* parent) : QWidget(parent, Qt::Window) {
     sink_ = new QVideoSink(this);
     session_.setVideoSink(sink_);
     clock_.start();
-    connect(sink_, &QVideoSink::videoFrameChanged, this,
-            [this](const QVideoFrame& frame) { see(frame, clock_.elapsed()); });
+    silence_ = new QTimer(this);
+    silence_->setSingleShot(true);
+    silence_->setInterval(5000);
+    connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+        silence_->start();
+        see(frame, clock_.elapsed());
+    });
+    connect(silence_, &QTimer::timeout, this, [this] {
+        if (camera_) failed(faultOf(QString()));
+    });
     connect(&devices_, &QMediaDevices::videoInputsChanged, this, &CameraCapture::listCameras);
     connect(cameraBox, &QComboBox::activated, this, [this] { restart(); });
     connect(retryButton, &QPushButton::clicked, this, &CameraCapture::restart);
@@ -173,21 +182,25 @@ void CameraCapture::open(const QCameraDevice& device) {
     camera_ = std::make_unique<QCamera>(device);
     connect(camera_.get(), &QCamera::errorOccurred, this,
             [this](QCamera::Error error, const QString& words) {
-                if (error == QCamera::NoError || !camera_) return;
-                const QByteArray id = camera_->cameraDevice().id();
-                const auto cameras = QMediaDevices::videoInputs();
-                const bool listed =
-                    std::any_of(cameras.begin(), cameras.end(),
-                                [&id](const QCameraDevice& c) { return c.id() == id; });
-                failed(cameraFaultOf(words, QString::fromUtf8(id), listed));
+                if (error != QCamera::NoError && camera_) failed(faultOf(words));
             });
     session_.setCamera(camera_.get());
     watch_.reset();
     camera_->start();
+    silence_->start();
     say();
 }
 
+CameraFault CameraCapture::faultOf(const QString& words) const {
+    const QByteArray id = camera_->cameraDevice().id();
+    const auto cameras = QMediaDevices::videoInputs();
+    const bool listed = std::any_of(cameras.begin(), cameras.end(),
+                                    [&id](const QCameraDevice& c) { return c.id() == id; });
+    return cameraFaultOf(words, QString::fromUtf8(id), listed);
+}
+
 void CameraCapture::stop() {
+    silence_->stop();
     if (!camera_) return;
     session_.setCamera(nullptr);
     camera_->stop();

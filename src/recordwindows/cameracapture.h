@@ -21,6 +21,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QVideoSink;
 
 // The camera's live picture, with the sheet's corners outlined where it is found.
@@ -94,6 +95,7 @@ private:
     void open(const QCameraDevice& device);
     void stop();
     void failed(CameraFault fault);
+    CameraFault faultOf(const QString& words) const;  // of the camera open
     void say();
     void take(const QImage& picture);
 
@@ -101,6 +103,8 @@ private:
     QMediaCaptureSession session_;
     std::unique_ptr<QCamera> camera_;
     QVideoSink* sink_;
+    // A camera that sends nothing for a while, without a word: busy, or gone.
+    QTimer* silence_;
     QElapsedTimer clock_;
     Worker worker_{QStringLiteral("camera")};
     bool looking_ = false;

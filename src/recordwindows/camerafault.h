@@ -13,6 +13,7 @@ enum class CameraFault {
     Broken,        // anything else it says
 };
 
-// The fault behind a camera's error: its words, its device (the camera's id; on Linux the
-// device file, whose access tells what the words may not), and whether it is still connected.
+// The fault behind a camera's error: its words (empty when it just sends nothing), its device
+// (the camera's id; when it is a V4L2 device file, the file is asked what the words may not
+// tell), and whether it is still connected.
 CameraFault cameraFaultOf(const QString& error, const QString& device, bool stillConnected);

@@ -255,6 +255,9 @@ void TestCamera::cameraFaultsAreToldEachInItsOwnWords_data() {
         << "Failed to allocate a buffer" << here << false << int(CameraFault::Gone);
     QTest::newRow("its device file gone")
         << "Could not read from resource." << none << true << int(CameraFault::Gone);
+    QTest::newRow("silent, a device that is no camera")
+        << ""
+        << "/dev/null" << true << int(CameraFault::Broken);
     QTest::newRow("anything else")
         << "Internal data stream error." << here << true << int(CameraFault::Broken);
 }
