@@ -28,9 +28,11 @@ std::optional<MarkQuad> findMarksIn(const QImage& picture) {
     QImage grey = picture.format() == QImage::Format_Grayscale8
                       ? picture
                       : picture.convertToFormat(QImage::Format_Grayscale8);
+    // Every other pixel of a 4K frame: finding the marks needs no smoothing, and smoothing
+    // costs more than the finding.
     if (f < 1)
         grey = grey.scaled(int(std::lround(grey.width() * f)), int(std::lround(grey.height() * f)),
-                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                           Qt::IgnoreAspectRatio, Qt::FastTransformation);
     auto marks = findMarks(grey);
     if (!marks) return std::nullopt;
     const double backX = double(picture.width()) / grey.width();
