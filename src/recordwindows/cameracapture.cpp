@@ -31,8 +31,8 @@ CameraPicture::CameraPicture(QWidget* parent) : QWidget(parent) {
     setMinimumSize(480, 360);
 }
 
-void CameraPicture::show(const QImage& frame, const std::optional<paper::MarkQuad>& marks,
-                         bool still) {
+void CameraPicture::showFrame(const QImage& frame, const std::optional<paper::MarkQuad>& marks,
+                              bool still) {
     frame_ = frame;
     marks_ = marks;
     still_ = still;
@@ -269,8 +269,8 @@ void CameraCapture::arrived(Look look) {
     newest_ = look.full;
     state_ = watch_.see(look.marks, look.preview.size(), look.ms);
     if (state_ == State::NoSheet || state_ == State::Moving) shownTaken_ = false;
-    picture->show(look.preview, look.marks,
-                  state_ == State::Holding || state_ == State::Take || state_ == State::Taken);
+    picture->showFrame(look.preview, look.marks,
+                       state_ == State::Holding || state_ == State::Take || state_ == State::Taken);
     if (state_ == State::Take && autoTake->isChecked()) take(look.full);
     say();
 }

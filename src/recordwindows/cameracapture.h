@@ -29,7 +29,7 @@ class CameraPicture : public QWidget {
     Q_OBJECT
 public:
     explicit CameraPicture(QWidget* parent = nullptr);
-    void show(const QImage& frame, const std::optional<paper::MarkQuad>& marks, bool still);
+    void showFrame(const QImage& frame, const std::optional<paper::MarkQuad>& marks, bool still);
     void clear();
     const QImage& frame() const { return frame_; }
 

@@ -358,10 +358,14 @@ void PaperReviewWindow::showNameBox() {
     // A page read without the box (cut short) shows none rather than a part.
     if (page.isNull() || !page.rect().contains(place)) return;
     const QImage box = page.copy(place);
-    const int h = nameBox->height();
-    nameBox->setPixmap(
+    // As sharp as the screen's pixels allow, at twice the scale too.
+    const double ratio = nameBox->devicePixelRatioF();
+    const int h = int(std::lround(nameBox->height() * ratio));
+    QPixmap shown =
         QPixmap::fromImage(box.scaled(int(std::lround(h * double(box.width()) / box.height())), h,
-                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    shown.setDevicePixelRatio(ratio);
+    nameBox->setPixmap(shown);
     nameBox->show();
 }
 
