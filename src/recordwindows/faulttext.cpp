@@ -246,3 +246,29 @@ QString waitingText(const records::Waiting& waiting) {
                     .arg(waiting.inMemory);
     return said.join(QLatin1Char('\n'));
 }
+
+QString cameraFaultText(CameraFault fault) {
+    switch (fault) {
+        case CameraFault::None:
+            return {};
+        case CameraFault::NoCamera:
+            return QStringLiteral(
+                "カメラが みつかりません。カメラを つないでから 「もう いちど」を "
+                "おしてください。");
+        case CameraFault::Busy:
+            return QStringLiteral(
+                "カメラは いま ほかの プログラムが つかっています。そちらを とじてから "
+                "「もう いちど」を おしてください。");
+        case CameraFault::Gone:
+            return QStringLiteral(
+                "カメラが はずれました。つなぎなおしてから 「もう いちど」を おしてください。");
+        case CameraFault::NoPermission:
+            return QStringLiteral(
+                "この コンピューターの せっていで、カメラを つかう ことが できません。"
+                "コンピューターの かかりの ひとに きいてください。");
+        case CameraFault::Broken:
+            break;
+    }
+    return QStringLiteral(
+        "カメラが うごきません。つなぎなおしてから 「もう いちど」を おしてください。");
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "records/result.h"
+#include "recordwindows/camerafault.h"
 #include "storage/store.h"
 
 #include <QString>
@@ -17,3 +18,5 @@ QString teacherFaultText(const records::Result& result);
 QString notKeptText(const records::Result& why, const QString& journal = {});
 // At the end of the program: the runs not in the records yet, and where they wait.
 QString waitingText(const records::Waiting& waiting);
+// What keeps the camera from giving pictures, and what to do; empty for none.
+QString cameraFaultText(CameraFault fault);
