@@ -88,6 +88,8 @@ ClassBoardView::ClassBoardView(Targets targets, QWidget* parent)
     home->setAccessibleName(home->text());
     auto* whole = new QPushButton(QStringLiteral("ボードを プリント"), this);
     whole->setAccessibleName(whole->text());
+    controls->addWidget(home);
+    controls->addWidget(whole);
     col->addLayout(controls);
 
     // The class's plan: where it stands, and the way back to its days.
@@ -103,9 +105,6 @@ ClassBoardView::ClassBoardView(Targets targets, QWidget* parent)
     auto* planButton = new QPushButton(QStringLiteral("クラスの けいかく"), this);
     planButton->setAccessibleName(planButton->text());
     planRow->addWidget(planButton);
-    // Beside the plan rather than after the period and the sorts, which fill their row.
-    planRow->addWidget(home);
-    planRow->addWidget(whole);
     col->addLayout(planRow);
     connect(planButton, &QPushButton::clicked, this, &ClassBoardView::planAsked);
     connect(planDays_, &QPushButton::clicked, this, &ClassBoardView::planDaysAsked);
@@ -320,16 +319,17 @@ void ClassBoardView::showPlan() {
         return;
     }
     const QDate today = today_.isValid() ? today_ : QDate::currentDate();
-    planLabel_->setText(planStanding(*plan_, today));
-    // The row is full: the unit and count are in the board's own box, the sheet here. Paper
-    // runs are of the plan's sheet only; a screen run's sheet is not read for the board.
-    planLabel_->setToolTip(
-        history::unitCaption(plan_->unit, plan_->problems) +
-        (plan_->sheetNo.isEmpty()
-             ? QString()
-             : QStringLiteral("\nプリント %1。かみの きろくは この プリントだけ かぞえます。"
-                              "がめんの きろくは もんだいと かずで かぞえます。")
-                   .arg(plan_->sheetNo)));
+    QString text = planStanding(*plan_, today);
+    if (!plan_->sheetNo.isEmpty()) text += QStringLiteral("　プリント %1").arg(plan_->sheetNo);
+    planLabel_->setText(text);
+    // The unit and count are in the board's own box. Paper runs are of the plan's sheet only;
+    // a screen run's sheet is not read for the board.
+    planLabel_->setToolTip(history::unitCaption(plan_->unit, plan_->problems) +
+                           (plan_->sheetNo.isEmpty()
+                                ? QString()
+                                : QStringLiteral("\nかみの きろくは この プリントだけ "
+                                                 "かぞえます。がめんの きろくは もんだいと "
+                                                 "かずで かぞえます。")));
     // On other days, the way back says where the plan stands.
     const bool follows = followsPlan();
     planDays_->setText(QStringLiteral("%1に もどる").arg(planStanding(*plan_, today)));

@@ -470,8 +470,7 @@ void TeacherWindow::refresh(bool connect) {
     const bool follow = !planRead_ || !board_->plan() || board_->followsPlan();
     const QDate now = today();
     ask<Snapshot>(
-        [connect, day, from, to, boardFrom, boardTo, follow, now](Store&,
-                                                                  TeacherQueries& t) {
+        [connect, day, from, to, boardFrom, boardTo, follow, now](Store&, TeacherQueries& t) {
             Snapshot n;
             if (connect && !t.isOpen()) {
                 n.opened = t.open();
@@ -1035,8 +1034,8 @@ void TeacherWindow::endPlan() {
         [this](const PlanChange& c) {
             if (planDialog_) planDialog_->setWaiting(false);
             if (!c.changed) {
-                const QString text =
-                    QStringLiteral("けいかくを やめられませんでした。") + teacherFaultText(c.changed);
+                const QString text = QStringLiteral("けいかくを やめられませんでした。") +
+                                     teacherFaultText(c.changed);
                 if (planDialog_) planDialog_->sayRefused(text);
                 return say(text, true);
             }

@@ -101,7 +101,8 @@ private slots:
         QTest::addColumn<QString>("standing");
         QTest::newRow("before the first day")
             << kFirst.addDays(-3) << kFirst << kFirst << "6がつ1にちから";
-        QTest::newRow("first day") << kFirst << kFirst << kFirst << "けいかく 1にちめ（14にちの うち）";
+        QTest::newRow("first day")
+            << kFirst << kFirst << kFirst << "けいかく 1にちめ（14にちの うち）";
         QTest::newRow("third day") << kFirst.addDays(2) << kFirst << kFirst.addDays(2)
                                    << "けいかく 3にちめ（14にちの うち）";
         QTest::newRow("last day") << kFirst.addDays(13) << kFirst << kFirst.addDays(13)
@@ -125,10 +126,10 @@ private slots:
     void whichRunsCount() {
         const QString sheet = number(1);
         const QList<Run> runs{
-            run(1, 100, Source::Screen),          run(1, 100, Source::Repeat),
-            run(1, 100, Source::Paper, sheet),    run(1, 100, Source::Paper, number(1, 100, 8)),
-            run(1, 100, Source::Paper),           run(2, 100, Source::Screen),
-            run(1, 50, Source::Screen),           run(2, 100, Source::Paper, number(2)),
+            run(1, 100, Source::Screen),       run(1, 100, Source::Repeat),
+            run(1, 100, Source::Paper, sheet), run(1, 100, Source::Paper, number(1, 100, 8)),
+            run(1, 100, Source::Paper),        run(2, 100, Source::Screen),
+            run(1, 50, Source::Screen),        run(2, 100, Source::Paper, number(2)),
         };
         const QList<Run> named = planRuns(plan(1, 100, 14, sheet), runs);
         QCOMPARE(named.size(), 3);

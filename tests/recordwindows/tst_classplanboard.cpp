@@ -37,7 +37,11 @@ const QString kOther = QStringLiteral("3年3組");
 // Every text whole once laid out, as it is painted; with HYAKUMASU_SHOTS set to a folder, the
 // window is kept there as <name>-x<ratio>.png to look at.
 bool wholeAndKept(QWidget* window, const char* name) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A window grows to its new least size a turn of the event loop after its layout asks.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
     const QStringList cut = fits::cutTexts(window);
     if (!cut.isEmpty()) qWarning("cut: %s", qPrintable(cut.join(QStringLiteral(", "))));
     const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
@@ -219,16 +223,17 @@ private slots:
         button(d, QStringLiteral("つくる"))->click();
         QVERIFY(settled(*window));
         QTRY_VERIFY(!window->findChild<ClassPlanDialog*>());
-        QCOMPARE(pg.value(QStringLiteral("SELECT concat_ws(' ', unit, problems, sheet_no, "
-                                         "first_day, days, made_by) FROM class_plans")),
-                 QStringLiteral("12 100 %1 %2 14 t").arg(sheet, kDay.addDays(-2).toString(Qt::ISODate)));
+        QCOMPARE(
+            pg.value(QStringLiteral("SELECT concat_ws(' ', unit, problems, sheet_no, "
+                                    "first_day, days, made_by) FROM class_plans")),
+            QStringLiteral("12 100 %1 %2 14 t").arg(sheet, kDay.addDays(-2).toString(Qt::ISODate)));
         ClassBoardView* board = window->board();
         QVERIFY(board->plan());
         QCOMPARE(board->from(), kDay.addDays(-2));
         QCOMPARE(board->to(), kDay);
         QCOMPARE(board->board().track, (Track{12, 100}));
-        QVERIFY2(planLabel().startsWith(QStringLiteral("けいかく 3にちめ（14にちの うち）")),
-                 qPrintable(planLabel()));
+        QCOMPARE(planLabel(),
+                 QStringLiteral("けいかく 3にちめ（14にちの うち）　プリント %1").arg(sheet));
         QCOMPARE(cell(QStringLiteral("たろう"), kDay), QStringLiteral("120"));
         QCOMPARE(cell(QStringLiteral("はなこ"), kDay.addDays(-1)), QStringLiteral("110"));
         QCOMPARE(cell(QStringLiteral("はなこ"), kDay), QStringLiteral("-"));  // another sheet
@@ -261,26 +266,42 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("state");  // expected SQLSTATE, empty: works
         QTest::addColumn<int>("rows");
-        QTest::newRow("own teacher reads") << "t" << "SELECT * FROM class_plans" << "" << 1;
-        QTest::newRow("own machine reads") << "m" << "SELECT * FROM class_plans" << "" << 1;
-        QTest::newRow("own machine changes")
-            << "m" << "UPDATE class_plans SET days = 3" << "42501" << 0;
-        QTest::newRow("own machine ends") << "m" << "DELETE FROM class_plans" << "42501" << 0;
-        QTest::newRow("other teacher reads") << "t2" << "SELECT * FROM class_plans" << "" << 0;
-        QTest::newRow("other machine reads") << "m2" << "SELECT * FROM class_plans" << "" << 0;
-        QTest::newRow("other teacher changes")
-            << "t2" << "UPDATE class_plans SET days = 3" << "" << 0;
-        QTest::newRow("other teacher ends") << "t2" << "DELETE FROM class_plans" << "" << 0;
+        QTest::newRow("own teacher reads") << "t"
+                                           << "SELECT * FROM class_plans"
+                                           << "" << 1;
+        QTest::newRow("own machine reads") << "m"
+                                           << "SELECT * FROM class_plans"
+                                           << "" << 1;
+        QTest::newRow("own machine changes") << "m"
+                                             << "UPDATE class_plans SET days = 3"
+                                             << "42501" << 0;
+        QTest::newRow("own machine ends") << "m"
+                                          << "DELETE FROM class_plans"
+                                          << "42501" << 0;
+        QTest::newRow("other teacher reads") << "t2"
+                                             << "SELECT * FROM class_plans"
+                                             << "" << 0;
+        QTest::newRow("other machine reads") << "m2"
+                                             << "SELECT * FROM class_plans"
+                                             << "" << 0;
+        QTest::newRow("other teacher changes") << "t2"
+                                               << "UPDATE class_plans SET days = 3"
+                                               << "" << 0;
+        QTest::newRow("other teacher ends") << "t2"
+                                            << "DELETE FROM class_plans"
+                                            << "" << 0;
         QTest::newRow("other teacher makes ours")
             << "t2"
             << "INSERT INTO class_plans (class_id, unit, problems, first_day, days) SELECT "
                "1, 1, 100, '2026-06-01', 5 ON CONFLICT (class_id) DO UPDATE SET days = 5"
             << "42501" << 0;
         QTest::newRow("own teacher moves it to another class")
-            << "t" << "UPDATE class_plans SET class_id = 2"
+            << "t"
+            << "UPDATE class_plans SET class_id = 2"
             << "42501" << 0;
         QTest::newRow("own teacher writes who made it")
-            << "t" << "UPDATE class_plans SET made_by = 't2', made_at = '2000-01-01'"
+            << "t"
+            << "UPDATE class_plans SET made_by = 't2', made_at = '2000-01-01'"
             << "" << 1;
     }
     void anotherClassCannotSeeOrChangeIt() {
@@ -309,15 +330,17 @@ private slots:
     // A server that refuses while the plan is made: said, in the dialog and on the window, and
     // the board stays as it was.
     void aRefusalKeepsTheBoard() {
-        QVERIFY(pg.admin(QStringLiteral("REVOKE INSERT, UPDATE ON class_plans FROM "
-                                        "hyakumasu_teacher")));
+        QVERIFY(
+            pg.admin(QStringLiteral("REVOKE INSERT, UPDATE ON class_plans FROM "
+                                    "hyakumasu_teacher")));
         ClassPlanDialog* d = openDialog();
         QVERIFY(d);
         fill(d, kDay, 30, QString());
         button(d, QStringLiteral("つくる"))->click();
         QVERIFY(settled(*window));
-        QVERIFY(pg.admin(QStringLiteral("GRANT INSERT, UPDATE ON class_plans TO "
-                                        "hyakumasu_teacher")));
+        QVERIFY(
+            pg.admin(QStringLiteral("GRANT INSERT, UPDATE ON class_plans TO "
+                                    "hyakumasu_teacher")));
         QVERIFY2(window->message().startsWith(QStringLiteral("けいかくを つくれませんでした。")),
                  qPrintable(window->message()));
         QVERIFY(window->message().contains(QStringLiteral("けんりが ありません")));
