@@ -1001,8 +1001,7 @@ void TeacherWindow::makePlan(const ClassPlan& plan) {
         [this](const PlanChange& c) {
             if (planDialog_) planDialog_->setWaiting(false);
             if (!c.changed) {
-                const QString text =
-                    QStringLiteral("けいかくを つくれませんでした。") + teacherFaultText(c.changed);
+                const QString text = classPlanNotChangedText(c.changed, true);
                 if (planDialog_) planDialog_->sayRefused(text);
                 return say(text, true);
             }
@@ -1034,8 +1033,7 @@ void TeacherWindow::endPlan() {
         [this](const PlanChange& c) {
             if (planDialog_) planDialog_->setWaiting(false);
             if (!c.changed) {
-                const QString text = QStringLiteral("けいかくを やめられませんでした。") +
-                                     teacherFaultText(c.changed);
+                const QString text = classPlanNotChangedText(c.changed, false);
                 if (planDialog_) planDialog_->sayRefused(text);
                 return say(text, true);
             }

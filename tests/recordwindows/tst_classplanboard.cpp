@@ -327,28 +327,40 @@ private slots:
         QVERIFY(!theirs.value);
     }
 
-    // A server that refuses while the plan is made: said, in the dialog and on the window, and
-    // the board stays as it was.
+    // A server that refuses while the plan is made or ended: said, in the dialog and on the
+    // window, and the board stays as it was.
+    void aRefusalKeepsTheBoard_data() {
+        QTest::addColumn<QString>("rights");  // taken from the teachers meanwhile
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("making") << "INSERT, UPDATE"
+                                << "つくる"
+                                << "けいかくを つくれませんでした。";
+        QTest::newRow("ending") << "DELETE"
+                                << "けいかくを やめる"
+                                << "けいかくを やめられませんでした。";
+    }
     void aRefusalKeepsTheBoard() {
-        QVERIFY(
-            pg.admin(QStringLiteral("REVOKE INSERT, UPDATE ON class_plans FROM "
-                                    "hyakumasu_teacher")));
+        QFETCH(QString, rights);
+        QFETCH(QString, press);
+        QFETCH(QString, said);
+        QVERIFY(pg.admin(
+            QStringLiteral("REVOKE %1 ON class_plans FROM hyakumasu_teacher").arg(rights)));
         ClassPlanDialog* d = openDialog();
         QVERIFY(d);
         fill(d, kDay, 30, QString());
-        button(d, QStringLiteral("つくる"))->click();
+        button(d, press)->click();
         QVERIFY(settled(*window));
         QVERIFY(
-            pg.admin(QStringLiteral("GRANT INSERT, UPDATE ON class_plans TO "
-                                    "hyakumasu_teacher")));
-        QVERIFY2(window->message().startsWith(QStringLiteral("けいかくを つくれませんでした。")),
-                 qPrintable(window->message()));
+            pg.admin(QStringLiteral("GRANT %1 ON class_plans TO hyakumasu_teacher").arg(rights)));
+        QVERIFY2(window->message().startsWith(said), qPrintable(window->message()));
         QVERIFY(window->message().contains(QStringLiteral("けんりが ありません")));
         QCOMPARE(d->problem(), window->message());
-        QVERIFY(button(d, QStringLiteral("つくる"))->isEnabled());
+        QVERIFY(button(d, press)->isEnabled());
         QCOMPARE(window->board()->from(), kDay.addDays(-2));
         QCOMPARE(window->board()->plan()->days, 14);
         QVERIFY(planLabel().startsWith(QStringLiteral("けいかく 3にちめ")));
+        QCOMPARE(pg.value(QStringLiteral("SELECT days FROM class_plans")), QStringLiteral("14"));
         QVERIFY(wholeAndKept(d, "class-plan-refused"));
         d->reject();
         QTRY_VERIFY(!window->findChild<ClassPlanDialog*>());
