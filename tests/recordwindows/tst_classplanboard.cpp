@@ -12,6 +12,7 @@
 #include "storage/pgstore.h"
 #include "support/fits.h"
 #include "support/pgcluster.h"
+#include "support/rawlogin.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -75,34 +76,6 @@ Run paperRun(qint64 child, QDate day, int seconds, const QString& sheetNo) {
 bool settled(const TeacherWindow& w) {
     return QTest::qWaitFor([&] { return !w.waiting(); }, 20000);
 }
-
-// A connection as one login, for the statements the program never makes.
-class RawLogin {
-public:
-    explicit RawLogin(const QString& service) : name_(QUuid::createUuid().toString()) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-        db.setConnectOptions(QStringLiteral("service=%1").arg(service));
-        ok_ = db.open();
-    }
-    ~RawLogin() { QSqlDatabase::removeDatabase(name_); }
-    bool ok() const { return ok_; }
-    // The SQLSTATE, empty when it worked; *rows gets the rows read, or those changed.
-    QString exec(const QString& sql, int* rows = nullptr) {
-        QSqlQuery q(QSqlDatabase::database(name_));
-        if (!q.exec(sql)) return q.lastError().nativeErrorCode();
-        int n = 0;
-        if (q.isSelect())
-            while (q.next()) ++n;
-        else
-            n = q.numRowsAffected();
-        if (rows) *rows = n;
-        return {};
-    }
-
-private:
-    QString name_;
-    bool ok_ = false;
-};
 
 }  // namespace
 
