@@ -307,10 +307,6 @@ bool ClassBoardView::followsPlan() const {
     return from_->date() == d.from && to_->date() == d.to;
 }
 
-QString ClassBoardView::planText() const {
-    return planLabel_->text();
-}
-
 void ClassBoardView::showPlan() {
     if (!plan_) {
         planLabel_->setText(QStringLiteral("クラスの けいかくは ありません。"));

@@ -83,7 +83,6 @@ public:
     const std::optional<records::ClassPlan>& plan() const { return plan_; }
     // Whether the board shows the plan's days now.
     bool followsPlan() const;
-    QString planText() const;
 
 signals:
     void periodChanged(QDate from, QDate to);

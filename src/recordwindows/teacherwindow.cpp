@@ -1011,6 +1011,8 @@ void TeacherWindow::makePlan(const ClassPlan& plan) {
             }
             if (planDialog_) planDialog_->accept();
             say(QStringLiteral("クラスの けいかくを つくりました。"));
+            // Made, but its days could not be read: the board shows what it showed.
+            if (!c.board.result) sayFault(c.board.result);
         });
 }
 
@@ -1042,6 +1044,7 @@ void TeacherWindow::endPlan() {
             if (c.board.result) applyBoard(c.board);
             if (planDialog_) planDialog_->accept();
             say(QStringLiteral("クラスの けいかくを やめました。"));
+            if (!c.board.result) sayFault(c.board.result);
         });
 }
 
