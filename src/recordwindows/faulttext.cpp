@@ -227,6 +227,12 @@ QString notKeptText(const records::Result& why, const QString& journal) {
                "つぎに おわった ときに、もういちど のこします。");
 }
 
+QString classPlanNotChangedText(const records::Result& why, bool making) {
+    return (making ? QStringLiteral("けいかくを つくれませんでした。")
+                   : QStringLiteral("けいかくを やめられませんでした。")) +
+           teacherFaultText(why);
+}
+
 QString waitingText(const records::Waiting& waiting) {
     QStringList said;
     if (waiting.journaled > 0 && !waiting.journal.isEmpty())
