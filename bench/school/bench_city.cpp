@@ -252,6 +252,40 @@ void questions(PgCluster& pg, std::vector<Sample>& samples, long runs) {
     }
     if (!dropped)
         std::printf("(the page cache could not be dropped: cold is the server's alone)\n");
+    // The program's own share of the CSV, on one class's year already read: writing it, and
+    // reading its starts as the rows give them (each a local time).
+    if (!samples.empty()) {
+        Sample& s = samples.front();
+        QList<Run> list;
+        for (const NamedRun& n : s.teacher->between(kFirst, kLast).value) list << n.run;
+        const QList<Child> names = s.teacher->names().value;
+        QStringList stamps;
+        for (const Run& r : list)
+            stamps << r.started.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        Figures written, read, asked, copied;
+        for (int round = 0; round < 9; ++round) {
+            Answer<QList<NamedRun>> all;
+            asked.add(timed([&] { all = s.teacher->between(kFirst, kLast); }));
+            copied.add(timed([&] {
+                QList<Run> runs;
+                for (const NamedRun& n : all.value) runs << n.run;
+            }));
+            written.add(timed([&] {
+                QBuffer out;
+                out.open(QIODevice::WriteOnly);
+                writeCsv(out, list, names);
+            }));
+            read.add(timed([&] {
+                for (const QString& t : stamps) stampFrom(t);
+            }));
+        }
+        std::printf(
+            "the CSV of %lld runs: read %s ms, copied into a list %s ms, written %s ms; "
+            "their starts alone read %s ms (TZ %s)\n",
+            static_cast<long long>(list.size()), qPrintable(asked.text()),
+            qPrintable(copied.text()), qPrintable(written.text()), qPrintable(read.text()),
+            qEnvironmentVariableIsSet("TZ") ? "set" : "unset");
+    }
     std::fflush(stdout);
 }
 
