@@ -35,9 +35,12 @@ constexpr double gridSide = squares * square;
 constexpr double comparePerTwip = 0.08;
 // How far a printed problem may stand from where the first guess puts it, in compared pixels.
 constexpr int slack = 8;
-// The least mean likeness of the printed problems to the number's own; below it the picture is
-// another sheet (set from corpus sheets: the number's own give 0.6 and more, another's below 0.4).
+// A printed piece is seen where it matches the number's own this well (normalised correlation),
+// and the sheet is the number's when this share of its pieces is seen. On corpus sheets the
+// number's own pieces all match above 0.8; another sheet's seldom reach 0.5, a fifth of them
+// at most (the "×" of a grid that stand alike).
 constexpr double likeAbove = 0.5;
+constexpr double shareAbove = 0.8;
 
 QString noOldSheet() {
     return QStringLiteral("プリントが みつかりません。");
@@ -74,7 +77,7 @@ cv::Mat straightened(const cv::Mat& flat, const cv::Mat& toPage, cv::Size size) 
 }
 
 struct Likeness {
-    double mean = 0;
+    double share = 0;                        // of the printed pieces, those seen
     std::vector<cv::Point2f> printed, seen;  // where each printed piece is, and where it was seen
 };
 
@@ -100,7 +103,6 @@ Likeness likeness(const cv::Mat& straight, const cv::Mat& print,
         cv::Point at;
         cv::minMaxLoc(result, nullptr, &best, nullptr, &at);
         if (!std::isfinite(best)) best = 0;
-        out.mean += best;
         ++counted;
         if (best > likeAbove) {
             out.printed.emplace_back(float(piece.x + piece.width / 2.0),
@@ -109,7 +111,7 @@ Likeness likeness(const cv::Mat& straight, const cv::Mat& print,
                                   float(around.y + at.y + piece.height / 2.0));
         }
     }
-    if (counted) out.mean /= counted;
+    if (counted) out.share = double(out.printed.size()) / counted;
     return out;
 }
 
@@ -248,8 +250,8 @@ std::optional<cv::Mat> findGrid(const cv::Mat& flat, const cv::Mat& print,
             if (!hasInnerLines(straight)) break;  // the same frame each turn
             *gridSeen = true;
             const Likeness like = likeness(straight, print, pieces);
-            if (like.mean <= bestLike) continue;
-            bestLike = like.mean;
+            if (like.share <= bestLike) continue;
+            bestLike = like.share;
             // Each printed piece where it was seen makes the homography finer than the frame's
             // corners, which a pencil line beside them pulls.
             cv::Mat fine;
@@ -261,7 +263,7 @@ std::optional<cv::Mat> findGrid(const cv::Mat& flat, const cv::Mat& print,
             best = fine.empty() ? h : fine;
         }
     }
-    if (bestLike < likeAbove) return std::nullopt;
+    if (bestLike < shareAbove) return std::nullopt;
     return best;
 }
 
@@ -269,8 +271,7 @@ std::optional<cv::Mat> findGrid(const cv::Mat& flat, const cv::Mat& print,
 // matched in it.
 std::optional<cv::Mat> listAt(const cv::Mat& flat, double longSide, const cv::Mat& print,
                               const std::vector<cv::KeyPoint>& printedKeys,
-                              const cv::Mat& printedDesc, const std::vector<cv::Rect>& pieces,
-                              double* mean) {
+                              const cv::Mat& printedDesc, const std::vector<cv::Rect>& pieces) {
     const double f = std::min(1.0, longSide / std::max(flat.cols, flat.rows));
     cv::Mat small;
     cv::resize(flat, small, cv::Size(), f, f, cv::INTER_AREA);
@@ -292,8 +293,7 @@ std::optional<cv::Mat> listAt(const cv::Mat& flat, double longSide, const cv::Ma
     if (h.empty() || cv::countNonZero(inliers) < 12) return std::nullopt;
     h = scaling(1 / f) * h;
     const Likeness like = likeness(straightened(flat, h, print.size()), print, pieces);
-    *mean = like.mean;
-    if (like.mean < likeAbove) return std::nullopt;
+    if (like.share < shareAbove) return std::nullopt;
     if (like.printed.size() >= 8) {
         std::vector<cv::Point2f> onPage;
         cv::perspectiveTransform(like.seen, onPage, h);
@@ -313,8 +313,7 @@ std::optional<cv::Mat> findList(const cv::Mat& flat, const cv::Mat& print,
     if (printedDesc.empty()) return std::nullopt;
     const std::vector<cv::Rect> pieces = piecesOf(n);
     for (const double longSide : {1600.0, 2100.0, 1250.0}) {
-        double mean = 0;
-        auto h = listAt(flat, longSide, print, printedKeys, printedDesc, pieces, &mean);
+        auto h = listAt(flat, longSide, print, printedKeys, printedDesc, pieces);
         if (h) return h;
     }
     return std::nullopt;
