@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -189,8 +190,28 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     bottom->addSpacing(12);
     bottom->addWidget(keepButton);
     bottom->addWidget(nextButton);
+    numberRow = new QWidget(this);
+    numberRow->setObjectName(QStringLiteral("numberRow"));
+    auto* numbered = new QHBoxLayout(numberRow);
+    numbered->setContentsMargins(0, 0, 0, 0);
+    numberPage = new QLabel(numberRow);
+    numberPage->setObjectName(QStringLiteral("numberPage"));
+    numberPage->setWordWrap(true);
+    auto* numberLabel = new QLabel(QStringLiteral("ばんごう"), numberRow);
+    numberField = new QLineEdit(numberRow);
+    numberField->setObjectName(QStringLiteral("numberField"));
+    numberField->setAccessibleName(QStringLiteral("ばんごう"));
+    numberField->setMaxLength(16);
+    numberButton = new QPushButton(QStringLiteral("この ばんごうで よむ"), numberRow);
+    numberButton->setObjectName(QStringLiteral("numberButton"));
+    numbered->addWidget(numberPage, 1);
+    numbered->addWidget(numberLabel);
+    numbered->addWidget(numberField);
+    numbered->addWidget(numberButton);
+    numberRow->hide();
     auto* column = new QVBoxLayout(this);
     column->addLayout(top);
+    column->addWidget(numberRow);
     column->addWidget(view, 1);
     column->addWidget(legend);
     column->addLayout(bottom);
@@ -210,6 +231,8 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
         if (!why.isEmpty()) status->setText(why);
     });
     connect(nextButton, &QPushButton::clicked, this, &PaperReviewWindow::nextSheet);
+    connect(numberButton, &QPushButton::clicked, this, &PaperReviewWindow::readWithNumber);
+    connect(numberField, &QLineEdit::returnPressed, this, &PaperReviewWindow::readWithNumber);
 }
 
 PaperReviewWindow::~PaperReviewWindow() = default;
@@ -219,6 +242,8 @@ void PaperReviewWindow::read(const QStringList& files) {
     nextToRead_ = 0;
     waiting_.clear();
     problems_.clear();
+    unnumbered_.clear();
+    showNumberRow();
     // The pages are counted first, off the window's thread too: a PDF may be long.
     worker_.ask(
         this,
@@ -240,32 +265,37 @@ void PaperReviewWindow::read(const QStringList& files) {
     status->setText(QStringLiteral("よんでいます…"));
 }
 
+// Off the window's thread: one page read, by its marks or as the sheet of a typed number.
+PaperReviewWindow::Page PaperReviewWindow::readPage(
+    const QString& file, int page, const std::optional<sheetnumber::Number>& typed) {
+    Page out{file, page, std::nullopt, {}, {}, false};
+    QString why;
+    const auto source = paper::openPages(file, &why);
+    const QImage image = source ? source->page(page - 1, &why) : QImage();
+    if (image.isNull()) {
+        out.error = why;
+        return out;
+    }
+    out.picture = true;
+    const paper::DigitReader digits;
+    const paper::SheetReader reader(digits);
+    paper::Reading r = typed ? reader.read(image, *typed) : reader.read(image);
+    out.error = r.error;
+    if (r.sheet) {
+        out.straight = imageOf(r.sheet->straight);
+        r.sheet->straight = cv::Mat();
+        out.sheet = std::move(r.sheet);
+    }
+    return out;
+}
+
 void PaperReviewWindow::readNext() {
     // Two sheets read ahead at most: each holds its page.
     if (reading_ || nextToRead_ >= toRead_.size() || waiting_.size() >= 2) return;
     reading_ = true;
     const auto [file, page] = toRead_[nextToRead_++];
     worker_.ask(
-        this,
-        [file, page] {
-            Page out{file, page, std::nullopt, {}, {}};
-            QString why;
-            const auto source = paper::openPages(file, &why);
-            const QImage image = source ? source->page(page - 1, &why) : QImage();
-            if (image.isNull()) {
-                out.error = why;
-                return out;
-            }
-            const paper::DigitReader digits;
-            paper::Reading r = paper::SheetReader(digits).read(image);
-            out.error = r.error;
-            if (r.sheet) {
-                out.straight = imageOf(r.sheet->straight);
-                r.sheet->straight = cv::Mat();
-                out.sheet = std::move(r.sheet);
-            }
-            return out;
-        },
+        this, [file, page] { return readPage(file, page, std::nullopt); },
         [this](Page p) {
             reading_ = false;
             arrived(std::move(p));
@@ -273,12 +303,19 @@ void PaperReviewWindow::readNext() {
         });
 }
 
+namespace {
+QString pageName(const QString& file, int page) {
+    return QStringLiteral("%1 の %2 ページめ").arg(QFileInfo(file).fileName()).arg(page);
+}
+}  // namespace
+
 void PaperReviewWindow::arrived(Page page) {
     if (!page.sheet) {
-        problems_ << QStringLiteral("%1 の %2 ページめ: %3")
-                         .arg(QFileInfo(page.file).fileName())
-                         .arg(page.page)
-                         .arg(page.error);
+        problems_ << pageName(page.file, page.page) + QStringLiteral(": ") + page.error;
+        if (page.picture) {
+            unnumbered_.push_back(std::move(page));
+            showNumberRow();
+        }
     } else {
         waiting_.push_back(std::move(page));
     }
@@ -345,6 +382,55 @@ QString PaperReviewWindow::keep() {
     emit confirmed(run);
     nextSheet();
     return {};
+}
+
+void PaperReviewWindow::showNumberRow() {
+    numberRow->setVisible(!unnumbered_.empty());
+    if (unnumbered_.empty()) return;
+    const Page& p = unnumbered_.front();
+    numberPage->setText(
+        pageName(p.file, p.page) +
+        QStringLiteral(": しるしの ない プリントなら、ばんごうを いれてください。"));
+}
+
+void PaperReviewWindow::readWithNumber() {
+    if (unnumbered_.empty() || !numberButton->isEnabled()) return;
+    QString why;
+    const auto n = sheetnumber::decode(numberField->text(), &why);
+    if (!n) {
+        numberPage->setText(
+            QStringLiteral("ばんごう「%1」: %2").arg(numberField->text().trimmed(), why));
+        numberField->setFocus();
+        return;
+    }
+    const QString file = unnumbered_.front().file;
+    const int page = unnumbered_.front().page;
+    numberButton->setEnabled(false);
+    numberPage->setText(QStringLiteral("よんでいます…"));
+    worker_.ask(
+        this, [file, page, number = *n] { return readPage(file, page, number); },
+        [this](Page p) {
+            numberButton->setEnabled(true);
+            const QString name = pageName(p.file, p.page);
+            // The page's line says what came of it now.
+            for (QString& line : problems_)
+                if (line.startsWith(name + QStringLiteral(": ")))
+                    line = name + QStringLiteral(": ") + p.error;
+            if (!p.sheet) {
+                showNumberRow();
+                numberPage->setText(name + QStringLiteral(": ") + p.error);
+                say();
+                return;
+            }
+            problems_.removeIf(
+                [&name](const QString& line) { return line.startsWith(name + u':'); });
+            if (!unnumbered_.empty()) unnumbered_.pop_front();
+            numberField->clear();
+            showNumberRow();
+            waiting_.push_back(std::move(p));
+            if (!shown_) showFirstWaiting();
+            say();
+        });
 }
 
 void PaperReviewWindow::nextSheet() {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -30,6 +31,14 @@ void clickCell(PaperSheetView* view, int cell) {
     QTest::mouseClick(view, Qt::LeftButton, {}, view->placeOf(cell).center().toPoint());
 }
 
+// With HYAKUMASU_SHOTS set to a folder, the window is saved there to look at.
+void keepShot(QWidget* w, const char* name) {
+    const QString folder = qEnvironmentVariable("HYAKUMASU_SHOTS");
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+    if (!folder.isEmpty())
+        w->grab().save(folder + QStringLiteral("/x%1-").arg(scale) + QLatin1String(name));
+}
+
 // Clicks the cell until it shows the mark; false when it never does.
 bool markAs(PaperSheetView* view, int cell, Mark m) {
     for (int i = 0; i < 4 && view->cells()[std::size_t(cell)].mark != m; ++i) clickCell(view, cell);
@@ -42,6 +51,7 @@ class TestPaperReview : public QObject {
 private slots:
     void aStackIsCheckedAndKeptSheetBySheet();
     void theRecordsWindowKeepsAConfirmedSheetWithItsWrongProblems();
+    void aSheetWithoutMarksIsReadWithItsTypedNumber();
 };
 
 // Two sheets and a page with none: the first sheet shown with its cells, unsure ones first;
@@ -181,6 +191,51 @@ void TestPaperReview::theRecordsWindowKeepsAConfirmedSheetWithItsWrongProblems()
     Module1 m;
     sheetnumber::makeset(n, m);
     QVERIFY(r.wrong == std::vector<records::Fact>{records::factAt(m, 12, problem)});
+}
+
+// A page without marks asks for its number: a mistyped one is refused in words, one of the
+// other kind of sheet says so, and with its own the sheet is read and shown like any other.
+void TestPaperReview::aSheetWithoutMarksIsReadWithItsTypedNumber() {
+    fonts::installSubstitutes();
+    corpus::Maker maker;
+    QTemporaryDir dir;
+    const sheetnumber::Number n{3, false, 555};
+    const QString file = dir.filePath(QStringLiteral("old.png"));
+    QVERIFY(maker.printed(n, 150, /*marks=*/false).save(file));
+
+    PaperReviewWindow w({{1, QStringLiteral("あおき"), 2}}, 1);
+    w.show();
+    QVERIFY(w.numberRow->isHidden());
+    w.read({file});
+    QTRY_VERIFY_WITH_TIMEOUT(w.numberRow->isVisible(), 20000);
+    QVERIFY(w.numberPage->text().contains(QStringLiteral("old.png")));
+    QVERIFY(w.status->text().contains(QStringLiteral("みつかりません")));
+    QVERIFY(w.view->cells().empty());
+    keepShot(&w, "paper-review-number.png");
+    QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+
+    QString mistyped = sheetnumber::encode(n);
+    mistyped[5] = mistyped[5] == u'Z' ? u'Y' : u'Z';
+    w.numberField->setText(mistyped);
+    QTest::mouseClick(w.numberButton, Qt::LeftButton);
+    QVERIFY(w.numberPage->text().contains(QStringLiteral("ちがいます")));
+    QVERIFY(w.numberButton->isEnabled());  // nothing was read
+
+    w.numberField->setText(sheetnumber::encode({19, true, 555}));
+    QTest::keyClick(w.numberField, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(w.numberPage->text().contains(QStringLiteral("けいさん百もん")),
+                             20000);
+    QVERIFY(w.view->cells().empty());
+    QVERIFY(w.numberRow->isVisible());
+
+    w.numberField->setText(sheetnumber::printed(n));
+    QTest::mouseClick(w.numberButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.view->cells().empty(), 20000);
+    QCOMPARE(w.view->cells().size(), paper::answerCells(n).size());
+    QVERIFY(w.numberRow->isHidden());
+    QVERIFY(w.status->text().contains(sheetnumber::encode(n)));
+    QVERIFY(!w.status->text().contains(QStringLiteral("みつかりません")));
+    QVERIFY(w.keepButton->isEnabled());
 }
 
 QTEST_MAIN(TestPaperReview)
