@@ -58,8 +58,8 @@ Reading read(const QStringList& arguments) {
     const QCommandLineOption sheet(
         QStringLiteral("sheet"),
         QStringLiteral("--mark と いっしょに: しるしの ない（まえに いんさつした）プリントを、"
-                       "この ばんごうの プリントとして よみます。"),
-        QStringLiteral("NUMBER"));
+                       "ばんごう N の プリントとして よみます。"),
+        QStringLiteral("N"));
     parser.addOption(teacher);
     parser.addOption(mark);
     parser.addOption(sheet);
