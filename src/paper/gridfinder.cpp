@@ -140,11 +140,64 @@ std::vector<cv::Rect> piecesOf(const sheetnumber::Number& n) {
     return out;
 }
 
+// The grid's corners from its squares' own outlines, when the frame's outline runs into print
+// or writing beside it (a small photo's title above the grid): the squares alike in size, and
+// of the four furthest along the diagonals, each one's outer corner.
+std::optional<std::array<cv::Point2f, 4>> frameOfSquares(
+    const std::vector<std::vector<cv::Point>>& contours, std::size_t pixels) {
+    struct Seen {
+        const std::vector<cv::Point>* outline;
+        cv::Point2f centre;
+        double area;
+    };
+    std::vector<Seen> seen;
+    for (const auto& c : contours) {
+        const double area = cv::contourArea(c);
+        if (area < 0.0002 * double(pixels) || area > 0.02 * double(pixels)) continue;
+        const cv::RotatedRect r = cv::minAreaRect(c);
+        const double box = double(r.size.width) * r.size.height;
+        const double aspect = r.size.width / std::max(1.0f, r.size.height);
+        if (box <= 0 || area / box < 0.8 || aspect < 0.6 || aspect > 1 / 0.6) continue;
+        seen.push_back({&c, r.center, area});
+    }
+    if (seen.size() < 40) return std::nullopt;
+    std::vector<double> areas;
+    for (const Seen& s : seen) areas.push_back(s.area);
+    std::nth_element(areas.begin(), areas.begin() + std::ptrdiff_t(areas.size() / 2), areas.end());
+    const double typical = areas[areas.size() / 2];
+    std::erase_if(
+        seen, [typical](const Seen& s) { return s.area < 0.5 * typical || s.area > 2 * typical; });
+    if (seen.size() < 40) return std::nullopt;
+    const std::array<cv::Point2f, 4> towards{cv::Point2f(-1, -1), cv::Point2f(1, -1),
+                                             cv::Point2f(1, 1), cv::Point2f(-1, 1)};
+    std::array<cv::Point2f, 4> q{};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const auto along = [&](cv::Point2f p) { return towards[k].dot(p); };
+        const Seen& corner = *std::max_element(
+            seen.begin(), seen.end(),
+            [&](const Seen& a, const Seen& b) { return along(a.centre) < along(b.centre); });
+        double best = -1e18;
+        for (const cv::Point& p : *corner.outline) {
+            const double d = along(cv::Point2f(float(p.x), float(p.y)));
+            if (d > best) {
+                best = d;
+                q[k] = cv::Point2f(float(p.x), float(p.y));
+            }
+        }
+    }
+    return q;
+}
+
 // Four corners of the largest ink outline that looks like a square frame, clockwise from the
 // one nearest the picture's top left.
 std::vector<std::array<cv::Point2f, 4>> frames(const cv::Mat& flat) {
     cv::Mat ink;
     cv::threshold(flat, ink, 170, 255, cv::THRESH_BINARY_INV);
+    // A small photo's lines are faint and a pixel wide: darker than their own surroundings.
+    cv::Mat faint;
+    cv::adaptiveThreshold(flat, faint, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 15,
+                          12);
+    ink |= faint;
     cv::dilate(ink, ink, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
     std::vector<std::vector<cv::Point>> contours;
     // Every outline, not only the outermost: a photo's paper edge may stand round the grid.
@@ -180,6 +233,7 @@ std::vector<std::array<cv::Point2f, 4>> frames(const cv::Mat& flat) {
         if (lo < 0.5 * hi) continue;
         out.push_back(q);
     }
+    if (const auto byCells = frameOfSquares(contours, flat.total())) out.push_back(*byCells);
     return out;
 }
 

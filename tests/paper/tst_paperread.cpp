@@ -360,6 +360,9 @@ void TestPaperRead::oldSheetsAreReadWithTheirNumber_data() {
     QTest::newRow("hundred squares, photo")
         << 6 << false << int(corpus::Look::Photo) << 200.0 << 100;
     QTest::newRow("10 squares, photo") << 2 << false << int(corpus::Look::Photo) << 200.0 << 10;
+    // A line a pixel wide and faint: the frame's outline broken, only the squares to go by.
+    QTest::newRow("hundred squares, photo at 140 dpi")
+        << 1 << false << int(corpus::Look::Photo) << 140.0 << 100;
     QTest::newRow("hundred problems, scan at 150 dpi")
         << 18 << true << int(corpus::Look::Scan) << 150.0 << 100;
     QTest::newRow("hundred problems, photo")
