@@ -445,14 +445,18 @@ Reading SheetReader::read(const QImage& page, const sheetnumber::Number& typed) 
 }
 
 Reading SheetReader::read(const cv::Mat& grey, const sheetnumber::Number& typed) const {
-    Reading byMarks = read(grey);
-    if (byMarks.sheet || grey.empty() || grey.type() != CV_8UC1) return byMarks;
+    if (grey.empty() || grey.type() != CV_8UC1) return read(grey);
+    // What the number prints first: the marks' search fails slowly on a page without them, and
+    // a sheet with them prints its grid or problems as well. Only another sheet than the number
+    // (its own number in its code) is left to its marks.
     double work = 1;
     const cv::Mat flat = workPage(grey, &work);
     QString error;
-    const std::optional<cv::Mat> h = findOldSheet(flat, typed, &error);
-    if (!h) return {std::nullopt, error};
-    return cut(grey, *h, work, typed);
+    if (const std::optional<cv::Mat> h = findOldSheet(flat, typed, &error))
+        return cut(grey, *h, work, typed);
+    Reading byMarks = read(grey);
+    if (byMarks.sheet) return byMarks;
+    return {std::nullopt, error};
 }
 
 }  // namespace paper

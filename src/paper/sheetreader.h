@@ -55,7 +55,7 @@ public:
     Reading read(const QImage& page) const;
     Reading read(const cv::Mat& grey) const;
     // A sheet of that number, which may have been printed before the sheets carried their marks:
-    // read by its marks when it has them, else found by what it prints.
+    // found by what it prints; a page that is not the number's sheet is read by its marks.
     Reading read(const QImage& page, const sheetnumber::Number& typed) const;
     Reading read(const cv::Mat& grey, const sheetnumber::Number& typed) const;
 

@@ -98,6 +98,7 @@ private slots:
     void oldSheetsAreReadWithTheirNumber();
     void oldSheetsWithoutTheirNumber_data();
     void oldSheetsWithoutTheirNumber();
+    void aMarkedSheetWithANumberTyped();
 
 private:
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -462,6 +463,29 @@ void TestPaperRead::oldSheetsWithoutTheirNumber() {
     const QJsonObject o = QJsonDocument::fromJson(lines[0]).object();
     QVERIFY2(o.value(QStringLiteral("error")).toString().contains(error), lines[0].constData());
     QVERIFY(!o.contains(QStringLiteral("cells")));
+}
+
+// A sheet with marks read with a number typed: its own number found by what it prints, its time
+// box read as ever; another number typed, its marks give its own.
+void TestPaperRead::aMarkedSheetWithANumberTyped() {
+    std::mt19937 rng(11);
+    const sheetnumber::Number n = number(9, false, 2468);
+    corpus::Sheet s;
+    do {
+        s = maker->filled(rng, 200, n);
+    } while (!s.seconds);
+    const QImage picture = corpus::Maker::looks(s.page, corpus::Look::Scan, rng);
+    const paper::DigitReader digits;
+    const paper::SheetReader reader(digits);
+    const paper::Reading own = reader.read(picture, n);
+    QVERIFY2(own.sheet, qPrintable(own.error));
+    QCOMPARE(own.sheet->number, n);
+    checkCells(*own.sheet, s);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(own.sheet->seconds, reader.read(picture).sheet->seconds);
+    const paper::Reading other = reader.read(picture, number(9, false, 1357));
+    QVERIFY2(other.sheet, qPrintable(other.error));
+    QCOMPARE(other.sheet->number, n);
 }
 
 QTEST_MAIN(TestPaperRead)
