@@ -233,6 +233,7 @@ void TestPaperReview::aSheetWithoutMarksIsReadWithItsTypedNumber() {
     QTRY_VERIFY_WITH_TIMEOUT(!w.view->cells().empty(), 20000);
     QCOMPARE(w.view->cells().size(), paper::answerCells(n).size());
     QVERIFY(w.numberRow->isHidden());
+    keepShot(&w, "paper-review-old-read.png");
     QVERIFY(w.status->text().contains(sheetnumber::encode(n)));
     QVERIFY(!w.status->text().contains(QStringLiteral("みつかりません")));
     QVERIFY(w.keepButton->isEnabled());
