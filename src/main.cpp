@@ -17,6 +17,7 @@
 #include "windows.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 namespace {
@@ -28,8 +29,16 @@ int main(int argc, char* argv[]) {
     if (reading.exitCode) return *reading.exitCode;
     // Paper sheets read and marked for the command line: no window, no display.
     if (!reading.choices.mark.isEmpty()) {
-        QCoreApplication app(argc, argv);
-        return paper::markFiles(reading.choices.mark);
+        if (!reading.choices.sheet) {
+            QCoreApplication app(argc, argv);
+            return paper::markFiles(reading.choices.mark);
+        }
+        // A sheet without marks is found by its printed problems, drawn for the comparison in
+        // the sheet's own face: that needs fonts, not a display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        fonts::installSubstitutes();
+        return paper::markFiles(reading.choices.mark, stdout, reading.choices.sheet);
     }
     QApplication app(argc, argv);
     japanese::install(app);

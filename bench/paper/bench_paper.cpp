@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a corpus of our own filled-in sheets (tools/paper) and prints the figures teachers
 // need: sheets found, wrong answers marked right, right answers marked wrong, cells left
-// unsure, the time box, and how long a stack of sheets and one photo take.
-//     bench_paper [SHEETS] [SEED] [FOLDER]   (SHEETS scans and as many photos; 30 more for the
-//     PDF; the pictures no sheet was read from saved in FOLDER)
+// unsure, the time box, and how long a stack of sheets and one photo take; then the same for
+// sheets printed before the marks, read with their numbers typed.
+//     bench_paper [SHEETS] [SEED] [FOLDER]   (SHEETS scans and as many photos, with marks and
+//     without; 30 more for the PDF; the pictures no sheet was read from saved in FOLDER)
 #include "corpus.h"
 #include "paper/markfiles.h"
 #include "paper/sheetreader.h"
@@ -122,23 +123,29 @@ int main(int argc, char* argv[]) {
 
     Tally scans, photos;
     const double dpis[] = {150, 200, 300}, photoDpis[] = {140, 170, 200};
-    for (int i = 0; i < sheets; ++i) {
-        for (const corpus::Look look : {corpus::Look::Scan, corpus::Look::Photo}) {
-            // A photo's page comes out at 4 to 8 pixels to the mm.
-            const double dpi = look == corpus::Look::Scan ? dpis[i % 3] : photoDpis[i % 3];
-            const corpus::Sheet s = maker.filled(rng, dpi);
-            const QImage picture = corpus::Maker::looks(s.page, look, rng);
-            QElapsedTimer clock;
-            clock.start();
-            const paper::Reading r = reader.read(picture);
-            (look == corpus::Look::Scan ? scans : photos).add(s, r, clock.nsecsElapsed() / 1e6);
-            if (!r.sheet && !failures.isEmpty())
-                picture.save(QStringLiteral("%1/%2-%3.png")
-                                 .arg(failures)
-                                 .arg(i)
-                                 .arg(look == corpus::Look::Scan ? "scan" : "photo"));
+    // Sheets of each look, with their marks or, printed before them, read with their numbers.
+    const auto readAll = [&](bool marks, Tally& scanned, Tally& photographed) {
+        for (int i = 0; i < sheets; ++i) {
+            for (const corpus::Look look : {corpus::Look::Scan, corpus::Look::Photo}) {
+                // A photo's page comes out at 4 to 8 pixels to the mm.
+                const double dpi = look == corpus::Look::Scan ? dpis[i % 3] : photoDpis[i % 3];
+                const corpus::Sheet s = maker.filled(rng, dpi, std::nullopt, marks);
+                const QImage picture = corpus::Maker::looks(s.page, look, rng);
+                QElapsedTimer clock;
+                clock.start();
+                const paper::Reading r =
+                    marks ? reader.read(picture) : reader.read(picture, s.number);
+                (look == corpus::Look::Scan ? scanned : photographed)
+                    .add(s, r, clock.nsecsElapsed() / 1e6);
+                if (!r.sheet && !failures.isEmpty())
+                    picture.save(QStringLiteral("%1/%2%3-%4.png")
+                                     .arg(failures, marks ? "" : "old-")
+                                     .arg(i)
+                                     .arg(look == corpus::Look::Scan ? "scan" : "photo"));
+            }
         }
-    }
+    };
+    readAll(true, scans, photos);
     report("scans (150, 200, 300 dpi; PNG)", scans, 100);
     std::fflush(stdout);
     report("photos from above (tilt <= 20 deg, turn <= 15 deg, uneven light and a shadow, JPEG)",
@@ -174,5 +181,11 @@ int main(int argc, char* argv[]) {
         "-- 30 sheets in one 300 dpi PDF, as --mark reads it: %.1f s (goal < 10 s on 2 "
         "cores), %d of 30 found, exit %d\n",
         total, found, status);
+    std::fflush(stdout);
+
+    Tally oldScans, oldPhotos;
+    readAll(false, oldScans, oldPhotos);
+    report("sheets printed without marks, number typed: scans", oldScans, 100);
+    report("sheets printed without marks, number typed: photos", oldPhotos, 98);
     return 0;
 }

@@ -62,7 +62,8 @@ constexpr int maxReaders = 4;
 
 // Every page of one file, its lines written in the pages' order as they are ready; false when
 // some page gave no sheet.
-bool markFile(const QString& file, std::unique_ptr<PageSource> first, std::FILE* out) {
+bool markFile(const QString& file, std::unique_ptr<PageSource> first, std::FILE* out,
+              const std::optional<sheetnumber::Number>& sheet) {
     const int count = first->count();
     std::vector<std::unique_ptr<PageSource>> sources;
     sources.push_back(std::move(first));
@@ -83,7 +84,9 @@ bool markFile(const QString& file, std::unique_ptr<PageSource> first, std::FILE*
         for (int i = k; i < count; i += stride) {
             QString why;
             const QImage image = sources[std::size_t(k)]->page(i, &why);
-            const Reading r = image.isNull() ? Reading{std::nullopt, why} : reader.read(image);
+            const Reading r = image.isNull() ? Reading{std::nullopt, why}
+                              : sheet        ? reader.read(image, *sheet)
+                                             : reader.read(image);
             std::pair<QByteArray, bool> line{pageLine(file, i + 1, r), r.sheet.has_value()};
             const std::lock_guard<std::mutex> hold(lock);
             lines[std::size_t(i)] = std::move(line);
@@ -109,7 +112,8 @@ bool markFile(const QString& file, std::unique_ptr<PageSource> first, std::FILE*
 }
 }  // namespace
 
-int markFiles(const QStringList& files, std::FILE* out) {
+int markFiles(const QStringList& files, std::FILE* out,
+              const std::optional<sheetnumber::Number>& sheet) {
     bool allRead = true;
     for (const QString& file : files) {
         QString why;
@@ -119,7 +123,7 @@ int markFiles(const QStringList& files, std::FILE* out) {
             allRead = false;
             continue;
         }
-        allRead = markFile(file, std::move(pages), out) && allRead;
+        allRead = markFile(file, std::move(pages), out, sheet) && allRead;
     }
     return allRead ? 0 : somePageUnread;
 }

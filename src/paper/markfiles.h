@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 namespace paper {
 
@@ -18,7 +19,9 @@ inline constexpr int somePageUnread = 3;
 QByteArray pageLine(const QString& file, int page, const Reading& reading);
 
 // Reads every page of every file and writes one JSON object a line to `out`, in the files'
-// and pages' order: 0 when every page gave a sheet, else somePageUnread.
-int markFiles(const QStringList& files, std::FILE* out = stdout);
+// and pages' order: 0 when every page gave a sheet, else somePageUnread. With `sheet`, a page
+// without marks is read as a sheet of that number.
+int markFiles(const QStringList& files, std::FILE* out = stdout,
+              const std::optional<sheetnumber::Number>& sheet = std::nullopt);
 
 }  // namespace paper

@@ -363,15 +363,6 @@ std::optional<Found> findSheet(const cv::Mat& page, QString* error) {
     return Found{h, QString::fromStdString(codes[0].text)};
 }
 
-cv::Mat toMat(const QImage& image) {
-    const QImage grey = image.format() == QImage::Format_Grayscale8
-                            ? image
-                            : image.convertToFormat(QImage::Format_Grayscale8);
-    return cv::Mat(grey.height(), grey.width(), CV_8UC1, const_cast<uchar*>(grey.constBits()),
-                   std::size_t(grey.bytesPerLine()))
-        .clone();
-}
-
 cv::Rect pixelsOf(const QRectF& twips, const cv::Size& page) {
     const cv::Rect r(int(std::lround(twips.left() * pixelsPerTwip)),
                      int(std::lround(twips.top() * pixelsPerTwip)),
@@ -395,15 +386,9 @@ std::optional<int> timeField(const DigitReader& digits, const cv::Mat& field, bo
 
 std::optional<std::array<QPointF, 4>> findMarks(const QImage& grey) {
     if (grey.isNull()) return std::nullopt;
-    const cv::Mat page = toMat(grey);
-    const double work = std::min(1.0, double(workLongSide) / std::max(page.cols, page.rows));
-    cv::Mat small;
-    if (work < 1)
-        cv::resize(page, small, cv::Size(), work, work, cv::INTER_AREA);
-    else
-        small = page;
+    double work = 1;
     QString error;
-    const std::optional<Found> found = findSheet(flattened(small), &error);
+    const std::optional<Found> found = findSheet(workPage(greyMat(grey), &work), &error);
     if (!found || !sheetnumber::decode(found->code, &error)) return std::nullopt;
     std::array<QPointF, 4> out;
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -413,21 +398,36 @@ std::optional<std::array<QPointF, 4>> findMarks(const QImage& grey) {
     return out;
 }
 
-Reading SheetReader::read(const QImage& page) const {
-    if (page.isNull()) return {std::nullopt, noSheet()};
-    return read(toMat(page));
+cv::Mat greyMat(const QImage& image) {
+    const QImage grey = image.format() == QImage::Format_Grayscale8
+                            ? image
+                            : image.convertToFormat(QImage::Format_Grayscale8);
+    return cv::Mat(grey.height(), grey.width(), CV_8UC1, const_cast<uchar*>(grey.constBits()),
+                   std::size_t(grey.bytesPerLine()))
+        .clone();
 }
 
-Reading SheetReader::read(const cv::Mat& grey) const {
-    if (grey.empty() || grey.type() != CV_8UC1) return {std::nullopt, noSheet()};
+cv::Mat workPage(const cv::Mat& grey, double* scale) {
     const double work = std::min(1.0, double(workLongSide) / std::max(grey.cols, grey.rows));
     cv::Mat small;
     if (work < 1)
         cv::resize(grey, small, cv::Size(), work, work, cv::INTER_AREA);
     else
         small = grey;
+    *scale = work;
+    return flattened(small);
+}
+
+Reading SheetReader::read(const QImage& page) const {
+    if (page.isNull()) return {std::nullopt, noSheet()};
+    return read(greyMat(page));
+}
+
+Reading SheetReader::read(const cv::Mat& grey) const {
+    if (grey.empty() || grey.type() != CV_8UC1) return {std::nullopt, noSheet()};
+    double work = 1;
     QString error;
-    const cv::Mat flat = flattened(small);
+    const cv::Mat flat = workPage(grey, &work);
     const std::optional<Found> found = findSheet(flat, &error);
     if (!found) return {std::nullopt, error};
     QString why;
@@ -435,13 +435,17 @@ Reading SheetReader::read(const cv::Mat& grey) const {
     if (!number)
         return {std::nullopt, QStringLiteral("プリントの ばんごう「%1」が ただしく ありません。%2")
                                   .arg(found->code, why)};
+    return cut(grey, found->homography, work, *number);
+}
 
+Reading SheetReader::cut(const cv::Mat& grey, const cv::Mat& toWork, double work,
+                         const sheetnumber::Number& number) const {
     // Sheet twips to the straightened page's pixels, and that page from the whole picture.
     cv::Mat toPage = cv::Mat::eye(3, 3, CV_64F);
     toPage.at<double>(0, 0) = toPage.at<double>(1, 1) = 1 / work;
     cv::Mat fromStraight = cv::Mat::eye(3, 3, CV_64F);
     fromStraight.at<double>(0, 0) = fromStraight.at<double>(1, 1) = 1 / pixelsPerTwip;
-    const cv::Mat m = toPage * found->homography * fromStraight;
+    const cv::Mat m = toPage * toWork * fromStraight;
     const cv::Size size(int(sheetmarks::extent.width() * pixelsPerTwip),
                         int(sheetmarks::extent.height() * pixelsPerTwip));
     cv::Mat straight;
@@ -450,8 +454,8 @@ Reading SheetReader::read(const cv::Mat& grey) const {
     straight = flattened(straight);
 
     MarkedSheet sheet;
-    sheet.number = *number;
-    for (const AnswerCell& cell : answerCells(*number)) {
+    sheet.number = number;
+    for (const AnswerCell& cell : answerCells(number)) {
         const CellRead r = digits_.read(straight(pixelsOf(cell.place, size)).clone());
         const Mark mark = markOf(r, cell.expected);
         sheet.cells.push_back({cell, mark == Mark::Empty ? QString() : r.digits, mark});

@@ -56,8 +56,16 @@ public:
     explicit SheetReader(const DigitReader& digits) : digits_(digits) {}
     Reading read(const QImage& page) const;
     Reading read(const cv::Mat& grey) const;
+    // A sheet of that number, which may have been printed before the sheets carried their marks:
+    // found by what it prints; a page that is not the number's sheet is read by its marks.
+    Reading read(const QImage& page, const sheetnumber::Number& typed) const;
+    Reading read(const cv::Mat& grey, const sheetnumber::Number& typed) const;
 
 private:
+    // The sheet of the number, found in `work` (the page scaled by `scale`) by `toWork`, the
+    // homography from the sheet's twips: straightened, cut and marked.
+    Reading cut(const cv::Mat& grey, const cv::Mat& toWork, double scale,
+                const sheetnumber::Number& number) const;
     const DigitReader& digits_;
 };
 
@@ -65,6 +73,11 @@ private:
 // sheet's top left, top right, bottom right and bottom left, found as read() finds them, its
 // number read and checked. Nothing when read() would find no sheet there.
 std::optional<std::array<QPointF, 4>> findMarks(const QImage& grey);
+// The page as the finding works on it: grey, scaled down to a working size (the scale given in
+// `scale`), divided by its paper's own brightness so that shade and uneven light fall away.
+cv::Mat workPage(const cv::Mat& grey, double* scale);
+// A picture's grey pixels, copied.
+cv::Mat greyMat(const QImage& image);
 
 // A cell's mark from the digit reader's reading.
 Mark markOf(const CellRead& read, const QString& expected);

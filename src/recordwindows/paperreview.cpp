@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -203,8 +204,28 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     bottom->addSpacing(12);
     bottom->addWidget(keepButton);
     bottom->addWidget(nextButton);
+    numberRow = new QWidget(this);
+    numberRow->setObjectName(QStringLiteral("numberRow"));
+    auto* numbered = new QHBoxLayout(numberRow);
+    numbered->setContentsMargins(0, 0, 0, 0);
+    numberPage = new QLabel(numberRow);
+    numberPage->setObjectName(QStringLiteral("numberPage"));
+    numberPage->setWordWrap(true);
+    auto* numberLabel = new QLabel(QStringLiteral("ばんごう"), numberRow);
+    numberField = new QLineEdit(numberRow);
+    numberField->setObjectName(QStringLiteral("numberField"));
+    numberField->setAccessibleName(QStringLiteral("ばんごう"));
+    numberField->setMaxLength(16);
+    numberButton = new QPushButton(QStringLiteral("この ばんごうで よむ"), numberRow);
+    numberButton->setObjectName(QStringLiteral("numberButton"));
+    numbered->addWidget(numberPage, 1);
+    numbered->addWidget(numberLabel);
+    numbered->addWidget(numberField);
+    numbered->addWidget(numberButton);
+    numberRow->hide();
     auto* column = new QVBoxLayout(this);
     column->addLayout(top);
+    column->addWidget(numberRow);
     column->addWidget(view, 1);
     column->addWidget(legend);
     column->addLayout(bottom);
@@ -225,6 +246,8 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
         if (!why.isEmpty()) status->setText(why);
     });
     connect(nextButton, &QPushButton::clicked, this, &PaperReviewWindow::nextSheet);
+    connect(numberButton, &QPushButton::clicked, this, &PaperReviewWindow::readWithNumber);
+    connect(numberField, &QLineEdit::returnPressed, this, &PaperReviewWindow::readWithNumber);
 }
 
 PaperReviewWindow::~PaperReviewWindow() = default;
@@ -234,6 +257,8 @@ void PaperReviewWindow::read(const QStringList& files) {
     nextToRead_ = 0;
     waiting_.clear();
     problems_.clear();
+    unnumbered_.clear();
+    showNumberRow();
     // The pages are counted first, off the window's thread too: a PDF may be long.
     worker_.ask(
         this,
@@ -255,9 +280,11 @@ void PaperReviewWindow::read(const QStringList& files) {
     status->setText(QStringLiteral("よんでいます…"));
 }
 
-PaperReviewWindow::Page PaperReviewWindow::marked(Page page, const QImage& image) {
+PaperReviewWindow::Page PaperReviewWindow::marked(Page page, const QImage& image,
+                                                  const std::optional<sheetnumber::Number>& typed) {
     const paper::DigitReader digits;
-    paper::Reading r = paper::SheetReader(digits).read(image);
+    const paper::SheetReader reader(digits);
+    paper::Reading r = typed ? reader.read(image, *typed) : reader.read(image);
     page.error = r.error;
     if (r.sheet) {
         page.straight = imageOf(r.sheet->straight);
@@ -282,6 +309,8 @@ CameraCapture* PaperReviewWindow::openCamera() {
 void PaperReviewWindow::readPicture(const QImage& picture) {
     const int n = ++pictures_;
     // The camera's pictures are read on the same thread as files, after what is asked before.
+    // None is offered for a typed number: the camera takes only a sheet it found by its marks,
+    // or one taken by hand, which is no file to read again.
     worker_.ask(
         this,
         [picture, n] {
@@ -290,24 +319,29 @@ void PaperReviewWindow::readPicture(const QImage& picture) {
         [this](Page p) { arrived(std::move(p)); });
 }
 
+// Off the window's thread: one page of a file read, by its marks or as the sheet of a typed
+// number.
+PaperReviewWindow::Page PaperReviewWindow::readPage(
+    const QString& file, int page, const std::optional<sheetnumber::Number>& typed) {
+    Page out{file, page, std::nullopt, {}, {}, false};
+    QString why;
+    const auto source = paper::openPages(file, &why);
+    const QImage image = source ? source->page(page - 1, &why) : QImage();
+    if (image.isNull()) {
+        out.error = why;
+        return out;
+    }
+    out.picture = true;
+    return marked(std::move(out), image, typed);
+}
+
 void PaperReviewWindow::readNext() {
     // Two sheets read ahead at most: each holds its page.
     if (reading_ || nextToRead_ >= toRead_.size() || waiting_.size() >= 2) return;
     reading_ = true;
     const auto [file, page] = toRead_[nextToRead_++];
     worker_.ask(
-        this,
-        [file, page] {
-            Page out{file, page, std::nullopt, {}, {}};
-            QString why;
-            const auto source = paper::openPages(file, &why);
-            const QImage image = source ? source->page(page - 1, &why) : QImage();
-            if (image.isNull()) {
-                out.error = why;
-                return out;
-            }
-            return marked(std::move(out), image);
-        },
+        this, [file, page] { return readPage(file, page, std::nullopt); },
         [this](Page p) {
             reading_ = false;
             arrived(std::move(p));
@@ -315,12 +349,19 @@ void PaperReviewWindow::readNext() {
         });
 }
 
+namespace {
+QString pageName(const QString& file, int page) {
+    return QStringLiteral("%1 の %2 ページめ").arg(QFileInfo(file).fileName()).arg(page);
+}
+}  // namespace
+
 void PaperReviewWindow::arrived(Page page) {
     if (!page.sheet) {
-        problems_ << QStringLiteral("%1 の %2 ページめ: %3")
-                         .arg(QFileInfo(page.file).fileName())
-                         .arg(page.page)
-                         .arg(page.error);
+        problems_ << pageName(page.file, page.page) + QStringLiteral(": ") + page.error;
+        if (page.picture) {
+            unnumbered_.push_back(std::move(page));
+            showNumberRow();
+        }
     } else {
         waiting_.push_back(std::move(page));
     }
@@ -410,6 +451,55 @@ QString PaperReviewWindow::keep() {
     emit confirmed(run);
     nextSheet();
     return {};
+}
+
+void PaperReviewWindow::showNumberRow() {
+    numberRow->setVisible(!unnumbered_.empty());
+    if (unnumbered_.empty()) return;
+    const Page& p = unnumbered_.front();
+    numberPage->setText(
+        pageName(p.file, p.page) +
+        QStringLiteral(": しるしの ない プリントなら、ばんごうを いれてください。"));
+}
+
+void PaperReviewWindow::readWithNumber() {
+    if (unnumbered_.empty() || !numberButton->isEnabled()) return;
+    QString why;
+    const auto n = sheetnumber::decode(numberField->text(), &why);
+    if (!n) {
+        numberPage->setText(
+            QStringLiteral("ばんごう「%1」: %2").arg(numberField->text().trimmed(), why));
+        numberField->setFocus();
+        return;
+    }
+    const QString file = unnumbered_.front().file;
+    const int page = unnumbered_.front().page;
+    numberButton->setEnabled(false);
+    numberPage->setText(QStringLiteral("よんでいます…"));
+    worker_.ask(
+        this, [file, page, number = *n] { return readPage(file, page, number); },
+        [this](Page p) {
+            numberButton->setEnabled(true);
+            const QString name = pageName(p.file, p.page);
+            // The page's line says what came of it now.
+            for (QString& line : problems_)
+                if (line.startsWith(name + QStringLiteral(": ")))
+                    line = name + QStringLiteral(": ") + p.error;
+            if (!p.sheet) {
+                showNumberRow();
+                numberPage->setText(name + QStringLiteral(": ") + p.error);
+                say();
+                return;
+            }
+            problems_.removeIf(
+                [&name](const QString& line) { return line.startsWith(name + u':'); });
+            if (!unnumbered_.empty()) unnumbered_.pop_front();
+            numberField->clear();
+            showNumberRow();
+            waiting_.push_back(std::move(p));
+            if (!shown_) showFirstWaiting();
+            say();
+        });
 }
 
 void PaperReviewWindow::nextSheet() {

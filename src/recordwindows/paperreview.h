@@ -16,6 +16,7 @@
 class CameraCapture;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
@@ -92,6 +93,15 @@ public:
     QSpinBox* seconds;
     QPushButton* keepButton;  // "のこす"
     QPushButton* nextButton;  // "つぎの プリント"
+    // A page without marks (a sheet printed before them) is read again with its number typed:
+    // shown while such a page waits.
+    QWidget* numberRow;
+    QLabel* numberPage;         // which page waits for its number
+    QLineEdit* numberField;     // "ばんごう"
+    QPushButton* numberButton;  // "この ばんごうで よむ"
+    // Reads the first page waiting for its number as the sheet of the number typed; a wrong
+    // number is told in words and nothing is read.
+    void readWithNumber();
 
 signals:
     void confirmed(const PaperReviewWindow::Confirmed& run);
@@ -106,9 +116,14 @@ private:
         std::optional<paper::MarkedSheet> sheet;
         QImage straight;
         QString error;
+        bool picture = false;  // the page's picture was there, only no sheet found in it
     };
-    static Page marked(Page page, const QImage& image);
+    static Page marked(Page page, const QImage& image,
+                       const std::optional<sheetnumber::Number>& typed = std::nullopt);
+    static Page readPage(const QString& file, int page,
+                         const std::optional<sheetnumber::Number>& typed);
     void readNext();
+    void showNumberRow();
     void arrived(Page page);
     void showFirstWaiting();
     void showNameBox();
@@ -121,7 +136,8 @@ private:
     std::deque<Page> waiting_;
     std::optional<Page> shown_;
     int keptCount_ = 0;
-    QStringList problems_;  // pages that gave no sheet
+    QStringList problems_;         // pages that gave no sheet
+    std::deque<Page> unnumbered_;  // of those, pictures that may be sheets without marks
     QPointer<CameraCapture> camera_;
     int pictures_ = 0;  // taken by the camera
 };

@@ -55,8 +55,14 @@ Reading read(const QStringList& arguments) {
         QStringLiteral("mark"),
         QStringLiteral("かみの プリントの えや PDF を よみ、1まいごとに 1ぎょうの JSON で "
                        "かきだして 終わります（ファイルを つづけて かきます）。"));
+    const QCommandLineOption sheet(
+        QStringLiteral("sheet"),
+        QStringLiteral("--mark と いっしょに: しるしの ない（まえに いんさつした）プリントを、"
+                       "ばんごう N の プリントとして よみます。"),
+        QStringLiteral("N"));
     parser.addOption(teacher);
     parser.addOption(mark);
+    parser.addOption(sheet);
     parser.addPositionalArgument(QStringLiteral("FILE"), QString(), QStringLiteral("[FILE...]"));
     for (const auto& q : qtOptions) {
         QCommandLineOption option(QString::fromLatin1(q.name), QString(),
@@ -80,6 +86,10 @@ Reading read(const QStringList& arguments) {
         r.exitCode = usageError;
         r.err =
             usageFailure(parser, QStringLiteral("--mark の あとに ファイルを かいてください。"));
+    } else if (parser.isSet(sheet) && !parser.isSet(mark)) {
+        r.exitCode = usageError;
+        r.err =
+            usageFailure(parser, QStringLiteral("--sheet は --mark と いっしょに つかいます。"));
     } else if (!parser.isSet(mark) && !parser.positionalArguments().isEmpty()) {
         r.exitCode = usageError;
         r.err = usageFailure(parser, QStringLiteral("オプションのほかに 引数は いりません: %1")
@@ -87,6 +97,15 @@ Reading read(const QStringList& arguments) {
     }
     r.choices.teacher = parser.isSet(teacher);
     if (parser.isSet(mark)) r.choices.mark = parser.positionalArguments();
+    if (!r.exitCode && parser.isSet(sheet)) {
+        QString why;
+        r.choices.sheet = sheetnumber::decode(parser.value(sheet), &why);
+        if (!r.choices.sheet) {
+            r.exitCode = usageError;
+            r.err = QStringLiteral("--sheet の ばんごう「%1」が ただしく ありません。%2\n")
+                        .arg(parser.value(sheet), why);
+        }
+    }
     return r;
 }
 

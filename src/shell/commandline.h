@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "shell/sheetnumber.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +14,8 @@ namespace commandline {
 struct Choices {
     bool teacher = false;  // the teacher's view of a school's server, not the children's windows
     QStringList mark;      // files of paper sheets to read and mark, without a window
+    // With mark: the number of the sheets, for those printed before they carried their marks.
+    std::optional<sheetnumber::Number> sheet;
 };
 
 struct Reading {

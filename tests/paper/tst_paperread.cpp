@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "corpus.h"
+#include "paper/layout.h"
 #include "paper/markfiles.h"
 #include "paper/pages.h"
 #include "paper/sheetreader.h"
@@ -57,6 +58,30 @@ QImage withCode(const QString& code) {
 sheetnumber::Number number(int unit, bool list, std::uint32_t seed, int count = 100) {
     return {unit, list, seed, count};
 }
+// Every answer cell in the sheet's order with its answer, and none called the opposite of what
+// the child wrote.
+void checkCells(const paper::MarkedSheet& read, const corpus::Sheet& s) {
+    QCOMPARE(read.cells.size(), s.cells.size());
+    for (std::size_t i = 0; i < s.cells.size(); ++i) {
+        const paper::MarkedCell& got = read.cells[i];
+        const corpus::Cell& truth = s.cells[i];
+        const QString where = QStringLiteral("row %1 col %2, %3 \"%4\" marked %5")
+                                  .arg(truth.cell.row)
+                                  .arg(truth.cell.col)
+                                  .arg(QString::fromLatin1(corpus::kindName(truth.kind)),
+                                       truth.written, QString::fromLatin1(markName(got.mark)));
+        QCOMPARE(std::tuple(got.cell.row, got.cell.col, got.cell.expected),
+                 std::tuple(truth.cell.row, truth.cell.col, truth.cell.expected));
+        if (corpus::isWrong(truth.kind))
+            QVERIFY2(got.mark != paper::Mark::Right, qPrintable(where));
+        if (corpus::isRight(truth.kind))
+            QVERIFY2(got.mark != paper::Mark::Wrong, qPrintable(where));
+        if (truth.kind == corpus::Kind::Empty)
+            QVERIFY2(got.mark == paper::Mark::Empty || got.mark == paper::Mark::Unsure,
+                     qPrintable(where));
+        if (got.mark == paper::Mark::Wrong) QCOMPARE(got.read, truth.written);
+    }
+}
 }  // namespace
 
 class TestPaperRead : public QObject {
@@ -69,6 +94,11 @@ private slots:
     void filledSheetsAreReadBackWithTheirCells();
     void commandLineExitsByWhatWasRead();
     void heavyPencilIsNoSecondSheet();
+    void oldSheetsAreReadWithTheirNumber_data();
+    void oldSheetsAreReadWithTheirNumber();
+    void oldSheetsWithoutTheirNumber_data();
+    void oldSheetsWithoutTheirNumber();
+    void aMarkedSheetWithANumberTyped();
 
 private:
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -240,27 +270,9 @@ void TestPaperRead::filledSheetsAreReadBackWithTheirCells() {
     const paper::Reading r = paper::SheetReader(digits).read(picture);
     QVERIFY2(r.sheet, qPrintable(r.error));
     QCOMPARE(r.sheet->number, s.number);
-    QCOMPARE(r.sheet->cells.size(), s.cells.size());
     QVERIFY(int(s.cells.size()) <= count);
-    for (std::size_t i = 0; i < s.cells.size(); ++i) {
-        const paper::MarkedCell& got = r.sheet->cells[i];
-        const corpus::Cell& truth = s.cells[i];
-        const QString where = QStringLiteral("row %1 col %2, %3 \"%4\" marked %5")
-                                  .arg(truth.cell.row)
-                                  .arg(truth.cell.col)
-                                  .arg(QString::fromLatin1(corpus::kindName(truth.kind)),
-                                       truth.written, QString::fromLatin1(markName(got.mark)));
-        QCOMPARE(std::tuple(got.cell.row, got.cell.col, got.cell.expected),
-                 std::tuple(truth.cell.row, truth.cell.col, truth.cell.expected));
-        if (corpus::isWrong(truth.kind))
-            QVERIFY2(got.mark != paper::Mark::Right, qPrintable(where));
-        if (corpus::isRight(truth.kind))
-            QVERIFY2(got.mark != paper::Mark::Wrong, qPrintable(where));
-        if (truth.kind == corpus::Kind::Empty)
-            QVERIFY2(got.mark == paper::Mark::Empty || got.mark == paper::Mark::Unsure,
-                     qPrintable(where));
-        if (got.mark == paper::Mark::Wrong) QCOMPARE(got.read, truth.written);
-    }
+    checkCells(*r.sheet, s);
+    if (QTest::currentTestFailed()) return;
     if (r.sheet->seconds) QCOMPARE(r.sheet->seconds, s.seconds);
 }
 
@@ -336,6 +348,144 @@ void TestPaperRead::heavyPencilIsNoSecondSheet() {
     const paper::Reading r = paper::SheetReader(digits).read(page);
     QVERIFY2(r.sheet, qPrintable(r.error));
     QCOMPARE(r.sheet->number, n);
+}
+
+void TestPaperRead::oldSheetsAreReadWithTheirNumber_data() {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<bool>("list");
+    QTest::addColumn<int>("look");
+    QTest::addColumn<double>("resolution");
+    QTest::addColumn<int>("count");
+    QTest::newRow("hundred squares, scan at 200 dpi")
+        << 10 << false << int(corpus::Look::Scan) << 200.0 << 100;
+    QTest::newRow("hundred squares, photo")
+        << 6 << false << int(corpus::Look::Photo) << 200.0 << 100;
+    QTest::newRow("10 squares, photo") << 2 << false << int(corpus::Look::Photo) << 200.0 << 10;
+    // A line a pixel wide and faint: the frame's outline broken, only the squares to go by.
+    QTest::newRow("hundred squares, photo at 140 dpi")
+        << 1 << false << int(corpus::Look::Photo) << 140.0 << 100;
+    QTest::newRow("hundred problems, scan at 150 dpi")
+        << 18 << true << int(corpus::Look::Scan) << 150.0 << 100;
+    QTest::newRow("hundred problems, photo")
+        << 17 << true << int(corpus::Look::Photo) << 200.0 << 100;
+    QTest::newRow("20 problems, photo") << 13 << true << int(corpus::Look::Photo) << 200.0 << 20;
+}
+
+// A sheet printed without the marks, read with its number typed: found by what it prints,
+// its cells cut from the same layout, no time where it has no time box.
+void TestPaperRead::oldSheetsAreReadWithTheirNumber() {
+    QFETCH(int, unit);
+    QFETCH(bool, list);
+    QFETCH(int, look);
+    QFETCH(double, resolution);
+    QFETCH(int, count);
+    std::mt19937 rng(std::uint32_t(unit * 17 + look));
+    const corpus::Sheet s =
+        maker->filled(rng, resolution, number(unit, list, 4321, count), /*marks=*/false);
+    const QImage picture = corpus::Maker::looks(s.page, corpus::Look(look), rng);
+    const paper::DigitReader digits;
+    const paper::SheetReader reader(digits);
+    QVERIFY(!reader.read(picture).sheet);
+    const paper::Reading r = reader.read(picture, s.number);
+    QVERIFY2(r.sheet, qPrintable(r.error));
+    QCOMPARE(r.sheet->number, s.number);
+    checkCells(*r.sheet, s);
+    if (QTest::currentTestFailed()) return;
+    // A cut beside the cells would find written ones empty, and read few as written.
+    int written = 0, readAsWritten = 0;
+    for (std::size_t i = 0; i < s.cells.size(); ++i) {
+        if (s.cells[i].written.isEmpty()) continue;
+        ++written;
+        readAsWritten += r.sheet->cells[i].read == s.cells[i].written;
+        QVERIFY2(
+            r.sheet->cells[i].mark != paper::Mark::Empty,
+            qPrintable(
+                QStringLiteral("row %1 col %2").arg(s.cells[i].cell.row).arg(s.cells[i].cell.col)));
+    }
+    QVERIFY2(2 * readAsWritten >= written,
+             qPrintable(QStringLiteral("%1 of %2").arg(readAsWritten).arg(written)));
+    QVERIFY(!r.sheet->seconds);
+}
+
+void TestPaperRead::oldSheetsWithoutTheirNumber_data() {
+    QTest::addColumn<QString>("picture");  // of a grid or of a list
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    const QString grid = sheetnumber::encode(number(5, false, 77));
+    const QString list = sheetnumber::encode(number(19, true, 77));
+    QString badCheck = grid;
+    badCheck[5] = badCheck[5] == u'Z' ? u'Y' : u'Z';
+    const QString sheet = QStringLiteral("--sheet");
+    QTest::newRow("no number given")
+        << "grid" << QStringList() << paper::somePageUnread << QStringLiteral("みつかりません");
+    QTest::newRow("check character wrong")
+        << "grid" << QStringList{sheet, badCheck} << 2 << QStringLiteral("ただしく");
+    QTest::newRow("a list's number for a grid")
+        << "grid" << QStringList{sheet, list} << paper::somePageUnread
+        << QStringLiteral("けいさん百もんの プリントですが");
+    QTest::newRow("a grid's number for a list")
+        << "list" << QStringList{sheet, grid} << paper::somePageUnread
+        << QStringLiteral("ひょうが ありません");
+    QTest::newRow("another grid's number")
+        << "grid" << QStringList{sheet, sheetnumber::encode(number(5, false, 9999))}
+        << paper::somePageUnread << QStringLiteral("ちがいます");
+    QTest::newRow("another list's number")
+        << "list" << QStringList{sheet, sheetnumber::encode(number(19, true, 9999))}
+        << paper::somePageUnread << QStringLiteral("みつかりません");
+}
+
+// A number that is wrong, of the other kind of sheet or of another sheet gives an error and no
+// cells, at the command line as a line of its own (a bad check character as a bad option).
+void TestPaperRead::oldSheetsWithoutTheirNumber() {
+    QFETCH(QString, picture);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    const bool list = picture == QStringLiteral("list");
+    std::mt19937 rng(5);
+    const corpus::Sheet s = maker->filled(rng, dpi, number(list ? 19 : 5, list, 77), false);
+    const QString file = path(picture + QStringLiteral("-old.png"));
+    QVERIFY(corpus::Maker::looks(s.page, corpus::Look::Scan, rng).save(file));
+    QProcess program;
+    program.start(QStringLiteral(PROGRAM),
+                  QStringList{QStringLiteral("--mark")} + options + QStringList{file});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), exitCode);
+    const QByteArray out = program.readAllStandardOutput().trimmed();
+    if (exitCode == 2) {
+        QVERIFY(out.isEmpty());
+        QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains(error));
+        return;
+    }
+    const QList<QByteArray> lines = out.split('\n');
+    QCOMPARE(lines.size(), 1);
+    const QJsonObject o = QJsonDocument::fromJson(lines[0]).object();
+    QVERIFY2(o.value(QStringLiteral("error")).toString().contains(error), lines[0].constData());
+    QVERIFY(!o.contains(QStringLiteral("cells")));
+}
+
+// A sheet with marks read with a number typed: its own number found by what it prints, its time
+// box read as ever; another number typed, its marks give its own.
+void TestPaperRead::aMarkedSheetWithANumberTyped() {
+    std::mt19937 rng(11);
+    const sheetnumber::Number n = number(9, false, 2468);
+    corpus::Sheet s;
+    do {
+        s = maker->filled(rng, 200, n);
+    } while (!s.seconds);
+    const QImage picture = corpus::Maker::looks(s.page, corpus::Look::Scan, rng);
+    const paper::DigitReader digits;
+    const paper::SheetReader reader(digits);
+    const paper::Reading own = reader.read(picture, n);
+    QVERIFY2(own.sheet, qPrintable(own.error));
+    QCOMPARE(own.sheet->number, n);
+    checkCells(*own.sheet, s);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(own.sheet->seconds, reader.read(picture).sheet->seconds);
+    const paper::Reading other = reader.read(picture, number(9, false, 1357));
+    QVERIFY2(other.sheet, qPrintable(other.error));
+    QCOMPARE(other.sheet->number, n);
 }
 
 QTEST_MAIN(TestPaperRead)

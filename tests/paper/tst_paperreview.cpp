@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -36,6 +37,14 @@ Mark afterClick(Mark m) {
 
 void clickCell(PaperSheetView* view, int cell) {
     QTest::mouseClick(view, Qt::LeftButton, {}, view->placeOf(cell).center().toPoint());
+}
+
+// With HYAKUMASU_SHOTS set to a folder, the window is saved there to look at.
+void keepShot(QWidget* w, const char* name) {
+    const QString folder = qEnvironmentVariable("HYAKUMASU_SHOTS");
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+    if (!folder.isEmpty())
+        w->grab().save(folder + QStringLiteral("/x%1-").arg(scale) + QLatin1String(name));
 }
 
 // Clicks the cell until it shows the mark; false when it never does.
@@ -73,6 +82,7 @@ private slots:
     void theRecordsWindowKeepsAConfirmedSheetWithItsWrongProblems();
     void sheetsTakenByTheCameraComeAsPages();
     void theNameWrittenOnASheetIsShownBesideTheChildChosen();
+    void aSheetWithoutMarksIsReadWithItsTypedNumber();
 };
 
 // Two sheets and a page with none: the first sheet shown with its cells, unsure ones first;
@@ -322,6 +332,52 @@ void TestPaperReview::theNameWrittenOnASheetIsShownBesideTheChildChosen() {
     QVERIFY(w.view->cells().empty());
     QVERIFY(!w.nameBox->isVisible());
     QVERIFY(w.status->text().contains(QStringLiteral("blank.png")));
+}
+
+// A page without marks asks for its number: a mistyped one is refused in words, one of the
+// other kind of sheet says so, and with its own the sheet is read and shown like any other.
+void TestPaperReview::aSheetWithoutMarksIsReadWithItsTypedNumber() {
+    fonts::installSubstitutes();
+    corpus::Maker maker;
+    QTemporaryDir dir;
+    const sheetnumber::Number n{3, false, 555};
+    const QString file = dir.filePath(QStringLiteral("old.png"));
+    QVERIFY(maker.printed(n, 150, /*marks=*/false).save(file));
+
+    PaperReviewWindow w({{1, QStringLiteral("あおき"), 2}}, 1);
+    w.show();
+    QVERIFY(w.numberRow->isHidden());
+    w.read({file});
+    QTRY_VERIFY_WITH_TIMEOUT(w.numberRow->isVisible(), 20000);
+    QVERIFY(w.numberPage->text().contains(QStringLiteral("old.png")));
+    QVERIFY(w.status->text().contains(QStringLiteral("みつかりません")));
+    QVERIFY(w.view->cells().empty());
+    keepShot(&w, "paper-review-number.png");
+    QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+
+    QString mistyped = sheetnumber::encode(n);
+    mistyped[5] = mistyped[5] == u'Z' ? u'Y' : u'Z';
+    w.numberField->setText(mistyped);
+    QTest::mouseClick(w.numberButton, Qt::LeftButton);
+    QVERIFY(w.numberPage->text().contains(QStringLiteral("ちがいます")));
+    QVERIFY(w.numberButton->isEnabled());  // nothing was read
+
+    w.numberField->setText(sheetnumber::encode({19, true, 555}));
+    QTest::keyClick(w.numberField, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(w.numberPage->text().contains(QStringLiteral("けいさん百もん")),
+                             20000);
+    QVERIFY(w.view->cells().empty());
+    QVERIFY(w.numberRow->isVisible());
+
+    w.numberField->setText(sheetnumber::printed(n));
+    QTest::mouseClick(w.numberButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.view->cells().empty(), 20000);
+    QCOMPARE(w.view->cells().size(), paper::answerCells(n).size());
+    QVERIFY(w.numberRow->isHidden());
+    keepShot(&w, "paper-review-old-read.png");
+    QVERIFY(w.status->text().contains(sheetnumber::encode(n)));
+    QVERIFY(!w.status->text().contains(QStringLiteral("みつかりません")));
+    QVERIFY(w.keepButton->isEnabled());
 }
 
 QTEST_MAIN(TestPaperReview)

@@ -133,7 +133,7 @@ Maker::Maker() : windows_(std::make_unique<Windows>()) {
 
 Maker::~Maker() = default;
 
-QImage Maker::printed(const sheetnumber::Number& n, double dpi) {
+QImage Maker::printed(const sheetnumber::Number& n, double dpi, bool marks) {
     Program& p = windows_->program;
     if (!windows_->sheet) {
         p.m.menumode = n.list ? 3 : 2;
@@ -158,11 +158,33 @@ QImage Maker::printed(const sheetnumber::Number& n, double dpi) {
     painter.translate(4.2 / mmPerInch * dpi, 4.2 / mmPerInch * dpi);
     painter.scale(page.logicalDpiX() / 96.0, page.logicalDpiY() / 96.0);
     painter.drawPicture(0, 0, page);
+    if (!marks) {
+        // The marks stand only where the sheet draws nothing: painted out, the page is the
+        // sheet as it was printed before them.
+        painter.resetTransform();
+        painter.translate(4.2 / mmPerInch * dpi, 4.2 / mmPerInch * dpi);
+        painter.scale(dpi / 1440, dpi / 1440);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        constexpr double pad = 40;
+        for (const QPointF& c : sheetmarks::markCentres)
+            painter.drawRect(QRectF(
+                c.x() - sheetmarks::markSide / 2 - pad, c.y() - sheetmarks::markSide / 2 - pad,
+                sheetmarks::markSide + 2 * pad, sheetmarks::markSide + 2 * pad));
+        const double quiet = sheetmarks::qrQuiet * sheetmarks::qrModule;
+        painter.drawRect(QRectF(
+            sheetmarks::qrTopLeft.x() - quiet - pad, sheetmarks::qrTopLeft.y() - quiet - pad,
+            sheetmarks::qrSide + 2 * quiet + 2 * pad, sheetmarks::qrSide + 2 * quiet + 2 * pad));
+        painter.drawRect(QRectF(sheetmarks::nameBox.topLeft(), sheetmarks::timeBox.bottomRight())
+                             .adjusted(-pad, -pad, pad, pad));
+    }
     return image;
 }
 
-Sheet Maker::filled(std::mt19937& rng, double dpi, std::optional<sheetnumber::Number> number) {
+Sheet Maker::filled(std::mt19937& rng, double dpi, std::optional<sheetnumber::Number> number,
+                    bool marks) {
     Sheet s;
+    s.marks = marks;
     if (number) {
         s.number = *number;
     } else {
@@ -175,7 +197,7 @@ Sheet Maker::filled(std::mt19937& rng, double dpi, std::optional<sheetnumber::Nu
         } while (!sheetnumber::hasSheet(s.number.unit, s.number.list, s.number.count));
         s.number.seed = std::uint32_t(pick(rng, int(sheetnumber::seedCount)));
     }
-    s.page = printed(s.number, dpi);
+    s.page = printed(s.number, dpi, marks);
     const double toPx = dpi / 1440.0, margin = 4.2 / mmPerInch * dpi;
     const auto place = [&](const QRectF& twips) {
         return QRectF(margin + twips.left() * toPx, margin + twips.top() * toPx,
@@ -212,7 +234,7 @@ Sheet Maker::filled(std::mt19937& rng, double dpi, std::optional<sheetnumber::Nu
         if (!cell.written.isEmpty()) write(p, box, cell.written, face, grey, rng);
         s.cells.push_back(cell);
     }
-    if (pick(rng, 5) > 0) {
+    if (pick(rng, 5) > 0 && marks) {
         const int minutes = 1 + pick(rng, 4), seconds = pick(rng, 60);
         write(p, place(sheetmarks::minutesField), QString::number(minutes), face, grey, rng);
         write(p, place(sheetmarks::secondsField), QString::number(seconds), face, grey, rng);

@@ -39,6 +39,7 @@ struct Sheet {
     std::vector<Cell> cells;
     std::optional<int> seconds;  // what the time box says
     QImage page;                 // grey
+    bool marks = true;           // false: a sheet printed before the marks, without them
 };
 
 enum class Look { Scan, Photo };
@@ -47,12 +48,13 @@ class Maker {
 public:
     Maker();
     ~Maker();
-    // A sheet's printed page as a printer makes it, at `dpi`, on A4 paper.
-    QImage printed(const sheetnumber::Number& n, double dpi);
+    // A sheet's printed page as a printer makes it, at `dpi`, on A4 paper; without `marks`,
+    // as it was printed before the sheets carried them.
+    QImage printed(const sheetnumber::Number& n, double dpi, bool marks = true);
     // A filled-in sheet, printed at `dpi` and written on: of the number, or of a random unit
-    // and kind.
+    // and kind. A sheet without marks has no time box, so no time is written.
     Sheet filled(std::mt19937& rng, double dpi,
-                 std::optional<sheetnumber::Number> number = std::nullopt);
+                 std::optional<sheetnumber::Number> number = std::nullopt, bool marks = true);
     // The same paper as a flatbed scan or a photo from above.
     static QImage looks(const QImage& paper, Look look, std::mt19937& rng);
     // The handwriting faces found on this machine.

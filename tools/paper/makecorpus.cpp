@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes filled-in sheets as scans (PNG) and photos (JPEG), with what is written on each in
 // truth.jsonl beside them; with --pdf the scans also as one PDF of 300 dpi pages, as a copier's
-// feeder sends a stack:
-//     hyakumasu_corpus DIR [SHEETS] [SEED] [--pdf]
+// feeder sends a stack; with --old the sheets are printed without their marks, as before the
+// sheets carried them (read back with their numbers, as truth.jsonl gives them):
+//     hyakumasu_corpus DIR [SHEETS] [SEED] [--pdf] [--old]
 #include "corpus.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() < 2) {
-        std::fputs("usage: hyakumasu_corpus DIR [SHEETS] [SEED] [--pdf]\n", stderr);
+        std::fputs("usage: hyakumasu_corpus DIR [SHEETS] [SEED] [--pdf] [--old]\n", stderr);
         return 2;
     }
     const QDir dir(args[1]);
@@ -37,10 +38,11 @@ int main(int argc, char* argv[]) {
         pdf->setResolution(300);
         stack.begin(pdf.get());
     }
+    const bool old = args.contains(QStringLiteral("--old"));
     const double dpis[] = {150, 200, 300};
     for (int i = 0; i < sheets; ++i) {
         const double dpi = i % 2 ? 200 : dpis[i / 2 % 3];
-        const corpus::Sheet s = maker.filled(rng, dpi);
+        const corpus::Sheet s = maker.filled(rng, dpi, std::nullopt, !old);
         const bool photo = i % 2 == 1;
         const QString name = QStringLiteral("%1-%2.%3")
                                  .arg(i + 1, 3, 10, QLatin1Char('0'))
@@ -66,6 +68,7 @@ int main(int argc, char* argv[]) {
         QJsonObject o{{QStringLiteral("file"), name},
                       {QStringLiteral("sheet"), sheetnumber::encode(s.number)},
                       {QStringLiteral("cells"), cells}};
+        if (old) o.insert(QStringLiteral("marks"), false);
         if (s.seconds) o.insert(QStringLiteral("seconds"), *s.seconds);
         truth.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
     }
