@@ -11,8 +11,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,12 +36,52 @@ QColor colourOf(Mark m) {
     return QColor(240, 140, 0);
 }
 
+// What the scanner did, in words a teacher reads at a glance.
+QString scanText(paper::ScanFault f, int pages) {
+    switch (f) {
+        case paper::ScanFault::None:
+            return QStringLiteral("スキャナーから %1 まい よみました。").arg(pages);
+        case paper::ScanFault::NoScanner:
+            return QStringLiteral(
+                "スキャナーが みつかりません。でんげんと ケーブルを たしかめてください。");
+        case paper::ScanFault::Busy:
+            return QStringLiteral(
+                "スキャナーは いま ほかで つかわれています。"
+                "すこし まってから、もういちど おしてください。");
+        case paper::ScanFault::DeviceGone:
+            return QStringLiteral(
+                "スキャンの とちゅうで スキャナーと つながらなく なりました。"
+                "とちゅうの ページは よみこんでいません。");
+        case paper::ScanFault::FeederEmpty:
+            return QStringLiteral(
+                "スキャナーに かみが ありません。かみを いれて、もういちど おしてください。");
+        case paper::ScanFault::Jammed:
+            return QStringLiteral(
+                "スキャナーに かみが つまりました。"
+                "かみを とりだして、もういちど おしてください。");
+        case paper::ScanFault::Cancelled:
+            return QStringLiteral("スキャンを やめました。");
+        case paper::ScanFault::Failed:
+            break;
+    }
+    return QStringLiteral(
+        "スキャナーで よめませんでした。スキャナーの がめんを たしかめてください。");
+}
+
+// Where a scanned page came from, in the window's list of pages.
+const QString scannerSource = QStringLiteral("スキャナー");
+
 QImage imageOf(const cv::Mat& m) {
     QImage out(m.cols, m.rows, QImage::Format_Grayscale8);
     for (int y = 0; y < m.rows; ++y) std::copy_n(m.ptr(y), m.cols, out.scanLine(y));
     return out;
 }
 }  // namespace
+
+struct PaperReviewWindow::Scanning {
+    paper::ScanProgress progress;
+    std::unique_ptr<paper::ScanSession> session;  // touched only on the worker's thread
+};
 
 PaperSheetView::PaperSheetView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("sheetView"));
@@ -150,8 +192,23 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
         QStringLiteral("スキャンした え（PNG、JPEG、TIFF）か PDF を えらんでください。"), this);
     status->setObjectName(QStringLiteral("status"));
     status->setWordWrap(true);
+    scanButton = new QPushButton(QStringLiteral("スキャナーで よむ"), this);
+    scanButton->setObjectName(QStringLiteral("scanButton"));
+    scanProgress = new QProgressBar(this);
+    scanProgress->setObjectName(QStringLiteral("scanProgress"));
+    scanProgress->setAccessibleName(QStringLiteral("スキャン"));
+    scanProgress->setRange(0, 1000);
+    scanProgress->setFixedWidth(scanProgress->fontMetrics().horizontalAdvance(u'0') * 14);
+    stopScan = new QPushButton(QStringLiteral("やめる"), this);
+    stopScan->setObjectName(QStringLiteral("stopScan"));
     top->addWidget(filesButton);
+    top->addWidget(scanButton);
     top->addWidget(status, 1);
+    top->addWidget(scanProgress);
+    top->addWidget(stopScan);
+    scanTimer_ = new QTimer(this);
+    scanTimer_->setInterval(100);
+    setScanning(false);
     view = new PaperSheetView(this);
     legend = new QLabel(QStringLiteral("<span style='color:#f08c00'>■ わからない</span>　"
                                        "<span style='color:#008c3c'>■ まる</span>　"
@@ -205,6 +262,16 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
             QFileDialog::DontUseNativeDialog);
         if (!files.isEmpty()) read(files);
     });
+    connect(scanButton, &QPushButton::clicked, this, &PaperReviewWindow::scan);
+    connect(stopScan, &QPushButton::clicked, this, [this] {
+        if (scan_) scan_->progress.cancel = true;
+        stopScan->setEnabled(false);
+    });
+    connect(scanTimer_, &QTimer::timeout, this, [this] {
+        if (!scan_) return;
+        scanProgress->setValue(scan_->progress.permille);
+        scanProgress->setFormat(QStringLiteral("%1 まいめ").arg(scan_->progress.page.load()));
+    });
     connect(keepButton, &QPushButton::clicked, this, [this] {
         const QString why = keep();
         if (!why.isEmpty()) status->setText(why);
@@ -212,7 +279,13 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     connect(nextButton, &QPushButton::clicked, this, &PaperReviewWindow::nextSheet);
 }
 
-PaperReviewWindow::~PaperReviewWindow() = default;
+PaperReviewWindow::~PaperReviewWindow() {
+    // SANE ends on its own thread, once the page under way gives up.
+    if (scan_) {
+        scan_->progress.cancel = true;
+        worker_.post([scan = scan_] { scan->session.reset(); });
+    }
+}
 
 void PaperReviewWindow::read(const QStringList& files) {
     toRead_.clear();
@@ -248,29 +321,98 @@ void PaperReviewWindow::readNext() {
     worker_.ask(
         this,
         [file, page] {
-            Page out{file, page, std::nullopt, {}, {}};
             QString why;
             const auto source = paper::openPages(file, &why);
             const QImage image = source ? source->page(page - 1, &why) : QImage();
-            if (image.isNull()) {
-                out.error = why;
-                return out;
-            }
-            const paper::DigitReader digits;
-            paper::Reading r = paper::SheetReader(digits).read(image);
-            out.error = r.error;
-            if (r.sheet) {
-                out.straight = imageOf(r.sheet->straight);
-                r.sheet->straight = cv::Mat();
-                out.sheet = std::move(r.sheet);
-            }
-            return out;
+            return marked(Page{file, page, std::nullopt, {}, why}, image);
         },
         [this](Page p) {
             reading_ = false;
             arrived(std::move(p));
             readNext();
         });
+}
+
+// Reads and marks one page, on the worker's thread; out.error already says why a null image
+// is missing.
+PaperReviewWindow::Page PaperReviewWindow::marked(Page out, const QImage& image) {
+    if (image.isNull()) return out;
+    const paper::DigitReader digits;
+    paper::Reading r = paper::SheetReader(digits).read(image);
+    out.error = r.error;
+    if (r.sheet) {
+        out.straight = imageOf(r.sheet->straight);
+        r.sheet->straight = cv::Mat();
+        out.sheet = std::move(r.sheet);
+    }
+    return out;
+}
+
+void PaperReviewWindow::scan() {
+    if (scan_) return;
+    scan_ = std::make_shared<Scanning>();
+    scanned_ = 0;
+    scanNote_.clear();
+    setScanning(true);
+    say();
+    worker_.ask(
+        this,
+        [scan = scan_] {
+            scan->session = std::make_unique<paper::ScanSession>();
+            paper::ScanFault f = scan->session->fault();
+            if (f == paper::ScanFault::None) f = scan->session->open({}, paper::ScanSource::Either);
+            if (f != paper::ScanFault::None) scan->session.reset();
+            return f;
+        },
+        [this](paper::ScanFault f) {
+            if (f != paper::ScanFault::None) return scanEnded(f);
+            scanNext();
+        });
+}
+
+void PaperReviewWindow::scanNext() {
+    struct Step {
+        std::optional<Page> page;
+        paper::ScanFault fault = paper::ScanFault::None;
+    };
+    worker_.ask(
+        this,
+        [scan = scan_, n = scanned_ + 1] {
+            Step out;
+            const QImage image = scan->session->next(scan->progress, &out.fault);
+            if (image.isNull())
+                scan->session.reset();  // done, or a fault: SANE ends here, on its thread
+            else
+                out.page = marked(Page{scannerSource, n, std::nullopt, {}, {}}, image);
+            return out;
+        },
+        [this](Step s) {
+            if (!s.page) return scanEnded(s.fault);
+            ++scanned_;
+            arrived(std::move(*s.page));
+            scanNext();
+        });
+}
+
+void PaperReviewWindow::scanEnded(paper::ScanFault fault) {
+    scan_.reset();
+    setScanning(false);
+    scanNote_ = scanText(fault, scanned_);
+    say();
+}
+
+void PaperReviewWindow::setScanning(bool on) {
+    scanButton->setEnabled(!on);
+    filesButton->setEnabled(!on);
+    scanProgress->setVisible(on);
+    scanProgress->setValue(0);
+    scanProgress->setFormat(QStringLiteral("%1 まいめ").arg(1));
+    stopScan->setVisible(on);
+    stopScan->setEnabled(on);
+    if (on)
+        scanTimer_->start();
+    else
+        scanTimer_->stop();
 }
 
 void PaperReviewWindow::arrived(Page page) {
@@ -314,7 +456,10 @@ void PaperReviewWindow::say() {
     const std::size_t left = toRead_.size() - nextToRead_ + waiting_.size();
     if (left > 0) text += QStringLiteral("　（あと %1 まい）").arg(left);
     if (keptCount_ > 0) text += QStringLiteral("　のこした: %1 まい").arg(keptCount_);
+    if (scan_) text += QStringLiteral("　スキャナーで よんでいます…");
+    if (!scanNote_.isEmpty()) text += QLatin1Char('\n') + scanNote_;
     if (!problems_.isEmpty()) text += QLatin1Char('\n') + problems_.join(QLatin1Char('\n'));
+    text = text.trimmed();
     if (text.isEmpty()) text = QStringLiteral("よみこめる プリントが ありません。");
     status->setText(text);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "paper/scanner.h"
 #include "paper/sheetreader.h"
 #include "records/run.h"
 #include "shell/worker.h"
@@ -9,13 +10,16 @@
 #include <QWidget>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 
 // The sheet as read: the straightened page with each answer cell outlined by its mark. A click
 // on a cell, or Space on the chosen one, changes its mark; Tab goes from cell to cell, the
@@ -71,13 +75,19 @@ public:
 
     // Reads every page of the files off the window's thread, showing the first sheet found.
     void read(const QStringList& files);
+    // Scans every page the scanner gives (each sheet of its feeder, or the glass) off the
+    // window's thread and reads them as it reads files; the end or the fault is said.
+    void scan();
     // Empty when the sheet shown was handed on to be kept, else why not.
     QString keep();
     void nextSheet();
 
     PaperSheetView* view;
     QPushButton* filesButton;  // "ファイルを えらぶ"
-    QLabel* status;            // what is read, and what is wrong with a page
+    QPushButton* scanButton;   // "スキャナーで よむ"
+    QProgressBar* scanProgress;
+    QPushButton* stopScan;  // "やめる", while scanning
+    QLabel* status;         // what is read, and what is wrong with a page
     QLabel* legend;
     QComboBox* childBox;
     QSpinBox* minutes;
@@ -99,7 +109,11 @@ private:
         QImage straight;
         QString error;
     };
+    static Page marked(Page page, const QImage& image);
     void readNext();
+    void scanNext();
+    void scanEnded(paper::ScanFault fault);
+    void setScanning(bool on);
     void arrived(Page page);
     void showFirstWaiting();
     void say();
@@ -112,6 +126,12 @@ private:
     std::optional<Page> shown_;
     int keptCount_ = 0;
     QStringList problems_;  // pages that gave no sheet
+    // The scan under way: its session lives and ends on the worker's thread.
+    struct Scanning;
+    std::shared_ptr<Scanning> scan_;
+    int scanned_ = 0;
+    QString scanNote_;  // how the last scan ended
+    QTimer* scanTimer_;
 };
 
 Q_DECLARE_METATYPE(PaperReviewWindow::Confirmed)

@@ -8,10 +8,12 @@
 #include "storage/sqlitestore.h"
 #include "support/fits.h"
 #include "support/program.h"
+#include "support/scanners.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -42,6 +44,11 @@ class TestPaperReview : public QObject {
 private slots:
     void aStackIsCheckedAndKeptSheetBySheet();
     void theRecordsWindowKeepsAConfirmedSheetWithItsWrongProblems();
+    void aScannerFeedsTheReaderAndSaysItsFaults_data();
+    void aScannerFeedsTheReaderAndSaysItsFaults();
+
+private:
+    TestScanners scanners_;
 };
 
 // Two sheets and a page with none: the first sheet shown with its cells, unsure ones first;
@@ -181,6 +188,65 @@ void TestPaperReview::theRecordsWindowKeepsAConfirmedSheetWithItsWrongProblems()
     Module1 m;
     sheetnumber::makeset(n, m);
     QVERIFY(r.wrong == std::vector<records::Fact>{records::factAt(m, 12, problem)});
+}
+
+void TestPaperReview::aScannerFeedsTheReaderAndSaysItsFaults_data() {
+    QTest::addColumn<QByteArray>("conf");  // "" for no scanner at all
+    QTest::addColumn<bool>("stop");        // "やめる" pressed mid-page
+    QTest::addColumn<int>("pages");        // read and found to hold no sheet
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a feeder of ten blank pages")
+        << QByteArray("test-picture \"Solid white\"\n") << false << 10
+        << QStringLiteral("スキャナーから 10 まい よみました。");
+    QTest::newRow("no scanner") << QByteArray() << false << 0
+                                << QStringLiteral("スキャナーが みつかりません");
+    QTest::newRow("unplugged mid-scan")
+        << QByteArray("read-status-code \"SANE_STATUS_IO_ERROR\"\n") << false << 0
+        << QStringLiteral("とちゅうで スキャナーと つながらなく なりました");
+    QTest::newRow("stopped") << QByteArray(
+                                    "read-limit true\nread-limit-size 4096\n"
+                                    "read-delay true\nread-delay-duration 100000\n")
+                             << true << 0 << QStringLiteral("スキャンを やめました。");
+}
+
+// Scanned pages go the files' way: each read for a sheet, a page without one said; the end or
+// the fault is said in words, and nothing is kept.
+void TestPaperReview::aScannerFeedsTheReaderAndSaysItsFaults() {
+    QFETCH(QByteArray, conf);
+    QFETCH(bool, stop);
+    QFETCH(int, pages);
+    QFETCH(QString, said);
+    if (conf.isEmpty())
+        scanners_.none();
+    else
+        scanners_.use(conf);
+    fonts::installSubstitutes();
+    PaperReviewWindow w({{1, QStringLiteral("あおき"), 2}}, 1);
+    w.show();
+    QSignalSpy kept(&w, &PaperReviewWindow::confirmed);
+    QVERIFY(w.scanButton->isEnabled());
+    QVERIFY(!w.stopScan->isVisible());
+    w.scanButton->click();
+    QVERIFY(!w.scanButton->isEnabled());
+    QVERIFY(!w.filesButton->isEnabled());
+    QVERIFY(w.stopScan->isVisible());
+    QVERIFY(w.scanProgress->isVisible());
+    if (stop) {
+        QTRY_VERIFY_WITH_TIMEOUT(w.scanProgress->value() > 0, 10000);
+        QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+        w.stopScan->click();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(w.scanButton->isEnabled(), 30000);
+    QVERIFY2(w.status->text().contains(said), qPrintable(w.status->text()));
+    QVERIFY(!w.stopScan->isVisible());
+    QVERIFY(w.filesButton->isEnabled());
+    for (int i = 1; i <= 11; ++i)
+        QCOMPARE(w.status->text().contains(QStringLiteral("スキャナー の %1 ページめ").arg(i)),
+                 i <= pages);
+    QVERIFY(w.view->cells().empty());
+    QVERIFY(!w.keepButton->isEnabled());
+    QCOMPARE(kept.count(), 0);
+    QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
 }
 
 QTEST_MAIN(TestPaperReview)
