@@ -1,83 +1,71 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "scan/wire.h"
+
 #include <QImage>
+#include <QObject>
+#include <QProcess>
 #include <QString>
 
-#include <atomic>
-#include <vector>
+#include <memory>
+#include <optional>
 
-// A scanner through SANE as a source of pages: grey, 200 to 300 dpi, the whole glass or every
-// sheet of the document feeder. SANE keeps process-wide state and wants one thread: a
-// ScanSession is made, used and destroyed on one thread, and only one exists at a time.
+class QTimer;
+
+// A scanner as a source of pages, through hyakumasu-scan: the scanning process of our own,
+// started beside the program, so that no scanner backend's threads run inside it. Driven by the
+// process's signals on the thread the ScanJob lives on, which never waits for it.
 namespace paper {
 
-enum class ScanFault {
-    None,
-    NoScanner,    // none attached, or none that opens
-    Busy,         // in use elsewhere, or warming up
-    DeviceGone,   // an I/O error: unplugged or switched off mid-scan
-    FeederEmpty,  // the feeder was asked for and holds no paper
-    Jammed,       // paper stuck in the feeder
-    Cancelled,
-    Failed,  // anything else the scanner said no to
-};
+using ScanFault = scan::Fault;
+using ScanSource = scan::Source;
 
-enum class ScanSource {
-    Glass,
-    Feeder,
-    // The feeder when it holds paper, else the glass; one page from the glass.
-    Either,
-};
+// hyakumasu-scan beside the running program.
+QString scanHelperBesideProgram();
 
-// The resolution asked for, and the least taken when the scanner offers no other.
-inline constexpr int scanDpi = 300;
-inline constexpr int leastScanDpi = 200;
-
-// Shared between the scanning thread and whoever watches it.
-struct ScanProgress {
-    std::atomic<bool> cancel{false};
-    std::atomic<int> page{0};      // the page being scanned, 1 first
-    std::atomic<int> permille{0};  // of that page, when its size is known
-};
-
-struct ScannerInfo {
-    QString device;  // SANE's name, to open it by
-    QString label;   // vendor and model, for people
-};
-
-class ScanSession {
+class ScanJob : public QObject {
+    Q_OBJECT
 public:
-    // Starts SANE; fault() is Busy when another session is open.
-    ScanSession();
-    ~ScanSession();
-    ScanSession(const ScanSession&) = delete;
-    ScanSession& operator=(const ScanSession&) = delete;
+    explicit ScanJob(const QString& helper, QObject* parent = nullptr);
+    // Stops a scan under way without waiting long: the process is asked to stop, and killed
+    // after a moment.
+    ~ScanJob() override;
 
-    ScanFault fault() const { return fault_; }
-    std::vector<ScannerInfo> scanners();
-    // Opens the scanner (the first one when device is empty) and sets it for grey pages at
-    // scanDpi or the nearest it offers from leastScanDpi up, over its whole area.
-    ScanFault open(const QString& device, ScanSource source);
-    int dpi() const { return dpi_; }
-    // Sets a string option by its SANE name; false when the scanner has none such or refuses.
-    bool setOption(const char* name, const char* value);
-    // The next page, 8-bit grey at dpi(), or a null image and why not: None when the pages
-    // are done (the feeder's last sheet, or the one page of the glass), FeederEmpty when the
-    // feeder held no paper at all. A page is given whole or not at all.
-    QImage next(ScanProgress& progress, ScanFault* fault);
+    // Scans every page the scanner gives: each sheet of its feeder, or the glass.
+    void start(ScanSource source = ScanSource::Either);
+    // "やめる": the process is asked to end the page under way; it is made to after a moment.
+    void stop();
+    bool running() const;
     int pages() const { return pages_; }
-    bool fromFeeder() const { return feeder_; }
+    qint64 processId() const;
+    // A process silent this long mid-scan has hung (a scanner warming up says how far it is).
+    int silenceMs = 60'000;
+    // From asking to stop to SIGTERM, and from that to SIGKILL.
+    int graceMs = 2'000;
+
+signals:
+    void progress(int page, int permille);
+    // A whole page, 8-bit grey, its resolution set.
+    void page(const QImage& page);
+    // Once, after the process has ended: how the scan ended and how many pages it gave.
+    void ended(paper::ScanFault fault, int pages);
 
 private:
-    struct Sane;
-    bool chooseSource(ScanSource source);
-    ScanFault fault_ = ScanFault::None;
-    Sane* sane_ = nullptr;
+    void readMore();
+    void broken();
+    void finished();
+    QString helper_;
+    QProcess* process_ = nullptr;
+    QTimer* silence_ = nullptr;
+    QTimer* grace_ = nullptr;
+    std::unique_ptr<scan::Reader> reader_;
+    std::optional<ScanFault> end_;
     int dpi_ = 0;
     int pages_ = 0;
-    bool feeder_ = false;
-    bool glassAfterEmptyFeeder_ = false;
+    bool stopping_ = false;
+    bool broken_ = false;
+    bool terminated_ = false;
 };
 
 }  // namespace paper

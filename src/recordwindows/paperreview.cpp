@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,6 +60,9 @@ QString scanText(paper::ScanFault f, int pages) {
                 "かみを とりだして、もういちど おしてください。");
         case paper::ScanFault::Cancelled:
             return QStringLiteral("スキャンを やめました。");
+        case paper::ScanFault::Broken:
+            return QStringLiteral(
+                "スキャンが とちゅうで とまりました。とちゅうの ページは よみこんでいません。");
         case paper::ScanFault::Failed:
             break;
     }
@@ -77,11 +79,6 @@ QImage imageOf(const cv::Mat& m) {
     return out;
 }
 }  // namespace
-
-struct PaperReviewWindow::Scanning {
-    paper::ScanProgress progress;
-    std::unique_ptr<paper::ScanSession> session;  // touched only on the worker's thread
-};
 
 PaperSheetView::PaperSheetView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("sheetView"));
@@ -206,8 +203,7 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     top->addWidget(status, 1);
     top->addWidget(scanProgress);
     top->addWidget(stopScan);
-    scanTimer_ = new QTimer(this);
-    scanTimer_->setInterval(100);
+    scanHelper = paper::scanHelperBesideProgram();
     setScanning(false);
     view = new PaperSheetView(this);
     legend = new QLabel(QStringLiteral("<span style='color:#f08c00'>■ わからない</span>　"
@@ -264,13 +260,8 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     });
     connect(scanButton, &QPushButton::clicked, this, &PaperReviewWindow::scan);
     connect(stopScan, &QPushButton::clicked, this, [this] {
-        if (scan_) scan_->progress.cancel = true;
+        if (scanJob_) scanJob_->stop();
         stopScan->setEnabled(false);
-    });
-    connect(scanTimer_, &QTimer::timeout, this, [this] {
-        if (!scan_) return;
-        scanProgress->setValue(scan_->progress.permille);
-        scanProgress->setFormat(QStringLiteral("%1 まいめ").arg(scan_->progress.page.load()));
     });
     connect(keepButton, &QPushButton::clicked, this, [this] {
         const QString why = keep();
@@ -280,11 +271,8 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
 }
 
 PaperReviewWindow::~PaperReviewWindow() {
-    // SANE ends on its own thread, once the page under way gives up.
-    if (scan_) {
-        scan_->progress.cancel = true;
-        worker_.post([scan = scan_] { scan->session.reset(); });
-    }
+    // Stops the scanning process, if one is under way, before the window's parts go.
+    delete scanJob_;
 }
 
 void PaperReviewWindow::read(const QStringList& files) {
@@ -349,55 +337,51 @@ PaperReviewWindow::Page PaperReviewWindow::marked(Page out, const QImage& image)
 }
 
 void PaperReviewWindow::scan() {
-    if (scan_) return;
-    scan_ = std::make_shared<Scanning>();
+    if (scanning_) return;
+    scanning_ = true;
     scanned_ = 0;
+    scanEnd_.reset();
     scanNote_.clear();
     setScanning(true);
     say();
+    if (!scanJob_) {
+        scanJob_ = new paper::ScanJob(scanHelper, this);
+        connect(scanJob_, &paper::ScanJob::progress, this, [this](int page, int permille) {
+            scanProgress->setValue(permille);
+            scanProgress->setFormat(QStringLiteral("%1 まいめ").arg(page));
+        });
+        connect(scanJob_, &paper::ScanJob::page, this, &PaperReviewWindow::scannedPage);
+        connect(scanJob_, &paper::ScanJob::ended, this, [this](paper::ScanFault fault) {
+            scanEnd_ = fault;
+            scanEnded();
+        });
+    }
+    scanJob_->start(paper::ScanSource::Either);
+}
+
+// Each page is read off the window's thread as it comes, in the order it came.
+void PaperReviewWindow::scannedPage(const QImage& image) {
+    ++scanned_;
+    ++scanMarking_;
     worker_.ask(
         this,
-        [scan = scan_] {
-            scan->session = std::make_unique<paper::ScanSession>();
-            paper::ScanFault f = scan->session->fault();
-            if (f == paper::ScanFault::None) f = scan->session->open({}, paper::ScanSource::Either);
-            if (f != paper::ScanFault::None) scan->session.reset();
-            return f;
+        [image, n = scanned_] {
+            return marked(Page{scannerSource, n, std::nullopt, {}, {}}, image);
         },
-        [this](paper::ScanFault f) {
-            if (f != paper::ScanFault::None) return scanEnded(f);
-            scanNext();
+        [this](Page p) {
+            --scanMarking_;
+            arrived(std::move(p));
+            scanEnded();
         });
 }
 
-void PaperReviewWindow::scanNext() {
-    struct Step {
-        std::optional<Page> page;
-        paper::ScanFault fault = paper::ScanFault::None;
-    };
-    worker_.ask(
-        this,
-        [scan = scan_, n = scanned_ + 1] {
-            Step out;
-            const QImage image = scan->session->next(scan->progress, &out.fault);
-            if (image.isNull())
-                scan->session.reset();  // done, or a fault: SANE ends here, on its thread
-            else
-                out.page = marked(Page{scannerSource, n, std::nullopt, {}, {}}, image);
-            return out;
-        },
-        [this](Step s) {
-            if (!s.page) return scanEnded(s.fault);
-            ++scanned_;
-            arrived(std::move(*s.page));
-            scanNext();
-        });
-}
-
-void PaperReviewWindow::scanEnded(paper::ScanFault fault) {
-    scan_.reset();
+// The scan is over once the process has ended and its last page has been read.
+void PaperReviewWindow::scanEnded() {
+    if (!scanEnd_ || scanMarking_ > 0) return;
+    scanning_ = false;
     setScanning(false);
-    scanNote_ = scanText(fault, scanned_);
+    scanNote_ = scanText(*scanEnd_, scanned_);
+    scanEnd_.reset();
     say();
 }
 
@@ -409,10 +393,6 @@ void PaperReviewWindow::setScanning(bool on) {
     scanProgress->setFormat(QStringLiteral("%1 まいめ").arg(1));
     stopScan->setVisible(on);
     stopScan->setEnabled(on);
-    if (on)
-        scanTimer_->start();
-    else
-        scanTimer_->stop();
 }
 
 void PaperReviewWindow::arrived(Page page) {
@@ -456,7 +436,7 @@ void PaperReviewWindow::say() {
     const std::size_t left = toRead_.size() - nextToRead_ + waiting_.size();
     if (left > 0) text += QStringLiteral("　（あと %1 まい）").arg(left);
     if (keptCount_ > 0) text += QStringLiteral("　のこした: %1 まい").arg(keptCount_);
-    if (scan_) text += QStringLiteral("　スキャナーで よんでいます…");
+    if (scanning_) text += QStringLiteral("　スキャナーで よんでいます…");
     if (!scanNote_.isEmpty()) text += QLatin1Char('\n') + scanNote_;
     if (!problems_.isEmpty()) text += QLatin1Char('\n') + problems_.join(QLatin1Char('\n'));
     text = text.trimmed();

@@ -19,7 +19,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class QTimer;
 
 // The sheet as read: the straightened page with each answer cell outlined by its mark. A click
 // on a cell, or Space on the chosen one, changes its mark; Tab goes from cell to cell, the
@@ -75,9 +74,11 @@ public:
 
     // Reads every page of the files off the window's thread, showing the first sheet found.
     void read(const QStringList& files);
-    // Scans every page the scanner gives (each sheet of its feeder, or the glass) off the
-    // window's thread and reads them as it reads files; the end or the fault is said.
+    // Scans every page the scanner gives (each sheet of its feeder, or the glass) in the
+    // scanning process and reads them as it reads files; the end or the fault is said.
     void scan();
+    // The scanning process: hyakumasu-scan beside the program.
+    QString scanHelper;
     // Empty when the sheet shown was handed on to be kept, else why not.
     QString keep();
     void nextSheet();
@@ -111,8 +112,8 @@ private:
     };
     static Page marked(Page page, const QImage& image);
     void readNext();
-    void scanNext();
-    void scanEnded(paper::ScanFault fault);
+    void scannedPage(const QImage& image);
+    void scanEnded();
     void setScanning(bool on);
     void arrived(Page page);
     void showFirstWaiting();
@@ -126,12 +127,12 @@ private:
     std::optional<Page> shown_;
     int keptCount_ = 0;
     QStringList problems_;  // pages that gave no sheet
-    // The scan under way: its session lives and ends on the worker's thread.
-    struct Scanning;
-    std::shared_ptr<Scanning> scan_;
-    int scanned_ = 0;
-    QString scanNote_;  // how the last scan ended
-    QTimer* scanTimer_;
+    paper::ScanJob* scanJob_ = nullptr;
+    bool scanning_ = false;
+    int scanned_ = 0;                          // pages the scan gave
+    int scanMarking_ = 0;                      // of them, being read
+    std::optional<paper::ScanFault> scanEnd_;  // the scan's end, once its pages are read
+    QString scanNote_;                         // how the last scan ended
 };
 
 Q_DECLARE_METATYPE(PaperReviewWindow::Confirmed)
