@@ -153,6 +153,10 @@ void ScanJob::finished() {
     // Whatever it said last, a scan stopped by "やめる" that did not end well was stopped.
     if (stopping_ && fault != ScanFault::None && fault != ScanFault::Broken)
         fault = ScanFault::Cancelled;
+    exitCode_ = process_->exitStatus() == QProcess::NormalExit &&
+                        process_->error() != QProcess::FailedToStart
+                    ? process_->exitCode()
+                    : -1;
     process_->disconnect(this);
     process_->deleteLater();
     process_ = nullptr;

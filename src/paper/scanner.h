@@ -39,6 +39,8 @@ public:
     bool running() const;
     int pages() const { return pages_; }
     qint64 processId() const;
+    // How the last process ended: its exit code, or -1 when it crashed or was killed.
+    int exitCode() const { return exitCode_; }
     // A process silent this long mid-scan has hung (a scanner warming up says how far it is).
     int silenceMs = 60'000;
     // From asking to stop to SIGTERM, and from that to SIGKILL.
@@ -63,6 +65,7 @@ private:
     std::optional<ScanFault> end_;
     int dpi_ = 0;
     int pages_ = 0;
+    int exitCode_ = -1;
     bool stopping_ = false;
     bool broken_ = false;
     bool terminated_ = false;

@@ -176,7 +176,8 @@ Session::~Session() {
         sane_close(sane_->handle);
     }
     delete sane_;
-    sane_exit();
+    // No sane_exit: the process ends next, and unloading a backend whose reader thread has not
+    // yet gone would pull its code from under it.
 }
 
 std::vector<ScannerInfo> Session::scanners() {

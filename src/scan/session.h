@@ -9,7 +9,8 @@
 #include <vector>
 
 // A scanner through SANE, inside hyakumasu-scan: grey, 200 to 300 dpi, the whole glass or
-// every sheet of the document feeder. SANE keeps process-wide state: one session a process.
+// every sheet of the document feeder. SANE keeps process-wide state: one session a process,
+// and the process ends with it.
 namespace scan {
 
 // The resolution asked for, and the least taken when the scanner offers no other.

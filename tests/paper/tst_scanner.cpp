@@ -119,6 +119,7 @@ void TestScanner::pagesArriveWholeInGrey() {
         QVERIFY2(shades.size() >= 3, qPrintable(QString::number(shades.size())));
     }
     QCOMPARE(got.lastPermille, 1000);
+    QCOMPARE(job.exitCode(), 0);
 }
 
 void TestScanner::faultsAreSaidAndNoPageIsHalfGiven_data() {
@@ -147,6 +148,7 @@ void TestScanner::faultsAreSaidAndNoPageIsHalfGiven() {
     QCOMPARE(got.fault, fault);
     QVERIFY(got.pages.empty());
     QCOMPARE(job.pages(), 0);
+    QCOMPARE(job.exitCode(), 0);  // ended on its own, and cleanly
 }
 
 void TestScanner::aBrokenProcessGivesOnlyWholePages_data() {
@@ -281,6 +283,7 @@ void TestScanner::stoppingEndsTheProcessSoon() {
     QCOMPARE(ended[0][1].toInt(), 0);
     QVERIFY(!job->running());
     QVERIFY(gone(pid));
+    if (!stubborn) QCOMPARE(job->exitCode(), 0);  // it stopped the scan itself
 }
 
 QTEST_GUILESS_MAIN(TestScanner)
