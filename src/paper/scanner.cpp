@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cmath>
@@ -15,7 +16,11 @@ namespace paper {
 static_assert(scan::maxPixels == maxPagePixels, "a scanned page is no larger than a file's");
 
 QString scanHelperBesideProgram() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hyakumasu-scan"));
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString built = bin.filePath(QStringLiteral("hyakumasu-scan"));
+    if (QFileInfo(built).isExecutable()) return built;
+    return QDir::cleanPath(
+        bin.filePath(QStringLiteral(HYAKUMASU_HELPERS_FROM_BIN "/hyakumasu-scan")));
 }
 
 ScanJob::ScanJob(const QString& helper, QObject* parent) : QObject(parent), helper_(helper) {}

@@ -21,7 +21,7 @@ namespace paper {
 using ScanFault = scan::Fault;
 using ScanSource = scan::Source;
 
-// hyakumasu-scan beside the running program.
+// hyakumasu-scan: beside the running program as built, else in its installed helpers' folder.
 QString scanHelperBesideProgram();
 
 class ScanJob : public QObject {

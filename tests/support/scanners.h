@@ -7,8 +7,9 @@
 
 #include <cstdlib>
 
-// SANE's own "test" backend as the only scanner: SANE_CONFIG_DIR points this process at a
-// folder of its own, so neither a real device nor the machine's configuration is touched. Made
+// SANE's own "test" backend as the only scanner: SANE_CONFIG_DIR points the scanning processes
+// this process starts at a folder of its own, so neither a real device nor the machine's
+// configuration is touched. Made
 // before the first scan; the folder stays, its files are written again for each case.
 class TestScanners {
 public:
