@@ -121,7 +121,8 @@ void ScanJob::readMore() {
                 image.setDotsPerMeterX(perMetre);
                 image.setDotsPerMeterY(perMetre);
                 ++pages_;
-                emit page(image);
+                // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
+                emit pageScanned(image);
                 break;
             }
             case scan::Reader::Message::End:
@@ -165,7 +166,8 @@ void ScanJob::finished() {
     process_->disconnect(this);
     process_->deleteLater();
     process_ = nullptr;
-    emit ended(fault, pages_);
+    // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
+    emit scanEnded(fault, pages_);
 }
 
 }  // namespace paper

@@ -49,9 +49,9 @@ public:
 signals:
     void progress(int page, int permille);
     // A whole page, 8-bit grey, its resolution set.
-    void page(const QImage& page);
+    void pageScanned(const QImage& page);
     // Once, after the process has ended: how the scan ended and how many pages it gave.
-    void ended(paper::ScanFault fault, int pages);
+    void scanEnded(paper::ScanFault fault, int pages);
 
 private:
     void readMore();

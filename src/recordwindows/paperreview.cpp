@@ -350,8 +350,8 @@ void PaperReviewWindow::scan() {
             scanProgress->setValue(permille);
             scanProgress->setFormat(QStringLiteral("%1 まいめ").arg(page));
         });
-        connect(scanJob_, &paper::ScanJob::page, this, &PaperReviewWindow::scannedPage);
-        connect(scanJob_, &paper::ScanJob::ended, this, [this](paper::ScanFault fault) {
+        connect(scanJob_, &paper::ScanJob::pageScanned, this, &PaperReviewWindow::scannedPage);
+        connect(scanJob_, &paper::ScanJob::scanEnded, this, [this](paper::ScanFault fault) {
             scanEnd_ = fault;
             scanEnded();
         });

@@ -33,13 +33,13 @@ Scanned scanAll(paper::ScanJob& job, ScanSource source,
                 const std::function<void(int page, int permille)>& during = {}) {
     Scanned out;
     QObject context;
-    QObject::connect(&job, &paper::ScanJob::page, &context,
+    QObject::connect(&job, &paper::ScanJob::pageScanned, &context,
                      [&out](const QImage& p) { out.pages.push_back(p); });
     QObject::connect(&job, &paper::ScanJob::progress, &context, [&](int page, int permille) {
         out.lastPermille = permille;
         if (during) during(page, permille);
     });
-    QObject::connect(&job, &paper::ScanJob::ended, &context, [&out](ScanFault f, int pages) {
+    QObject::connect(&job, &paper::ScanJob::scanEnded, &context, [&out](ScanFault f, int pages) {
         out.fault = f;
         out.ended = pages == int(out.pages.size());
     });
@@ -263,7 +263,7 @@ void TestScanner::stoppingEndsTheProcessSoon() {
         script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     }
     auto job = std::make_unique<paper::ScanJob>(program);
-    QSignalSpy ended(job.get(), &paper::ScanJob::ended);
+    QSignalSpy ended(job.get(), &paper::ScanJob::scanEnded);
     QSignalSpy progress(job.get(), &paper::ScanJob::progress);
     job->start(ScanSource::Feeder);
     QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 10000);
