@@ -16,7 +16,9 @@
 //     page P N                   page P is whole: N bytes of binary PGM (P5, 8-bit grey) follow
 //     end KIND                   the last message: how the scan ended (a kindName)
 //
-// The program sends nothing: closing the process's standard input, or SIGTERM, stops the scan.
+// After its end the process lets the scanner go and exits; one that takes more than a moment is
+// killed, as a backend may hang there. The program sends nothing: closing the process's standard
+// input, or SIGTERM, stops the scan.
 // Anything else, a page whose picture is not the one announced, or a process that exits without
 // its end is a broken one: the program keeps no page of it that was not whole.
 namespace scan {
@@ -76,8 +78,6 @@ public:
     std::optional<Message> next();
     // What arrived is no message of this format (or not in its order); it stays broken.
     bool broken() const { return broken_; }
-    // Bytes of a message begun and not yet whole.
-    bool midMessage() const { return !buffer_.isEmpty(); }
 
 private:
     std::optional<Message> fail();
