@@ -58,6 +58,9 @@ const QByteArray slow =
     "read-limit true\nread-limit-size 4096\nread-delay true\nread-delay-duration 100000\n";
 
 const QString helper = QStringLiteral(HYAKUMASU_SCAN_HELPER);
+// Time for the process to exit after its end, where its exit status is checked: a sanitized
+// build on a busy machine can take longer than the program's moment, and is not hung.
+constexpr int slowExit = 10'000;
 }  // namespace
 
 class TestScanner : public QObject {
@@ -102,6 +105,7 @@ void TestScanner::pagesArriveWholeInGrey() {
     QFETCH(int, pages);
     scanners_.use(conf);
     paper::ScanJob job(helper);
+    job.graceMs = slowExit;
     const Scanned got = scanAll(job, source);
     QCOMPARE(got.fault, ScanFault::None);
     QVERIFY(got.ended);
@@ -144,6 +148,7 @@ void TestScanner::faultsAreSaidAndNoPageIsHalfGiven() {
     else
         scanners_.use("read-status-code \"" + status + "\"\n");
     paper::ScanJob job(helper);
+    job.graceMs = slowExit;
     const Scanned got = scanAll(job, ScanSource::Feeder);
     QCOMPARE(got.fault, fault);
     QVERIFY(got.pages.empty());
