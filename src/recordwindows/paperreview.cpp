@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -38,6 +39,44 @@ QColor colourOf(Mark m) {
     }
     return QColor(240, 140, 0);
 }
+
+// What the scanner did, in words a teacher reads at a glance.
+QString scanText(paper::ScanFault f, int pages) {
+    switch (f) {
+        case paper::ScanFault::None:
+            return QStringLiteral("スキャナーから %1 まい よみました。").arg(pages);
+        case paper::ScanFault::NoScanner:
+            return QStringLiteral(
+                "スキャナーが みつかりません。でんげんと ケーブルを たしかめてください。");
+        case paper::ScanFault::Busy:
+            return QStringLiteral(
+                "スキャナーは いま ほかで つかわれています。"
+                "すこし まってから、もういちど おしてください。");
+        case paper::ScanFault::DeviceGone:
+            return QStringLiteral(
+                "スキャンの とちゅうで スキャナーと つながらなく なりました。"
+                "とちゅうの ページは よみこんでいません。");
+        case paper::ScanFault::FeederEmpty:
+            return QStringLiteral(
+                "スキャナーに かみが ありません。かみを いれて、もういちど おしてください。");
+        case paper::ScanFault::Jammed:
+            return QStringLiteral(
+                "スキャナーに かみが つまりました。"
+                "かみを とりだして、もういちど おしてください。");
+        case paper::ScanFault::Cancelled:
+            return QStringLiteral("スキャンを やめました。");
+        case paper::ScanFault::Broken:
+            return QStringLiteral(
+                "スキャンが とちゅうで とまりました。とちゅうの ページは よみこんでいません。");
+        case paper::ScanFault::Failed:
+            break;
+    }
+    return QStringLiteral(
+        "スキャナーで よめませんでした。スキャナーの がめんを たしかめてください。");
+}
+
+// Where a scanned page came from, in the window's list of pages.
+const QString scannerSource = QStringLiteral("スキャナー");
 
 QImage imageOf(const cv::Mat& m) {
     QImage out(m.cols, m.rows, QImage::Format_Grayscale8);
@@ -155,11 +194,25 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
         QStringLiteral("スキャンした え（PNG、JPEG、TIFF）か PDF を えらんでください。"), this);
     status->setObjectName(QStringLiteral("status"));
     status->setWordWrap(true);
+    scanButton = new QPushButton(QStringLiteral("スキャナーで よむ"), this);
+    scanButton->setObjectName(QStringLiteral("scanButton"));
+    scanProgress = new QProgressBar(this);
+    scanProgress->setObjectName(QStringLiteral("scanProgress"));
+    scanProgress->setAccessibleName(QStringLiteral("スキャン"));
+    scanProgress->setRange(0, 1000);
+    scanProgress->setFixedWidth(scanProgress->fontMetrics().horizontalAdvance(u'0') * 14);
+    stopScan = new QPushButton(QStringLiteral("やめる"), this);
+    stopScan->setObjectName(QStringLiteral("stopScan"));
     top->addWidget(filesButton);
     cameraButton = new QPushButton(QStringLiteral("カメラで よむ"), this);
     cameraButton->setObjectName(QStringLiteral("cameraButton"));
     top->addWidget(cameraButton);
-    top->addWidget(status, 1);
+    top->addWidget(scanButton);
+    top->addWidget(scanProgress);
+    top->addWidget(stopScan);
+    top->addStretch(1);
+    scanHelper = paper::scanHelperBesideProgram();
+    setScanning(false);
     view = new PaperSheetView(this);
     legend = new QLabel(QStringLiteral("<span style='color:#f08c00'>■ わからない</span>　"
                                        "<span style='color:#008c3c'>■ まる</span>　"
@@ -225,6 +278,8 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     numberRow->hide();
     auto* column = new QVBoxLayout(this);
     column->addLayout(top);
+    // A line of its own: what three sources say, and every page that gave no sheet.
+    column->addWidget(status);
     column->addWidget(numberRow);
     column->addWidget(view, 1);
     column->addWidget(legend);
@@ -241,6 +296,11 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
         if (!files.isEmpty()) read(files);
     });
     connect(cameraButton, &QPushButton::clicked, this, [this] { openCamera(); });
+    connect(scanButton, &QPushButton::clicked, this, &PaperReviewWindow::scan);
+    connect(stopScan, &QPushButton::clicked, this, [this] {
+        if (scanJob_) scanJob_->stop();
+        stopScan->setEnabled(false);
+    });
     connect(keepButton, &QPushButton::clicked, this, [this] {
         const QString why = keep();
         if (!why.isEmpty()) status->setText(why);
@@ -250,7 +310,10 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     connect(numberField, &QLineEdit::returnPressed, this, &PaperReviewWindow::readWithNumber);
 }
 
-PaperReviewWindow::~PaperReviewWindow() = default;
+PaperReviewWindow::~PaperReviewWindow() {
+    // Stops the scanning process, if one is under way, before the window's parts go.
+    delete scanJob_;
+}
 
 void PaperReviewWindow::read(const QStringList& files) {
     toRead_.clear();
@@ -355,6 +418,65 @@ QString pageName(const QString& file, int page) {
 }
 }  // namespace
 
+void PaperReviewWindow::scan() {
+    if (scanning_) return;
+    scanning_ = true;
+    scanned_ = 0;
+    scanEnd_.reset();
+    scanNote_.clear();
+    setScanning(true);
+    say();
+    if (!scanJob_) {
+        scanJob_ = new paper::ScanJob(scanHelper, this);
+        connect(scanJob_, &paper::ScanJob::progress, this, [this](int page, int permille) {
+            scanProgress->setValue(permille);
+            scanProgress->setFormat(QStringLiteral("%1 まいめ").arg(page));
+        });
+        connect(scanJob_, &paper::ScanJob::pageScanned, this, &PaperReviewWindow::scannedPage);
+        connect(scanJob_, &paper::ScanJob::scanEnded, this, [this](paper::ScanFault fault) {
+            scanEnd_ = fault;
+            scanEnded();
+        });
+    }
+    scanJob_->start(paper::ScanSource::Either);
+}
+
+// Each page is read off the window's thread as it comes, in the order it came.
+void PaperReviewWindow::scannedPage(const QImage& image) {
+    ++scanned_;
+    ++scanMarking_;
+    worker_.ask(
+        this,
+        [image, n = scanned_] {
+            return marked(Page{scannerSource, n, std::nullopt, {}, {}}, image);
+        },
+        [this](Page p) {
+            --scanMarking_;
+            arrived(std::move(p));
+            scanEnded();
+        });
+}
+
+// The scan is over once the process has ended and its last page has been read.
+void PaperReviewWindow::scanEnded() {
+    if (!scanEnd_ || scanMarking_ > 0) return;
+    scanning_ = false;
+    setScanning(false);
+    scanNote_ = scanText(*scanEnd_, scanned_);
+    scanEnd_.reset();
+    say();
+}
+
+void PaperReviewWindow::setScanning(bool on) {
+    scanButton->setEnabled(!on);
+    filesButton->setEnabled(!on);
+    scanProgress->setVisible(on);
+    scanProgress->setValue(0);
+    scanProgress->setFormat(QStringLiteral("%1 まいめ").arg(1));
+    stopScan->setVisible(on);
+    stopScan->setEnabled(on);
+}
+
 void PaperReviewWindow::arrived(Page page) {
     if (!page.sheet) {
         problems_ << pageName(page.file, page.page) + QStringLiteral(": ") + page.error;
@@ -420,7 +542,10 @@ void PaperReviewWindow::say() {
     const std::size_t left = toRead_.size() - nextToRead_ + waiting_.size();
     if (left > 0) text += QStringLiteral("　（あと %1 まい）").arg(left);
     if (keptCount_ > 0) text += QStringLiteral("　のこした: %1 まい").arg(keptCount_);
+    if (scanning_) text += QStringLiteral("　スキャナーで よんでいます…");
+    if (!scanNote_.isEmpty()) text += QLatin1Char('\n') + scanNote_;
     if (!problems_.isEmpty()) text += QLatin1Char('\n') + problems_.join(QLatin1Char('\n'));
+    text = text.trimmed();
     if (text.isEmpty()) text = QStringLiteral("よみこめる プリントが ありません。");
     status->setText(text);
 }

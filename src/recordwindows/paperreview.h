@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "paper/scanner.h"
 #include "paper/sheetreader.h"
 #include "records/run.h"
 #include "shell/worker.h"
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +19,7 @@ class CameraCapture;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 
@@ -78,6 +81,11 @@ public:
     void readPicture(const QImage& picture);
     // The camera's window, opened by "カメラで よむ" (one at a time).
     CameraCapture* openCamera();
+    // Scans every page the scanner gives (each sheet of its feeder, or the glass) in the
+    // scanning process and reads them as it reads files; the end or the fault is said.
+    void scan();
+    // The scanning process: hyakumasu-scan beside the program.
+    QString scanHelper;
     // Empty when the sheet shown was handed on to be kept, else why not.
     QString keep();
     void nextSheet();
@@ -85,7 +93,10 @@ public:
     PaperSheetView* view;
     QPushButton* filesButton;   // "ファイルを えらぶ"
     QPushButton* cameraButton;  // "カメラで よむ"
-    QLabel* status;             // what is read, and what is wrong with a page
+    QPushButton* scanButton;    // "スキャナーで よむ"
+    QProgressBar* scanProgress;
+    QPushButton* stopScan;  // "やめる", while scanning
+    QLabel* status;         // what is read, and what is wrong with a page
     QLabel* legend;
     QComboBox* childBox;
     QLabel* nameBox;  // the sheet's "なまえ" box as written, beside the child chosen
@@ -124,6 +135,9 @@ private:
                          const std::optional<sheetnumber::Number>& typed);
     void readNext();
     void showNumberRow();
+    void scannedPage(const QImage& image);
+    void scanEnded();
+    void setScanning(bool on);
     void arrived(Page page);
     void showFirstWaiting();
     void showNameBox();
@@ -140,6 +154,12 @@ private:
     std::deque<Page> unnumbered_;  // of those, pictures that may be sheets without marks
     QPointer<CameraCapture> camera_;
     int pictures_ = 0;  // taken by the camera
+    paper::ScanJob* scanJob_ = nullptr;
+    bool scanning_ = false;
+    int scanned_ = 0;                          // pages the scan gave
+    int scanMarking_ = 0;                      // of them, being read
+    std::optional<paper::ScanFault> scanEnd_;  // the scan's end, once its pages are read
+    QString scanNote_;                         // how the last scan ended
 };
 
 Q_DECLARE_METATYPE(PaperReviewWindow::Confirmed)

@@ -10,13 +10,17 @@
 #include "support/fits.h"
 #include "support/keptprogram.h"
 #include "support/program.h"
+#include "support/scanners.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -27,6 +31,12 @@
 #include <QVideoFrameFormat>
 
 #include <random>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include <signal.h>
 
 namespace {
 using paper::Mark;
@@ -83,6 +93,13 @@ private slots:
     void sheetsTakenByTheCameraComeAsPages();
     void theNameWrittenOnASheetIsShownBesideTheChildChosen();
     void aSheetWithoutMarksIsReadWithItsTypedNumber();
+    void aScannerFeedsTheReaderAndSaysItsFaults_data();
+    void aScannerFeedsTheReaderAndSaysItsFaults();
+    void quittingMidScanEndsTheProgramAndTheScan_data();
+    void quittingMidScanEndsTheProgramAndTheScan();
+
+private:
+    TestScanners scanners_;
 };
 
 // Two sheets and a page with none: the first sheet shown with its cells, unsure ones first;
@@ -380,5 +397,151 @@ void TestPaperReview::aSheetWithoutMarksIsReadWithItsTypedNumber() {
     QVERIFY(w.keepButton->isEnabled());
 }
 
-QTEST_MAIN(TestPaperReview)
+void TestPaperReview::aScannerFeedsTheReaderAndSaysItsFaults_data() {
+    QTest::addColumn<QByteArray>("conf");  // "" for no scanner at all
+    QTest::addColumn<bool>("stop");        // "やめる" pressed mid-page
+    QTest::addColumn<int>("pages");        // read and found to hold no sheet
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a feeder of ten blank pages")
+        << QByteArray("test-picture \"Solid white\"\n") << false << 10
+        << QStringLiteral("スキャナーから 10 まい よみました。");
+    const auto status = [](const char* code) {
+        return "read-status-code \"" + QByteArray(code) + "\"\n";
+    };
+    QTest::newRow("in use elsewhere") << status("SANE_STATUS_DEVICE_BUSY") << false << 0
+                                      << QStringLiteral("ほかで つかわれています");
+    QTest::newRow("feeder empty") << status("SANE_STATUS_NO_DOCS") << false << 0
+                                  << QStringLiteral("スキャナーに かみが ありません");
+    QTest::newRow("jammed") << status("SANE_STATUS_JAMMED") << false << 0
+                            << QStringLiteral("かみが つまりました");
+    // Installed without its scanning process.
+    QTest::newRow("no scanning process")
+        << QByteArray("-") << false << 0 << QStringLiteral("スキャンが とちゅうで とまりました");
+    QTest::newRow("no scanner") << QByteArray() << false << 0
+                                << QStringLiteral("スキャナーが みつかりません");
+    QTest::newRow("unplugged mid-scan")
+        << QByteArray("read-status-code \"SANE_STATUS_IO_ERROR\"\n") << false << 0
+        << QStringLiteral("とちゅうで スキャナーと つながらなく なりました");
+    QTest::newRow("stopped") << QByteArray(
+                                    "read-limit true\nread-limit-size 4096\n"
+                                    "read-delay true\nread-delay-duration 100000\n")
+                             << true << 0 << QStringLiteral("スキャンを やめました。");
+}
+
+// Scanned pages go the files' way: each read for a sheet, a page without one said; the end or
+// the fault is said in words, and nothing is kept.
+void TestPaperReview::aScannerFeedsTheReaderAndSaysItsFaults() {
+    QFETCH(QByteArray, conf);
+    QFETCH(bool, stop);
+    QFETCH(int, pages);
+    QFETCH(QString, said);
+    if (conf.isEmpty())
+        scanners_.none();
+    else
+        scanners_.use(conf);
+    fonts::installSubstitutes();
+    PaperReviewWindow w({{1, QStringLiteral("あおき"), 2}}, 1);
+    w.scanHelper = conf == "-" ? QStringLiteral("/nonexistent/hyakumasu-scan")
+                               : QStringLiteral(HYAKUMASU_SCAN_HELPER);
+    w.show();
+    QSignalSpy kept(&w, &PaperReviewWindow::confirmed);
+    QVERIFY(w.scanButton->isEnabled());
+    QVERIFY(!w.stopScan->isVisible());
+    w.scanButton->click();
+    QVERIFY(!w.scanButton->isEnabled());
+    QVERIFY(!w.filesButton->isEnabled());
+    QVERIFY(w.stopScan->isVisible());
+    QVERIFY(w.scanProgress->isVisible());
+    if (stop) {
+        QTRY_VERIFY_WITH_TIMEOUT(w.scanProgress->value() > 0, 10000);
+        QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+        w.stopScan->click();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(w.scanButton->isEnabled(), 30000);
+    QVERIFY2(w.status->text().contains(said), qPrintable(w.status->text()));
+    QVERIFY(!w.stopScan->isVisible());
+    QVERIFY(w.filesButton->isEnabled());
+    for (int i = 1; i <= 11; ++i)
+        QCOMPARE(w.status->text().contains(QStringLiteral("スキャナー の %1 ページめ").arg(i)),
+                 i <= pages);
+    QVERIFY(w.view->cells().empty());
+    QVERIFY(!w.keepButton->isEnabled());
+    QCOMPARE(kept.count(), 0);
+    QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+}
+
+void TestPaperReview::quittingMidScanEndsTheProgramAndTheScan_data() {
+    QTest::addColumn<QByteArray>("when");
+    QTest::newRow("mid-page of a slow scanner") << QByteArray("slow");
+    QTest::newRow("after a page was read, the feeder still going") << QByteArray("read");
+}
+
+// The program quit while the scanner works: it ends within seconds, and the scanning process
+// with it. Run as a program of its own (this test's binary, see quitMidScan below).
+void TestPaperReview::quittingMidScanEndsTheProgramAndTheScan() {
+    QFETCH(QByteArray, when);
+    scanners_.use(when == "slow" ? QByteArray("read-limit true\nread-limit-size 4096\n"
+                                              "read-delay true\nread-delay-duration 100000\n")
+                                 : QByteArray("test-picture \"Solid white\"\n"
+                                              "read-limit true\nread-limit-size 65536\n"
+                                              "read-delay true\nread-delay-duration 20000\n"));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HYAKUMASU_TEST_QUIT_MID_SCAN"), QString::fromLatin1(when));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(program.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += program.readAllStandardOutput()).contains('\n'), 60000);
+    const qint64 scanning = said.trimmed().toLongLong();
+    QVERIFY2(scanning > 0, said.constData());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(program.state() == QProcess::NotRunning || program.waitForFinished(10000));
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(scanning), 0) == -1 && errno == ESRCH, 3000);
+}
+
+namespace {
+// The program's end as it quits: the window scanning, then gone with the application. Says
+// the scanning process's id on its output first.
+int quitMidScan(int argc, char** argv, const QByteArray& when) {
+    QApplication app(argc, argv);
+    fonts::installSubstitutes();
+    auto w = std::make_unique<PaperReviewWindow>(
+        std::vector<records::Child>{{1, QStringLiteral("あおき"), 2}}, 1);
+    w->scanHelper = QStringLiteral(HYAKUMASU_SCAN_HELPER);
+    w->show();
+    w->scanButton->click();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        const bool ready =
+            when == "slow" ? w->scanProgress->value() > 0
+                           : w->status->text().contains(QStringLiteral("スキャナー の 1 ページめ"));
+        if (!ready) return;
+        poll.stop();
+        const auto pid = w->findChild<paper::ScanJob*>()->processId();
+        std::printf("%lld\n", static_cast<long long>(pid));
+        std::fflush(stdout);
+        app.quit();
+    });
+    poll.start(20);
+    const int status = app.exec();
+    w.reset();
+    return status;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const QByteArray quit = qgetenv("HYAKUMASU_TEST_QUIT_MID_SCAN");
+    if (!quit.isEmpty()) return quitMidScan(argc, argv, quit);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestPaperReview test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_paperreview.moc"
