@@ -181,7 +181,11 @@ void DrillForm::Command1_Click() {
     }
     makeset();
     start = drillclock::startAt(forms.clock.timeOfDay());
-    if (runmode == 1) runStarted_ = forms.clock.dateTime();
+    if (runmode == 1) {
+        runStarted_ = forms.clock.dateTime();
+        lastRight_ = runStarted_.time();
+        cellTimes_.clear();
+    }
     shownSeconds_ = 0;
     Timer2->setInterval(1);
     Text1->setFocus();
@@ -202,6 +206,7 @@ void DrillForm::text1_KeyPress(int keyAscii) {
         Image2->setAccessibleName(QStringLiteral("もういちど"));
         Image2->show();
     } else {
+        if (runStarted_.isValid()) timeAnswer();
         solved(curno);
         Image2->setPicture(forms.pictures.load(picturefiles::right));
         Image2->setAccessibleName(QStringLiteral("せいかい"));
@@ -236,6 +241,15 @@ void DrillForm::text1_KeyPress(int keyAscii) {
             Image2->hide();
         }
     }
+}
+
+void DrillForm::timeAnswer() {
+    const QTime now = forms.clock.timeOfDay();
+    constexpr int day = 24 * 60 * 60 * 1000;
+    // The time of day runs on past midnight from 0.
+    const int ms = (lastRight_.msecsTo(now) + day) % day;
+    cellTimes_.push_back((ms + 50) / 100);
+    lastRight_ = now;
 }
 
 void DrillForm::fixSet(const Module1& set, const QString& tag) {
@@ -343,6 +357,7 @@ void DrillForm::endRun(Ending ending) {
         if (mark[k] == 2) run.missed.push_back(k);
     run.ending = ending;
     if (fixed_) run.tag = fixedTag_;
+    run.cellTimes = std::exchange(cellTimes_, {});
     // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
     emit ended(run);
 }

@@ -421,7 +421,10 @@ private slots:
             {3,
              "SELECT count(*) FROM information_schema.columns WHERE table_name = 'runs' AND "
              "column_name = 'machine'"},
-            {4, "SELECT count(*) FROM pg_partitioned_table WHERE partrelid = 'runs'::regclass"}};
+            {4, "SELECT count(*) FROM pg_partitioned_table WHERE partrelid = 'runs'::regclass"},
+            {5,
+             "SELECT count(*) FROM pg_constraint WHERE conrelid = 'runs'::regclass AND conname = "
+             "'runs_cell_times_check' AND convalidated"}};
         for (const auto& [version, made] : steps) {
             const QString upgrade =
                 QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-%1.sql").arg(version);
@@ -432,7 +435,7 @@ private slots:
         QCOMPARE(pg.value(QStringLiteral("SELECT max(version) FROM schema_version"), db),
                  QString::number(kSchoolSchemaVersion));
         QCOMPARE(pg.value(QStringLiteral("SELECT count(*) FROM schema_version"), db),
-                 QStringLiteral("4"));
+                 QStringLiteral("5"));
     }
 
     // A restarted program sends what the last one left waiting.
@@ -568,6 +571,10 @@ private slots:
         QTest::newRow("older schema")
             << "machine_a" << kClassA << "UPDATE schema_version SET version = 1" << mendVersion
             << Result::fail(Fault::SchemaOld, "1");
+        // A server not yet given the problems' times would refuse every run that has them.
+        QTest::newRow("version 4, before the problems' times")
+            << "machine_a" << kClassA << "UPDATE schema_version SET version = 4" << mendVersion
+            << Result::fail(Fault::SchemaOld, "4");
         QTest::newRow("newer schema")
             << "machine_a" << kClassA << "UPDATE schema_version SET version = " + newer
             << mendVersion << Result::fail(Fault::SchemaNew, newer);

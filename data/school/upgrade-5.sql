@@ -1,0 +1,25 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
+-- Brings a school's database from version 4 to version 5. Run once, as the database's owner,
+-- with the machines' sending stopped or not (they wait):
+--   psql -v ON_ERROR_STOP=1 -d hyakumasu -f upgrade-5.sql
+-- Until it has run, the program says that the database is of an old form and the machines
+-- keep their runs.
+
+BEGIN;
+
+DO $$
+BEGIN
+    IF (SELECT max(version) FROM schema_version) <> 4 THEN
+        RAISE EXCEPTION 'this script upgrades version 4 only';
+    END IF;
+END
+$$;
+
+-- Each problem's time of a drill on screen: a column no old run has a value in, so nothing
+-- is copied and the check reads no old row's times.
+\ir celltimes.sql
+-- End of the problem times.
+
+INSERT INTO schema_version (version) VALUES (5);
+
+COMMIT;
