@@ -476,7 +476,7 @@ void TeacherWindow::refresh(bool connect) {
                 }
             n.day = t.day(day);
             n.missed = t.mostMissed(from, to, 20);
-            n.board = t.between(boardFrom, boardTo);
+            n.board = t.timedBetween(boardFrom, boardTo);
             return n;
         },
         Snapshot{noAnswer(), {}, -1, {}, {}, {}, {}},
@@ -839,7 +839,8 @@ void TeacherWindow::showBoard(QDate from, QDate to) {
                 const Result opened = t.open();
                 if (!opened) return Answer<QList<NamedRun>>{{}, opened};
             }
-            return askedAgain<QList<NamedRun>>(t, [&t, from, to] { return t.between(from, to); });
+            return askedAgain<QList<NamedRun>>(t,
+                                               [&t, from, to] { return t.timedBetween(from, to); });
         },
         Answer<QList<NamedRun>>{{}, noAnswer()},
         [this, from, to](const Answer<QList<NamedRun>>& got) {
