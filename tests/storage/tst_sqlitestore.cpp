@@ -177,6 +177,13 @@ void SqliteStoreTest::everyEndingLeavesItsRow_data() {
     QTest::newRow("left part-way") << abandoned;
     QTest::newRow("a repeat") << repeat;
     QTest::newRow("another zone") << abroad;
+    // A drill on screen that timed each problem, the slowest a whole minute.
+    Run timed = makeRun(0, 2, 100, Ending::Passed, 95, monday.addDays(2), 7);
+    for (int k = 0; k < 100; ++k) timed.cellTimes.push_back(k == 50 ? 600 : 3);
+    QTest::newRow("each problem timed") << timed;
+    Run givenUp = makeRun(0, 16, 30, Ending::Abandoned, 20, monday.addDays(3), 8);
+    givenUp.cellTimes = {31, 150};
+    QTest::newRow("left part-way, two problems timed") << givenUp;
 }
 
 void SqliteStoreTest::everyEndingLeavesItsRow() {
@@ -206,6 +213,7 @@ void SqliteStoreTest::everyEndingLeavesItsRow() {
     QCOMPARE(r.source, run.source);
     QCOMPARE(r.repeatOf, run.repeatOf);
     QVERIFY(r.sheet == run.sheet);
+    QVERIFY(r.cellTimes == run.cellTimes);
     QVERIFY(r.seq > 0);
     QCOMPARE(again.latest(0)->id, run.id);
     QVERIFY(again.runs(0, run.unit, run.problems == 100 ? 50 : 100).isEmpty());
@@ -328,8 +336,12 @@ void SqliteStoreTest::aFileOfTheFirstVersionOpens() {
     QVERIFY(got[0].sheet == old.sheet);
     QVERIFY(got[0].wrong == old.wrong);
     QCOMPARE(got[0].started.time(), QTime(16, 30, 5));
-    QVERIFY(store.keep(makeRun(1, 12, 30, Ending::Passed, 30, monday.addDays(1))));
+    QVERIFY(got[0].cellTimes.empty());  // kept before drills timed their problems
+    Run timed = makeRun(1, 12, 30, Ending::Passed, 30, monday.addDays(1));
+    timed.cellTimes.assign(30, 10);
+    QVERIFY(store.keep(timed));
     QCOMPARE(store.runCount(1), 2);
+    QVERIFY(store.runs(1, 12, 30).last().cellTimes == timed.cellTimes);
     QVERIFY(store.keepTargets({{}, {{{1, 30}, 40}}}));
     QCOMPARE(store.targets().child.at({1, 30}), 40);
     Peek peek(path_);
@@ -671,6 +683,21 @@ void SqliteStoreTest::aDamagedRowStillShowsItsTime() {
     QVERIFY(got[0].wrong.empty());
     QCOMPARE(got[0].sheet.unit, 0);  // not offered again as a sheet
     QVERIFY(!valid(got[0].sheet));
+    // Times that cannot be read, or do not fit the run, leave it without them.
+    Run timed = makeRun(0, 3, 100, Ending::Passed, 60, monday.addDays(1), 2);
+    timed.cellTimes.assign(100, 6);
+    QVERIFY(store.keep(timed));
+    const QList<QByteArray> damaged{QByteArray("\x01\x05", 2), QByteArray("\x02\x06\x00", 3),
+                                    encodeCellTimes(std::vector<int>(99, 6)),
+                                    encodeCellTimes(std::vector<int>(100, 7))};
+    for (const QByteArray& bytes : damaged) {
+        QVERIFY(Peek(path_).exec(QStringLiteral("UPDATE run SET cell_times = x'%1' WHERE id = '%2'")
+                                     .arg(QString::fromLatin1(bytes.toHex()), timed.id)));
+        const QList<Run> back = SqliteStore(path_).runs(0, 3, 100);
+        QCOMPARE(back.size(), 2);
+        QVERIFY2(back[1].cellTimes.empty(), bytes.toHex().constData());
+        QCOMPARE(back[1].seconds, 60);
+    }
 }
 
 void SqliteStoreTest::aRowThatCannotBeReadIsLeftOutAndTold_data() {
