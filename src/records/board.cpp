@@ -242,7 +242,7 @@ QString SlowRow::label() const {
 }
 
 QString SlowRow::text() const {
-    return QStringLiteral("%1　%2びょう").arg(label(), QString::number(seconds, 'f', 1));
+    return QStringLiteral("%1　1もん %2びょう").arg(label(), QString::number(seconds, 'f', 1));
 }
 
 QList<SlowRow> slowRows(const ClassBoard& board, const QList<Run>& runs, int most) {

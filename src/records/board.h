@@ -115,7 +115,7 @@ struct SlowRow {
     double seconds = 0;     // the class's median of each child's mean seconds a problem on it
     int children = 0;       // children whose runs timed it
     QString label() const;  // "7 の ぎょう" or "56÷7＝"
-    QString text() const;   // the label and "2.4びょう"
+    QString text() const;   // the label and "1もん 2.4びょう"
 };
 
 // The rows (or lines) of the board's track that take the class longest, the slowest first, at

@@ -125,6 +125,7 @@ ClassBoardView::ClassBoardView(Targets targets, QWidget* parent)
     missCol->addStretch();
     upper->addLayout(missCol);
     // Beside the missed facts, when drills on screen have timed their problems.
+    upper->addSpacing(QFontMetrics(font()).averageCharWidth() * 3);
     auto* slowCol = new QVBoxLayout;
     slowNote_ = new QLabel(QStringLiteral("じかんが かかった ぎょう"), this);
     slowCol->addWidget(slowNote_);

@@ -224,8 +224,7 @@ bool BoardPages::paintClass(QPainter& p, QPagedPaintDevice& device) const {
     p.setPen(Qt::black);
     if (!slow.isEmpty())
         p.drawText(QRectF(0, h - mm(6) - slowH, w, slowH), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("じかんが かかった ぎょう（1もんの じかん）: ") +
-                       slow.join(QStringLiteral("、")));
+                   QStringLiteral("じかんが かかった ぎょう: ") + slow.join(QStringLiteral("、")));
     p.drawText(QRectF(0, h - mm(6), w, mm(6)), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("みどり: めあてに とどいた　きいろ: あと すこし（2わり まで）　"
                               "あか: まだ とおい　「か」: かみで やった"));

@@ -299,10 +299,11 @@ private slots:
         QTest::addColumn<int>("unit");
         QTest::addColumn<int>("problems");
         QTest::addColumn<QStringList>("rows");
-        const QStringList byHeader{
-            QStringLiteral("10 の ぎょう　10.0びょう"), QStringLiteral("9 の ぎょう　9.0びょう"),
-            QStringLiteral("8 の ぎょう　8.0びょう"), QStringLiteral("7 の ぎょう　7.0びょう"),
-            QStringLiteral("6 の ぎょう　6.0びょう")};
+        const QStringList byHeader{QStringLiteral("10 の ぎょう　1もん 10.0びょう"),
+                                   QStringLiteral("9 の ぎょう　1もん 9.0びょう"),
+                                   QStringLiteral("8 の ぎょう　1もん 8.0びょう"),
+                                   QStringLiteral("7 の ぎょう　1もん 7.0びょう"),
+                                   QStringLiteral("6 の ぎょう　1もん 6.0びょう")};
         QTest::newRow("the slowest row first, five at most")
             << QList<Run>{timedRun(1, kToday, byRow)} << 12 << 100 << byHeader;
         // By the mean over children the row of 2 would come first, at 21.3 seconds.
@@ -341,9 +342,11 @@ private slots:
             << QList<Run>{timedRun(1, kToday, fourPlusThree, Track{17, 30}),
                           timedRun(2, kToday, fourPlusThree, Track{17, 30})}
             << 17 << 30
-            << QStringList{QStringLiteral("4＋3＝　5.0びょう"), QStringLiteral("2＋3＝　1.0びょう"),
-                           QStringLiteral("3＋3＝　1.0びょう"), QStringLiteral("5＋3＝　1.0びょう"),
-                           QStringLiteral("6＋3＝　1.0びょう")};
+            << QStringList{QStringLiteral("4＋3＝　1もん 5.0びょう"),
+                           QStringLiteral("2＋3＝　1もん 1.0びょう"),
+                           QStringLiteral("3＋3＝　1もん 1.0びょう"),
+                           QStringLiteral("5＋3＝　1もん 1.0びょう"),
+                           QStringLiteral("6＋3＝　1もん 1.0びょう")};
     }
     void slowRows() {
         QFETCH(QList<Run>, runs);
