@@ -541,6 +541,8 @@ void SqliteStoreTest::aJournalLeftBehindIsMergedOnce() {
     Run waiting = makeRun(0, 2, 100, Ending::Mistakes, 80, monday.addSecs(600));
     waiting.source = Source::Paper;
     waiting.sheetNo = QStringLiteral("3F7KX2");
+    Run timed = makeRun(0, 2, 100, Ending::Passed, 75, monday.addSecs(1200), 3);
+    timed.cellTimes.assign(100, 7);
     {
         SqliteStore store(path_);
         QVERIFY(store.keep(already));
@@ -549,15 +551,16 @@ void SqliteStoreTest::aJournalLeftBehindIsMergedOnce() {
     QFile journal(path_ + QStringLiteral(".journal"));
     QVERIFY(journal.open(QIODevice::WriteOnly));
     journal.write(runJson(already) + '\n' + later + '\n' + runJson(waiting) + '\n' +
-                  runJson(waiting).left(40));
+                  runJson(timed) + '\n' + runJson(waiting).left(40));
     journal.close();
 
     SqliteStore store(path_);
     const QList<Run> got = store.runs(0, 2, 100);
-    QCOMPARE(got.size(), 2);
+    QCOMPARE(got.size(), 3);
     QCOMPARE(got[1].id, waiting.id);
     QCOMPARE(got[1].sheetNo, waiting.sheetNo);
-    QCOMPARE(Peek(path_).value(QStringLiteral("SELECT count(*) FROM run")).toInt(), 2);
+    QVERIFY(got[2].cellTimes == timed.cellTimes);
+    QCOMPARE(Peek(path_).value(QStringLiteral("SELECT count(*) FROM run")).toInt(), 3);
     QVERIFY(journal.open(QIODevice::ReadOnly));
     QCOMPARE(journal.readAll(), later + '\n');
 }
