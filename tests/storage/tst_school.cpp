@@ -928,6 +928,45 @@ private slots:
         QVERIFY(!teacher.takeNotice().isEmpty());
     }
 
+    // Times stored around the server's check: where the times are read (the board's period,
+    // a run by its id) the row is left out and told; the views without them show the run.
+    void aRowsDamagedTimesAreLeftOutWhereTheyAreRead_data() {
+        QTest::addColumn<QString>("times");
+        QTest::newRow("cut short") << "'\\x0105'";
+        QTest::newRow("another form") << "'\\x020500'";
+        QTest::newRow("past the run's seconds") << "'\\x01ffff'";
+        QTest::newRow("one time for a run of 100") << "'\\x010500'";
+    }
+    void aRowsDamagedTimesAreLeftOutWhereTheyAreRead() {
+        QFETCH(QString, times);
+        const QDateTime day(QDate(2027, 1, 20), QTime(9, 0));
+        PgStore machine(school("machine_a"), "times-m");
+        Run good = makeRun(hanako, 60, day);
+        good.cellTimes.assign(100, 6);
+        QVERIFY_OK(machine.keep(good));
+        QVERIFY(pg.admin(QStringLiteral("ALTER TABLE runs DROP CONSTRAINT runs_cell_times_check")));
+        const auto mend = qScopeGuard([&] {
+            pg.admin(QStringLiteral("DELETE FROM runs WHERE id = '%1'").arg(good.id));
+            pg.admin(
+                QStringLiteral("ALTER TABLE runs ADD CONSTRAINT runs_cell_times_check CHECK "
+                               "(cell_times IS NULL OR (source <> 3 AND "
+                               "hyakumasu_cell_times_ok(cell_times, seconds, problems)))"));
+        });
+        QVERIFY2(pg.admin(QStringLiteral("UPDATE runs SET cell_times = %1 WHERE id = '%2'")
+                              .arg(times, good.id)),
+                 qPrintable(pg.output()));
+        PgStore teacher(school("teacher_a"), "times-t");
+        const Answer<QList<NamedRun>> light = teacher.between(day.date(), day.date());
+        QVERIFY_OK(light.result);
+        QCOMPARE(light.value.size(), 1);
+        QVERIFY(teacher.takeNotice().isEmpty());
+        const Answer<QList<NamedRun>> timed = teacher.timedBetween(day.date(), day.date());
+        QVERIFY_OK(timed.result);
+        QVERIFY(timed.value.isEmpty());
+        QVERIFY(!teacher.runById(good.id).value);
+        QCOMPARE(teacher.takeNotice(), QList<Result>{Result::fail(Fault::ServerUnreadable, "1")});
+    }
+
     // The same on the machine: a run in the outbox whose text cannot be read.
     void anOutboxRunThatCannotBeReadIsLeftOut() {
         const QString file = outbox(QStringLiteral("unreadable"));
