@@ -7,6 +7,7 @@
 #include "squares/form8.h"
 #include "storage/sqlitestore.h"
 #include "support/drill.h"
+#include "support/keptprogram.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,15 +64,9 @@ int main(int argc, char* argv[]) {
     std::vector<double> keeping;
     std::vector<double> handOver;
     {
-        RecordsWiring wiring([path](records::Result& outcome) -> std::unique_ptr<records::Store> {
-            auto store = std::make_unique<records::SqliteStore>(path);
-            outcome = store->open();
-            return store;
-        });
-        Program p;
-        wiring.attach(p.forms);
-        wiring.keeper.open();
-        wiring.keeper.flush();
+        KeptProgram program(path);
+        auto& wiring = program.wiring;
+        auto& p = program.p;
         keeping = lastEnters(p, runs);
         wiring.keeper.flush();
         // The handing over alone, as the window does it: the sheet captured, the run queued.

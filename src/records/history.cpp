@@ -43,4 +43,17 @@ QString factText(const Fact& f) {
         .arg(problems::secondShown(f.a, f.b, f.op));
 }
 
+QString wayText(const Run& r) {
+    switch (r.source) {
+        case Source::Paper:
+            return r.sheetNo.isEmpty() ? QStringLiteral("かみ")
+                                       : QStringLiteral("かみ %1").arg(r.sheetNo);
+        case Source::Repeat:
+            return QStringLiteral("おなじ");
+        case Source::Screen:
+            break;
+    }
+    return {};
+}
+
 }  // namespace records::history

@@ -21,6 +21,10 @@ QString countText(int unit, int problems);
 // The unit and the count together, "わり算　30もん", for lists and tables.
 QString unitCaption(int unit, int problems);
 
+// How a run was done, for a table: "かみ 6H5S8Z" (a paper run, its sheet's number when it was
+// typed), "おなじ" (the sheet of an earlier run again), empty for a new sheet on screen.
+QString wayText(const Run& r);
+
 // How many problems a drill of that unit and count asks.
 int askedCount(int unit, int problems);
 

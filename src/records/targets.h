@@ -46,6 +46,12 @@ public:
     TargetEdits family;
 };
 
+// A school's targets as its settings file gives them, and what in it could not be read.
+struct SchoolTargets {
+    std::map<std::pair<int, int>, int> entries;  // (grade, count) → seconds
+    QStringList problems;
+};
+
 // The [targets] group of a settings file: "grade1 = 2:00" (for 100 problems; smaller counts
 // follow it) and "grade1.10 = 0:15" (for 10). An entry that cannot be read is left out and
 // told in *problems; the others still count.

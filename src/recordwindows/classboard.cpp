@@ -240,6 +240,11 @@ void ClassBoardView::setSort(BoardSort sort) {
     fillGrid();
 }
 
+void ClassBoardView::setSchoolTargets(const std::map<std::pair<int, int>, int>& school) {
+    targets_.school = school;
+    rebuild();
+}
+
 void ClassBoardView::rebuild() {
     tracks_ = boardTracks(runs_);
     if (!trackChosen_ || !tracks_.contains(track_))

@@ -60,6 +60,8 @@ public:
     // A run come in while the board is open: shown if it is of the period and of a child
     // shown; a run already shown (by id) is not counted twice.
     void addRun(const records::Run& run);
+    // The school's targets, once read; the board is coloured against them again.
+    void setSchoolTargets(const std::map<std::pair<int, int>, int>& school);
     // Says how the board stands with the server: live, or cut off and waiting to catch up.
     void setLive(bool live, const QString& text);
 

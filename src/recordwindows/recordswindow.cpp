@@ -181,9 +181,7 @@ QString RunTable::text(int row, int column) const {
             return endingText(r.ending);
         case 6:
             // A run not of a new sheet on screen is marked, so that its time is read as such.
-            return r.source == Source::Paper    ? QStringLiteral("かみ")
-                   : r.source == Source::Repeat ? QStringLiteral("おなじ")
-                                                : QString();
+            return history::wayText(r);
     }
     return {};
 }
@@ -460,6 +458,11 @@ void paintWorksheet(QPainter& p, QPagedPaintDevice& device, const sheets::Drawin
 RecordsWindow::RecordsWindow(Keeper& keeper, qint64 child, QWidget* parent)
     : QWidget(parent, Qt::Window), asking_(*this, keeper, [this](bool) { waiting(); }) {
     setObjectName(QStringLiteral("RecordsWindow"));
+    takeSchoolTargets(keeper.schoolTargets());
+    connect(&keeper, &Keeper::schoolTargetsRead, this, [this, &keeper] {
+        takeSchoolTargets(keeper.schoolTargets());
+        reload();
+    });
     setWindowTitle(QStringLiteral("きろく"));
     setWindowIcon(QIcon(QStringLiteral(":/hyakumasu-64.png")));
     setFont(fonts::font({Face::Mincho, 9, false}));
@@ -792,8 +795,6 @@ RecordsWindow::View RecordsWindow::read(Store& s, qint64 child, bool withChildre
     v.withChildren = withChildren;
     if (withChildren) {
         v.children = s.children();
-        // A settings file too is a disk, read here off the window's thread.
-        v.schoolTargets = loadSchoolTargets(&v.targetProblems);
     }
     const QList<Child>& list = withChildren ? v.children : known;
     const bool named =
@@ -911,12 +912,6 @@ void RecordsWindow::apply(const View& v) {
     unitRuns_ = v.runs;
     plansKept_ = v.plansKept;
     targets_.family = v.targets;
-    if (v.schoolTargets) {
-        targets_.school = *v.schoolTargets;
-        if (v.targetProblems != targetProblems_)
-            for (const QString& p : v.targetProblems) qWarning().noquote() << p;
-        targetProblems_ = v.targetProblems;
-    }
     plan_ = v.plan;
     planRuns_ = v.planRuns;
     reload();
@@ -935,6 +930,13 @@ void RecordsWindow::reopen(qint64 child) {
 
 void RecordsWindow::showUnit(int unit, int problems) {
     load(wanted_, false, false, unit, problems);
+}
+
+void RecordsWindow::takeSchoolTargets(const SchoolTargets& school) {
+    targets_.school = school.entries;
+    if (school.problems != targetProblems_)
+        for (const QString& p : school.problems) qWarning().noquote() << p;
+    targetProblems_ = school.problems;
 }
 
 void RecordsWindow::reload() {

@@ -235,14 +235,13 @@ private:
         std::optional<QSet<int>> played;  // the units and counts with runs, when read
         bool plansKept = false;           // whether the store keeps plans
         TargetEdits targets;              // the family's, where plans are kept
-        // The school's targets, read with the names; what of them could not be read.
-        std::optional<std::map<std::pair<int, int>, int>> schoolTargets;
-        QStringList targetProblems;
     };
     // Reads a view on the records' thread: the child's latest unit and count when latest.
     static View read(Store& s, qint64 child, bool withChildren, const QList<Child>& known,
                      bool latest, int unit, int problems, bool withPlayed);
     void load(qint64 child, bool withChildren, bool latest, int unit, int problems);
+    // The school's targets as the keeper read them; what could not be read is said once.
+    void takeSchoolTargets(const SchoolTargets& school);
     // Asks work on the records' thread and done with its answer here, counted as waited for.
     template <class T>
     void ask(std::function<T(Store&)> work, T failed, std::function<void(T)> done);

@@ -121,7 +121,8 @@ QList<Cell> runCells(const Run& r) {
             unitCell(r.unit, r.problems),
             timeCell(r.seconds),
             {QString::number(r.wrongCount), r.wrongCount},
-            {endingText(r.ending), int(r.ending)}};
+            {endingText(r.ending), int(r.ending)},
+            {history::wayText(r)}};
 }
 
 // A connection the server dropped (it restarted, or was away a while) shows only when it is
@@ -262,10 +263,11 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
 
     // The class at a glance.
     {
-        QStringList problems;
         Targets targets;
-        targets.school = loadSchoolTargets(&problems);
+        targets.school = keeper_.schoolTargets().entries;
         board_ = new ClassBoardView(std::move(targets));
+        connect(&keeper_, &Keeper::schoolTargetsRead, board_,
+                [this] { board_->setSchoolTargets(keeper_.schoolTargets().entries); });
         tabs_->addTab(board_, QStringLiteral("クラスの ようす"));
         connect(board_, &ClassBoardView::periodChanged, this, &TeacherWindow::showBoard);
         connect(board_, &ClassBoardView::childChosen, this, [this](qint64 id) {
@@ -359,7 +361,7 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
             page, QStringLiteral("ひの れんしゅう"),
             {QStringLiteral("なまえ"), QStringLiteral("じこく"), QStringLiteral("もんだい"),
              QStringLiteral("じかん"), QStringLiteral("まちがい"), QStringLiteral("おわりかた"),
-             QStringLiteral("まちがえた もんだい")});
+             QStringLiteral("やりかた"), QStringLiteral("まちがえた もんだい")});
         col->addWidget(dayTable_, 1);
         connect(day_, &QDateEdit::dateChanged, this, &TeacherWindow::showDay);
         tabs_->addTab(page, QStringLiteral("ひごとの れんしゅう"));
@@ -380,7 +382,7 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         childTable_ = makeTable(
             page, QStringLiteral("こどもの きろく"),
             {QStringLiteral("ひづけ"), QStringLiteral("もんだい"), QStringLiteral("じかん"),
-             QStringLiteral("まちがい"), QStringLiteral("おわりかた")});
+             QStringLiteral("まちがい"), QStringLiteral("おわりかた"), QStringLiteral("やりかた")});
         col->addWidget(childTable_, 1);
         connect(child_, &QComboBox::currentIndexChanged, this, [this](int i) {
             if (i >= 0) showChild(child_->itemData(i).toLongLong());
@@ -692,8 +694,9 @@ void TeacherWindow::applyDay(QDate day, const Answer<QList<NamedRun>>& got) {
                     unitCell(r.unit, r.problems),
                     timeCell(r.seconds),
                     {QString::number(r.wrongCount), r.wrongCount},
-                    {endingText(r.ending), int(r.ending)}});
-            dayTable_->setItem(i, 6, factsItem(r.wrong));
+                    {endingText(r.ending), int(r.ending)},
+                    {history::wayText(r)}});
+            dayTable_->setItem(i, 7, factsItem(r.wrong));
         }
     }
     tipWholeTexts(dayTable_);

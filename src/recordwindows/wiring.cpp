@@ -195,16 +195,15 @@ void RecordsWiring::keepDrill(DrillForm* drill, const DrillForm::Ended& end) {
             if (c.id == run.child) grade = std::max(1, c.grade);
         keeper.ask<Against>(
             drill,
-            [child = run.child, grade, unit = run.unit, problems = run.problems,
-             sheet = run.sheet](records::Store& s) {
+            [child = run.child, grade, unit = run.unit, problems = run.problems, sheet = run.sheet,
+             school = keeper.schoolTargets().entries](records::Store& s) {
                 Against a;
                 const QList<records::Run> earlier = s.runs(child, unit, problems);
                 for (auto r = earlier.rbegin(); r != earlier.rend() && !a.earlier; ++r)
                     if (r->finished() && r->source != records::Source::Paper && r->sheet == sheet)
                         a.earlier = r->seconds;
                 records::Targets targets;
-                QStringList unread;  // said by the records window, which shows the targets
-                targets.school = records::loadSchoolTargets(&unread);
+                targets.school = school;
                 if (records::PlanStore* plans = s.plans()) targets.family = plans->targets();
                 a.target =
                     targets.seconds(child, grade, records::history::askedCount(unit, problems));

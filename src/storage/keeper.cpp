@@ -78,6 +78,17 @@ void Keeper::withStore(Side& side, const std::function<void(Store*)>& work, QLis
 void Keeper::open() {
     if (opened_) return;
     opened_ = true;
+    worker_.ask(
+        this,
+        [] {
+            SchoolTargets read;
+            read.entries = loadSchoolTargets(&read.problems);
+            return read;
+        },
+        [this](SchoolTargets read) {
+            school_ = std::move(read);
+            emit schoolTargetsRead();
+        });
     ask<QList<Child>>(
         this, [](Store& s) { return s.children(); }, {},
         [this](const QList<Child>& list) { refreshed(list); });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "records/run.h"
+#include "records/targets.h"
 #include "shell/worker.h"
 #include "storage/store.h"
 
@@ -50,6 +51,9 @@ public:
 
     // The names as last read from the store, in the order added, the guest first.
     QList<Child> children() const { return children_; }
+    // The school's targets, its settings file read once off the window's thread at open;
+    // none until then (schoolTargetsRead says when).
+    const SchoolTargets& schoolTargets() const { return school_; }
     // Who is practising: a Child::id, or 0 for the guest.
     qint64 child() const { return child_; }
     void setChild(qint64 id);
@@ -93,6 +97,7 @@ public:
 
 signals:
     void childrenChanged();
+    void schoolTargetsRead();
     // The chosen child changed (picked, removed, or restored from the last start).
     void childChanged(qint64 id);
     // Something a person must be told: a file moved aside, a store that cannot be opened.
@@ -125,6 +130,7 @@ private:
     Worker worker_{QStringLiteral("records"), QThread::LowPriority};
     bool opened_ = false;
     QList<Child> children_;
+    SchoolTargets school_;
     qint64 child_ = 0;
     bool restored_ = false;
     QSet<QString> unkept_;  // runs handed over and not kept yet

@@ -7,6 +7,7 @@
 #include "shell/fonts.h"
 #include "storage/sqlitestore.h"
 #include "support/fits.h"
+#include "support/keptprogram.h"
 #include "support/program.h"
 
 #include <QApplication>
@@ -132,17 +133,8 @@ void TestPaperReview::aStackIsCheckedAndKeptSheetBySheet() {
 // From the paper dialog of "きろく" to the review window, and a sheet confirmed there to a
 // paper run in the family's file, its wrong problems with it.
 void TestPaperReview::theRecordsWindowKeepsAConfirmedSheetWithItsWrongProblems() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("records.sqlite"));
-    RecordsWiring wiring{[&path](records::Result& outcome) -> std::unique_ptr<records::Store> {
-        auto store = std::make_unique<records::SqliteStore>(path);
-        outcome = store->open();
-        return store;
-    }};
-    Program p;
-    wiring.attach(p.forms);
-    wiring.keeper.open();
-    wiring.keeper.flush();
+    KeptProgram program;
+    auto& wiring = program.wiring;
     records::RecordsWindow w(wiring.keeper, records::guestId);
     w.show();
     QVERIFY(QTest::qWaitFor([&w] { return !w.busy(); }, 10000));
@@ -159,7 +151,7 @@ void TestPaperReview::theRecordsWindowKeepsAConfirmedSheetWithItsWrongProblems()
 
     corpus::Maker maker;
     const sheetnumber::Number n{12, false, 99};
-    const QString file = dir.filePath(QStringLiteral("sheet.png"));
+    const QString file = program.dir.filePath(QStringLiteral("sheet.png"));
     QVERIFY(maker.printed(n, 150).save(file));
     review->read({file});
     QTRY_VERIFY_WITH_TIMEOUT(!review->view->cells().empty(), 20000);
@@ -171,7 +163,7 @@ void TestPaperReview::theRecordsWindowKeepsAConfirmedSheetWithItsWrongProblems()
     QVERIFY(QTest::qWaitFor([&w] { return !w.busy(); }, 10000));
     wiring.keeper.flush();
 
-    const QList<records::Run> runs = records::SqliteStore(path).allRuns();
+    const QList<records::Run> runs = program.stored();
     QCOMPARE(runs.size(), 1);
     const records::Run& r = runs[0];
     QCOMPARE(r.source, records::Source::Paper);

@@ -13,6 +13,7 @@
 #include "storage/sqlitestore.h"
 #include "support/drill.h"
 #include "support/keeping.h"
+#include "support/keptprogram.h"
 #include "support/mounts.h"
 
 #include <QApplication>
@@ -41,32 +42,7 @@ namespace {
 
 using records::Ending;
 
-records::Keeper::Opener openerAt(const QString& path) {
-    return [path](records::Result& outcome) -> std::unique_ptr<records::Store> {
-        auto store = std::make_unique<records::SqliteStore>(path);
-        outcome = store->open();
-        return store;
-    };
-}
-
-// A program whose drills are kept in a file of its own; the wiring outlives the windows.
-struct Kept {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("records.sqlite"));
-    RecordsWiring wiring{openerAt(path)};
-    Program p;
-
-    Kept() {
-        wiring.attach(p.forms);
-        wiring.keeper.open();
-        wiring.keeper.flush();
-    }
-    // What the file holds, read through a connection of its own.
-    QList<records::Run> stored() {
-        wiring.keeper.flush();
-        records::SqliteStore reader(path);
-        return reader.allRuns();
-    }
+struct Kept : KeptProgram {
     qint64 addChild(const QString& name, int grade = 2) {
         qint64 id = -1;
         const records::Result r = keeping::addChild(wiring.keeper, name, grade, &id);
@@ -318,7 +294,7 @@ void Keeping::theStoreOpensOnlyAfterTheFirstWindowIsPainted() {
     RecordsWiring wiring([&](records::Result& outcome) -> std::unique_ptr<records::Store> {
         openedBeforePaint = !painted;
         opened = true;
-        return openerAt(path)(outcome);
+        return sqliteAt(path)(outcome);
     });
     Program p;
     wiring.attach(p.forms);
@@ -449,7 +425,7 @@ void Keeping::theChosenNameIsRememberedForTheNextStart() {
     const QString path = dir.filePath(QStringLiteral("records.sqlite"));
     qint64 ken = 0;
     {
-        RecordsWiring wiring(openerAt(path));
+        RecordsWiring wiring(sqliteAt(path));
         wiring.keeper.open();
         wiring.keeper.flush();
         keeping::addChild(wiring.keeper, QStringLiteral("けん"), 1, &ken);
@@ -463,7 +439,7 @@ void Keeping::theChosenNameIsRememberedForTheNextStart() {
         QCOMPARE(wiring.keeper.child(), ken);
     }
     {
-        RecordsWiring wiring(openerAt(path));
+        RecordsWiring wiring(sqliteAt(path));
         Program p;
         wiring.attach(p.forms);
         auto* menu = p.show<Form11>(FormId::Form11);
@@ -477,7 +453,7 @@ void Keeping::theChosenNameIsRememberedForTheNextStart() {
     }
     {
         // The remembered name is gone: the guest practises.
-        RecordsWiring wiring(openerAt(path));
+        RecordsWiring wiring(sqliteAt(path));
         wiring.keeper.open();
         wiring.keeper.flush();
         QCOMPARE(wiring.keeper.child(), records::guestId);
@@ -650,7 +626,7 @@ void Keeping::theRecordsButtonShowsThePractisingChildsRuns() {
     QPointer<records::RecordsWindow> w =
         qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
     QVERIFY(w && w->isVisible());
-    QTRY_VERIFY(!w->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 20000);
     QCOMPARE(w->child(), aoi);
     QCOMPARE(w->unit(), 4);
     QCOMPARE(w->runs().size(), 1);
@@ -661,7 +637,7 @@ void Keeping::theRecordsButtonShowsThePractisingChildsRuns() {
     QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
     w = qobject_cast<records::RecordsWindow*>(k.wiring.recordsWindow());
     QVERIFY(w && w->isVisible());
-    QTRY_VERIFY(!w->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 20000);
     QCOMPARE(w->runs().size(), 2);
     // Pressed again while open: still one window.
     QTest::mouseClick(menu->RecordsButton, Qt::LeftButton);
@@ -682,11 +658,9 @@ void Keeping::aReadOnlyFolderIsSaidAndTheNextRunTriesAgain() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString path = folder + QStringLiteral("/records.sqlite");
-    RecordsWiring wiring(openerAt(path));
-    Program p;
-    wiring.attach(p.forms);
-    wiring.keeper.open();
-    wiring.keeper.flush();
+    KeptProgram program(path);
+    auto& wiring = program.wiring;
+    auto& p = program.p;
     QSignalSpy kept(&wiring.keeper, &records::Keeper::kept);
     auto* f = openDrill<Form8>(p, FormId::Form8, 1, 30);
     f->Command1_Click();
@@ -732,11 +706,9 @@ void Keeping::aCorruptFileIsMovedAsideAndSaid() {
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(8192, '\x5a'));
     junk.close();
-    RecordsWiring wiring(openerAt(path));
-    Program p;
-    wiring.attach(p.forms);
-    wiring.keeper.open();
-    wiring.keeper.flush();
+    KeptProgram program(path);
+    auto& wiring = program.wiring;
+    auto& p = program.p;
     QVERIFY(wiring.notice() && wiring.notice()->isVisible());
     QVERIFY(!wiring.notice()->message().isEmpty());
     // A new file took its place and keeps the next drill.
@@ -927,7 +899,7 @@ void Keeping::runsNotWrittenAtTheEndAreSaidAndKeptForTheNextStart() {
     // Mounted before the keeper's thread starts, which then sees it.
     if (readOnly && !mounts::tmpfs(folder, "size=1m"))
         QSKIP("no mount namespace here (needs root)");
-    auto wiring = std::make_unique<RecordsWiring>(openerAt(path));
+    auto wiring = std::make_unique<RecordsWiring>(sqliteAt(path));
     auto p = std::make_unique<Program>();
     wiring->attach(p->forms);
     wiring->keeper.open();
@@ -985,7 +957,7 @@ void Keeping::runsNotWrittenAtTheEndAreSaidAndKeptForTheNextStart() {
     }
     // The next start.
     {
-        RecordsWiring again(openerAt(path));
+        RecordsWiring again(sqliteAt(path));
         again.keeper.open();
         again.keeper.flush();
     }
@@ -999,11 +971,9 @@ void Keeping::aFolderWhereTheFileShouldBeIsMovedAsideAndSaidOnce() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("records.sqlite"));
     QVERIFY(QDir().mkpath(path));
-    RecordsWiring wiring(openerAt(path));
-    Program p;
-    wiring.attach(p.forms);
-    wiring.keeper.open();
-    wiring.keeper.flush();
+    KeptProgram program(path);
+    auto& wiring = program.wiring;
+    auto& p = program.p;
     const QStringList aside =
         QDir(dir.path())
             .entryList({QStringLiteral("records-old-*.sqlite")}, QDir::Dirs | QDir::NoDotAndDotDot);

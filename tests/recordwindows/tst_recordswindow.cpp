@@ -7,6 +7,7 @@
 #include "support/fits.h"
 #include "support/mounts.h"
 #include "support/pdf.h"
+#include "support/systemfile.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -254,31 +255,13 @@ void TestRecordsWindow::graphHasEachDaysBestTheTargetAndTheBests() {
     QCOMPARE(pointsOf(w, "target").value(0).y(), 45.0);
 }
 
-// A school's settings in a folder of their own, read by a window made while they are in place.
-struct SchoolTargets {
-    QTemporaryDir dir;
-    QByteArray before = qgetenv("XDG_CONFIG_DIRS");
-    explicit SchoolTargets(const QByteArray& group) {
-        QDir(dir.path()).mkpath(QStringLiteral("hyakumasu"));
-        QFile f(dir.filePath(QStringLiteral("hyakumasu/hyakumasu.conf")));
-        if (f.open(QIODevice::WriteOnly)) f.write("[targets]\n" + group);
-        qputenv("XDG_CONFIG_DIRS", dir.path().toUtf8());
-    }
-    ~SchoolTargets() {
-        if (before.isNull())
-            qunsetenv("XDG_CONFIG_DIRS");
-        else
-            qputenv("XDG_CONFIG_DIRS", before);
-    }
-};
-
 // The graph, the summary and a new plan aim at the nearest target: the child's own, the
 // family's table, the school's, today's.
 void TestRecordsWindow::targetsComeFromTheSchoolTheFamilyAndTheChild() {
     Family f;
     f.keep(run(f.taro, day(1), 6, 10, 16));
     f.keep(run(f.hanako, day(1), 6, 10, 11));
-    const SchoolTargets school("grade1.10 = 0:13\ngrade2 = 99:00\n");
+    const SystemFile school("[targets]\ngrade1.10 = 0:13\ngrade2 = 99:00\n");
     records::RecordsWindow w(f.keeper, f.taro);
     QVERIFY(settled(w));
     QCOMPARE(w.problems(), 10);

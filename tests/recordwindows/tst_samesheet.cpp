@@ -16,7 +16,9 @@
 #include "support/drill.h"
 #include "support/fits.h"
 #include "support/keeping.h"
+#include "support/keptprogram.h"
 #include "support/pdf.h"
+#include "support/systemfile.h"
 
 #include <QApplication>
 #include <QChart>
@@ -45,27 +47,7 @@ using namespace records;
 
 namespace {
 
-struct Kept {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("records.sqlite"));
-    RecordsWiring wiring{[this](Result& outcome) -> std::unique_ptr<Store> {
-        auto store = std::make_unique<SqliteStore>(path);
-        outcome = store->open();
-        return store;
-    }};
-    Program p;
-
-    Kept() {
-        wiring.attach(p.forms);
-        wiring.keeper.open();
-        wiring.keeper.flush();
-    }
-    QList<Run> stored() {
-        wiring.keeper.flush();
-        SqliteStore reader(path);
-        return reader.allRuns();
-    }
-};
+using Kept = KeptProgram;
 
 // The problems in the order a drill asks them, answering each right.
 QList<Fact> playThrough(DrillForm* f, const Module1& m) {
@@ -518,6 +500,16 @@ private slots:
             QVERIFY(fits::detail::labelFits(drill->Outcome[2]));
             drill->Timer4_Timer();
         }
+    }
+
+    // A school's own target, read once at the start, is the one the drill's end measures by.
+    void theSchoolsTargetIsTheOneAimedAt() {
+        const SystemFile school("[targets]\ngrade1.10 = 0:20\n");
+        Kept k;
+        auto* drill = openDrill<Form8>(k.p, FormId::Form8, 1, 10);
+        playIn(drill, k.p.clock, 15);
+        k.wiring.keeper.flush();
+        QCOMPARE(drill->Outcome[2]->text(), QStringLiteral("もくひょう 0:20 クリア！"));
     }
 
     // A repeat says how its time stands against the last run of the sheet and goes back to the

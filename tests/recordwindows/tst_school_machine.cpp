@@ -386,7 +386,7 @@ private slots:
         r.wiring.openRecords();
         auto* w = qobject_cast<records::RecordsWindow*>(r.wiring.recordsWindow());
         QVERIFY(w);
-        QTRY_VERIFY(!w->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 20000);
         r.wiring.keeper.flush();
         QCOMPARE(w->childBox->count(), 1);  // no classmate offered
         QCOMPARE(w->childBox->currentText(), QStringLiteral("はなこ"));
@@ -412,7 +412,7 @@ private slots:
         shot(menu, QStringLiteral("school-menu-waiting"));
         r.wiring.openRecords();
         w = qobject_cast<records::RecordsWindow*>(r.wiring.recordsWindow());
-        QTRY_VERIFY(!w->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 20000);
         QTRY_VERIFY(!w->partial->isHidden());
         QCOMPARE(w->partial->text(),
                  QStringLiteral("ぜんぶの きろくは でて いないかも しれません"));

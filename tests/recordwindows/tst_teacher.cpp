@@ -177,7 +177,10 @@ private slots:
         PgStore machine(SchoolConfig{"m", "3年2組", "verify-full"}, "machine");
         QVERIFY(machine.keep(makeRun(taro, QTime(9, 10), 130, {{7, 8, 3}, {6, 7, 3}})));
         QVERIFY(machine.keep(makeRun(hanako, QTime(9, 12), 118, {{7, 8, 3}})));
-        QVERIFY(machine.keep(makeRun(taro, QTime(13, 40), 121, {})));
+        Run paper = makeRun(taro, QTime(13, 40), 121, {});
+        paper.source = Source::Paper;
+        paper.sheetNo = QStringLiteral("6H5S8Z");
+        QVERIFY(machine.keep(paper));
         QVERIFY(machine.keep(makeRun(0, QTime(14, 0), 200, {{7, 8, 3}})));
         Run other = makeRun(taro, QTime(9, 0), 140, {{2, 3, 3}});
         other.started = other.started.addDays(-1);
@@ -211,7 +214,9 @@ private slots:
         QVERIFY(window->findChild<QLabel*>(QStringLiteral("ひの まとめ"))
                     ->text()
                     .startsWith(QStringLiteral("2 にんが")));
-        QCOMPARE(column(day, 6), (QStringList{"7 × 8、6 × 7", "7 × 8", "", "7 × 8"}));
+        // A paper run by the number printed on its sheet.
+        QCOMPARE(column(day, 6), (QStringList{"", "", "かみ 6H5S8Z", ""}));
+        QCOMPARE(column(day, 7), (QStringList{"7 × 8、6 × 7", "7 × 8", "", "7 × 8"}));
     }
 
     void childAndMissed() {
@@ -223,6 +228,7 @@ private slots:
         QVERIFY(table->item(0, 0)->text().startsWith("2026/06/14"));
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("かけ算　１ケタ×１ケタ　100もん"));
         QCOMPARE(table->item(0, 2)->text(), QStringLiteral("2:20"));
+        QCOMPARE(column(table, 5), (QStringList{"", "", "かみ 6H5S8Z"}));
         auto* missed = window->findChild<QTableWidget*>(QStringLiteral("よく まちがえた もんだい"));
         QCOMPARE(missed->item(0, 0)->text(), QStringLiteral("かけ算　１ケタ×１ケタ"));
         QCOMPARE(missed->item(0, 1)->text(), QStringLiteral("7 × 8"));
@@ -502,7 +508,7 @@ private slots:
                  qPrintable(QStringLiteral("%1 > %2")
                                 .arg(day->horizontalHeader()->length())
                                 .arg(day->viewport()->width())));
-        const QString tip = day->item(0, 6)->toolTip();
+        const QString tip = day->item(0, 7)->toolTip();
         QCOMPARE(tip.count(QStringLiteral("×")), 40);
         window->findChild<QDateEdit*>(QStringLiteral("ひづけ"))->setDate(kDay);
         QVERIFY(settled(*window));
@@ -707,7 +713,8 @@ private slots:
         };
         const int t = row(QStringLiteral("たろう")), h = row(QStringLiteral("はなこ"));
         QVERIFY(t >= 0 && h >= 0);
-        QCOMPARE(grid->item(t, last)->text(), QStringLiteral("2:01"));  // not the 2:10
+        // The day's best, not the 2:10, and marked as done on paper.
+        QCOMPARE(grid->item(t, last)->text(), QStringLiteral("2:01 かみ"));
         QCOMPARE(grid->item(t, last - 1)->text(), QStringLiteral("2:20"));
         QCOMPARE(grid->item(h, last)->text(), QStringLiteral("1:58"));
         QCOMPARE(grid->item(h, last)->background().color(), QColor(0xf6, 0xc4, 0xc4));  // far

@@ -8,6 +8,7 @@
 #include "support/drill.h"
 #include "support/fits.h"
 #include "support/sound.h"
+#include "support/systemfile.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -48,19 +49,6 @@ QString scaledApart(const Layout& designed, const Layout& shown, double k) {
     }
     return out;
 }
-
-// An administrator's file, found through XDG_CONFIG_DIRS.
-struct SystemFile {
-    QTemporaryDir dir;
-    QByteArray old = qgetenv("XDG_CONFIG_DIRS");
-    explicit SystemFile(const QByteArray& text) {
-        QDir().mkpath(dir.filePath(QStringLiteral("hyakumasu")));
-        QFile file(dir.filePath(QStringLiteral("hyakumasu/hyakumasu.conf")));
-        if (file.open(QIODevice::WriteOnly)) file.write(text);
-        qputenv("XDG_CONFIG_DIRS", dir.path().toUtf8());
-    }
-    ~SystemFile() { qputenv("XDG_CONFIG_DIRS", old); }
-};
 
 }  // namespace
 
