@@ -180,6 +180,7 @@ private slots:
         Run paper = makeRun(taro, QTime(13, 40), 121, {});
         paper.source = Source::Paper;
         paper.sheetNo = QStringLiteral("6H5S8Z");
+        paper.cellTimes.clear();  // a sheet done on paper times no problem
         QVERIFY(machine.keep(paper));
         QVERIFY(machine.keep(makeRun(0, QTime(14, 0), 200, {{7, 8, 3}})));
         Run other = makeRun(taro, QTime(9, 0), 140, {{2, 3, 3}});
