@@ -184,6 +184,8 @@ void DrillForm::Command1_Click() {
     if (runmode == 1) {
         runStarted_ = forms.clock.dateTime();
         lastRight_ = runStarted_.time();
+        elapsedMs_ = 0;
+        timedTenths_ = 0;
         cellTimes_.clear();
     }
     shownSeconds_ = 0;
@@ -245,11 +247,14 @@ void DrillForm::text1_KeyPress(int keyAscii) {
 
 void DrillForm::timeAnswer() {
     const QTime now = forms.clock.timeOfDay();
-    constexpr int day = 24 * 60 * 60 * 1000;
+    constexpr qint64 day = 24 * 60 * 60 * 1000;
     // The time of day runs on past midnight from 0.
-    const int ms = (lastRight_.msecsTo(now) + day) % day;
-    cellTimes_.push_back((ms + 50) / 100);
+    elapsedMs_ += (lastRight_.msecsTo(now) + day) % day;
     lastRight_ = now;
+    // Rounded from the start, so that the times add up to the drill's time however many.
+    const int tenths = int((elapsedMs_ + 50) / 100);
+    cellTimes_.push_back(tenths - timedTenths_);
+    timedTenths_ = tenths;
 }
 
 void DrillForm::fixSet(const Module1& set, const QString& tag) {

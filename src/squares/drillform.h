@@ -168,6 +168,8 @@ private:
     QString fixedTag_;
     QDateTime runStarted_;  // invalid while no drill is in progress
     QTime lastRight_;       // the start or the last right answer, by the clock
+    qint64 elapsedMs_ = 0;  // from the start to the last right answer
+    int timedTenths_ = 0;   // the sum of cellTimes_
     std::vector<int> cellTimes_;
     int shownSeconds_ = 0;  // what the clock shows, in seconds
 

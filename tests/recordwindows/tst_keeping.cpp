@@ -231,9 +231,12 @@ void Keeping::aDrillAcrossMidnightKeepsItsStartDayAndClockTime() {
 void Keeping::eachProblemsTimeIsKept_data() {
     QTest::addColumn<int>("unit");
     QTest::addColumn<int>("probcount");
-    QTest::newRow("hundred squares, across midnight") << 12 << 30;
-    QTest::newRow("a unit that leaves problems out") << 4 << 100;
-    QTest::newRow("hundred problems") << 17 << 20;
+    QTest::addColumn<int>("gap");  // ms between right answers; 0: 0.8 to 1.8 s in turn
+    QTest::newRow("hundred squares, across midnight") << 12 << 30 << 0;
+    QTest::newRow("a unit that leaves problems out") << 4 << 100 << 0;
+    QTest::newRow("hundred problems") << 17 << 20 << 0;
+    // Each gap rounded alone would come to 110 s against the clock's 105.
+    QTest::newRow("1.05 s apart, no rounding piled up") << 1 << 100 << 1050;
 }
 
 // From the start, then from each right answer, to the next right answer, a wrong one between
@@ -241,6 +244,7 @@ void Keeping::eachProblemsTimeIsKept_data() {
 void Keeping::eachProblemsTimeIsKept() {
     QFETCH(int, unit);
     QFETCH(int, probcount);
+    QFETCH(int, gap);
     Kept k;
     auto* f =
         openDrill<DrillForm>(k.p, unit >= 15 ? FormId::Form10 : FormId::Form8, unit, probcount);
@@ -249,13 +253,16 @@ void Keeping::eachProblemsTimeIsKept() {
     f->Command1_Click();
     std::vector<int> expected;
     QTime t = k.p.clock.now;
+    int elapsed = 0, shown = 0;  // ms, and tenths told so far
     for (int i = 0; f->curno <= 100; ++i) {
-        const int ms = 800 + 250 * (i % 5);
+        const int ms = gap ? gap : 800 + 250 * (i % 5);
         t = t.addMSecs(ms);
         tickAt(k.p, f, t);
         if (i == 3) answer(f, QStringLiteral("x"));
         answer(f, rightAnswer(f));
-        expected.push_back((ms + 50) / 100);
+        elapsed += ms;
+        expected.push_back((elapsed + 50) / 100 - shown);
+        shown += expected.back();
     }
     QCOMPARE(int(expected.size()), unit >= 15 ? probcount : squares::barmax(unit, probcount));
     const QList<records::Run> runs = k.stored();
