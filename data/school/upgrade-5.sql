@@ -16,7 +16,8 @@ END
 $$;
 
 -- Each problem's time of a drill on screen: a column no old run has a value in, so nothing
--- is copied and the check reads no old row's times.
+-- is copied and the check reads no old row's times. A server brought to version 4 by the
+-- upgrade-4.sql beside this file has the column already; then only the version is new.
 \ir celltimes.sql
 -- End of the problem times.
 
