@@ -151,6 +151,34 @@ int main(int argc, char** argv) {
         "slowest of 9\n",
         kChildren, days, at(longer, 0.5), at(longer, 1.0));
 
+    // The same first paint with a plan for the class over the fortnight: the plan read with the
+    // rest, and the board opened on its days.
+    if (!pg.admin(QStringLiteral("INSERT INTO class_plans (class_id, unit, problems, first_day, "
+                                 "days) VALUES (1, 12, 100, '%1'::date - 13, 14)")
+                      .arg(kLastDay.toString(Qt::ISODate))))
+        return 1;
+    if (!plans.isEmpty())
+        std::printf("%s\n", qPrintable(pg.value(QStringLiteral("SET ROLE t; EXPLAIN (COSTS OFF) "
+                                                               "SELECT * FROM class_plans WHERE "
+                                                               "class_id = 1"))));
+    std::vector<double> planned;
+    for (int i = 0; i < 9; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        Keeper keeper(teacherOpener(config, QStringLiteral("bench-board-plan")));
+        TeacherWindow window(keeper);
+        window.show();
+        if (!QTest::qWaitFor([&] { return !window.waiting(); }, 30000)) return 1;
+        window.repaint();
+        planned.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (!window.board()->followsPlan()) return 1;
+    }
+    std::printf(
+        "board's first paint on the class's plan of 14 days: %.0f ms median, %.0f ms slowest "
+        "of 9\n",
+        at(planned, 0.5), at(planned, 1.0));
+    if (!pg.admin(QStringLiteral("DELETE FROM class_plans"))) return 1;
+
     // A run sent while the board is open: from the machine's keep() to the run on the board.
     Keeper keeper(teacherOpener(config, QStringLiteral("bench-live")));
     TeacherWindow window(keeper);

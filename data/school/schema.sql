@@ -54,6 +54,7 @@ CREATE TABLE children (
 \ir notify.sql
 
 \ir rights.sql
+\ir classplan.sql
 
 -- The months around today, for the first runs.
 DO $$ BEGIN PERFORM hyakumasu_maintain(); END $$;

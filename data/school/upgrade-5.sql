@@ -9,17 +9,23 @@ BEGIN;
 
 DO $$
 BEGIN
-    IF (SELECT max(version) FROM schema_version) <> 4 THEN
+    IF (SELECT max(version) FROM schema_version) IS DISTINCT FROM 4 THEN
         RAISE EXCEPTION 'this script upgrades version 4 only';
     END IF;
 END
 $$;
 
--- Each problem's time of a drill on screen: a column no old run has a value in, so nothing
--- is copied and the check reads no old row's times. A server brought to version 4 by the
--- upgrade-4.sql beside this file has the column already; then only the version is new.
+-- ---- The class's plan (class_plans), which the teacher's board follows. ----
+-- Needs nothing of the runs; safe to run on a server that has the table already.
+\ir classplan.sql
+-- ---- end of the class's plan ----
+
+-- ---- Each problem's time of a drill on screen (runs.cell_times). ----
+-- A column no old run has a value in, so nothing is copied and the check reads no old row's
+-- times. A server brought to version 4 by the upgrade-4.sql beside this file has the column
+-- already; then only the version is new.
 \ir celltimes.sql
--- End of the problem times.
+-- ---- end of the problem times ----
 
 INSERT INTO schema_version (version) VALUES (5);
 

@@ -2,6 +2,7 @@
 #include "paper/layout.h"
 
 #include "sheets/numberedset.h"
+#include "sheets/sheetmarks.h"
 #include "sheets/sheets.h"
 #include "squares/squareset.h"
 
@@ -69,6 +70,11 @@ std::vector<AnswerCell> answerCells(const sheetnumber::Number& n) {
         ++line;
     }
     return cells;
+}
+
+QRectF namePlace() {
+    constexpr double border = 60;
+    return sheetmarks::nameBox.adjusted(-border, -border, border, border);
 }
 
 }  // namespace paper

@@ -26,4 +26,7 @@ Module1 setOf(const sheetnumber::Number& n);
 // Every cell a child answers in, row by row for the grid, line by line for a list.
 std::vector<AnswerCell> answerCells(const sheetnumber::Number& n);
 
+// The sheet's "なまえ" box with its border, where the child writes their name.
+QRectF namePlace();
+
 }  // namespace paper

@@ -393,6 +393,26 @@ std::optional<int> timeField(const DigitReader& digits, const cv::Mat& field, bo
 
 }  // namespace
 
+std::optional<std::array<QPointF, 4>> findMarks(const QImage& grey) {
+    if (grey.isNull()) return std::nullopt;
+    const cv::Mat page = toMat(grey);
+    const double work = std::min(1.0, double(workLongSide) / std::max(page.cols, page.rows));
+    cv::Mat small;
+    if (work < 1)
+        cv::resize(page, small, cv::Size(), work, work, cv::INTER_AREA);
+    else
+        small = page;
+    QString error;
+    const std::optional<Found> found = findSheet(flattened(small), &error);
+    if (!found || !sheetnumber::decode(found->code, &error)) return std::nullopt;
+    std::array<QPointF, 4> out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const cv::Point2f p = through(found->homography, sheetmarks::markCentres[i]);
+        out[i] = QPointF(p.x / work, p.y / work);
+    }
+    return out;
+}
+
 Reading SheetReader::read(const QImage& page) const {
     if (page.isNull()) return {std::nullopt, noSheet()};
     return read(toMat(page));

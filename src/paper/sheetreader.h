@@ -6,10 +6,12 @@
 #include "shell/sheetnumber.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QString>
 
 #include <opencv2/core/mat.hpp>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -58,6 +60,11 @@ public:
 private:
     const DigitReader& digits_;
 };
+
+// Where the sheet's four corner marks stand in a picture (8-bit grey), in its pixels: the
+// sheet's top left, top right, bottom right and bottom left, found as read() finds them, its
+// number read and checked. Nothing when read() would find no sheet there.
+std::optional<std::array<QPointF, 4>> findMarks(const QImage& grey);
 
 // A cell's mark from the digit reader's reading.
 Mark markOf(const CellRead& read, const QString& expected);

@@ -92,6 +92,23 @@ ClassBoardView::ClassBoardView(Targets targets, QWidget* parent)
     controls->addWidget(whole);
     col->addLayout(controls);
 
+    // The class's plan: where it stands, and the way back to its days.
+    auto* planRow = new QHBoxLayout;
+    planLabel_ = new QLabel(QStringLiteral("クラスの けいかくは ありません。"), this);
+    planLabel_->setObjectName(QStringLiteral("クラスの けいかくの ようす"));
+    planRow->addWidget(planLabel_);
+    planDays_ = new QPushButton(this);
+    planDays_->setAccessibleName(QStringLiteral("けいかくの ひにちに もどる"));
+    planDays_->hide();
+    planRow->addWidget(planDays_);
+    planRow->addStretch(1);
+    auto* planButton = new QPushButton(QStringLiteral("クラスの けいかく"), this);
+    planButton->setAccessibleName(planButton->text());
+    planRow->addWidget(planButton);
+    col->addLayout(planRow);
+    connect(planButton, &QPushButton::clicked, this, &ClassBoardView::planAsked);
+    connect(planDays_, &QPushButton::clicked, this, &ClassBoardView::planDaysAsked);
+
     live_ = new QLabel(this);
     live_->setObjectName(QStringLiteral("ボードの つながり"));
     live_->setWordWrap(true);
@@ -246,16 +263,23 @@ void ClassBoardView::setSchoolTargets(const std::map<std::pair<int, int>, int>& 
 }
 
 void ClassBoardView::rebuild() {
-    tracks_ = boardTracks(runs_);
-    if (!trackChosen_ || !tracks_.contains(track_))
+    // On the plan's days, only what counts for the plan.
+    const bool follows = followsPlan();
+    const QList<Run> shown = follows ? planRuns(*plan_, runs_) : runs_;
+    tracks_ = boardTracks(shown);
+    if (follows) {
+        track_ = plan_->track();
+        if (!tracks_.contains(track_)) tracks_.prepend(track_);
+    } else if (!trackChosen_ || !tracks_.contains(track_)) {
         track_ = tracks_.isEmpty() ? Track{12, 100} : tracks_.front();
+    }
     trackBox_->clear();
     for (const Track& t : tracks_)
         trackBox_->addItem(history::unitCaption(t.unit, t.problems), QPoint(t.unit, t.problems));
     trackBox_->setCurrentIndex(int(tracks_.indexOf(track_)));
     trackBox_->setVisible(!tracks_.isEmpty());
     const QDate today = today_.isValid() ? today_ : QDate::currentDate();
-    board_ = makeBoard(children_, runs_, from_->date(), to_->date(), today, track_, targets_);
+    board_ = makeBoard(children_, shown, from_->date(), to_->date(), today, track_, targets_);
     help_ = whoNeedsHelp(board_, runs_);
     order_ = boardOrder(board_, sort_);
 
@@ -269,7 +293,7 @@ void ClassBoardView::rebuild() {
         why->setToolTip(help_[i].text());
         helpTable_->setItem(i, 1, why);
     }
-    const std::optional<HeatMap> m = classMisses(board_, runs_);
+    const std::optional<HeatMap> m = classMisses(board_, shown);
     misses_->setVisible(m.has_value());
     if (m) {
         misses_->setSign(operatorSign(track_.unit));
@@ -288,6 +312,44 @@ void ClassBoardView::rebuild() {
     slow_->setVisible(!slow.isEmpty());
     fillGrid();
     fillChart();
+    showPlan();
+}
+
+void ClassBoardView::setPlan(const std::optional<ClassPlan>& plan) {
+    plan_ = plan;
+    rebuild();
+}
+
+bool ClassBoardView::followsPlan() const {
+    if (!plan_) return false;
+    const PlanDays d = planDays(*plan_, today_.isValid() ? today_ : QDate::currentDate());
+    return from_->date() == d.from && to_->date() == d.to;
+}
+
+void ClassBoardView::showPlan() {
+    if (!plan_) {
+        planLabel_->setText(QStringLiteral("クラスの けいかくは ありません。"));
+        planLabel_->show();
+        planDays_->hide();
+        return;
+    }
+    const QDate today = today_.isValid() ? today_ : QDate::currentDate();
+    QString text = planStanding(*plan_, today);
+    if (!plan_->sheetNo.isEmpty()) text += QStringLiteral("　プリント %1").arg(plan_->sheetNo);
+    planLabel_->setText(text);
+    // The unit and count are in the board's own box. Paper runs are of the plan's sheet only;
+    // a screen run's sheet is not read for the board.
+    planLabel_->setToolTip(history::unitCaption(plan_->unit, plan_->problems) +
+                           (plan_->sheetNo.isEmpty()
+                                ? QString()
+                                : QStringLiteral("\nかみの きろくは この プリントだけ "
+                                                 "かぞえます。がめんの きろくは もんだいと "
+                                                 "かずで かぞえます。")));
+    // On other days, the way back says where the plan stands.
+    const bool follows = followsPlan();
+    planDays_->setText(QStringLiteral("%1に もどる").arg(planStanding(*plan_, today)));
+    planDays_->setVisible(!follows);
+    planLabel_->setVisible(follows);
 }
 
 void ClassBoardView::fillGrid() {

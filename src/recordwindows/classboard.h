@@ -2,6 +2,7 @@
 #pragma once
 
 #include "records/board.h"
+#include "records/classplan.h"
 #include "records/run.h"
 #include "records/targets.h"
 
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QChartView;
 class QComboBox;
@@ -18,6 +20,7 @@ class QDateEdit;
 class QLabel;
 class QPagedPaintDevice;
 class QPainter;
+class QPushButton;
 class QTableWidget;
 
 namespace records {
@@ -74,17 +77,29 @@ public:
 
     std::shared_ptr<const BoardPages> pages() const;
 
+    // The class's plan, or none: on the plan's days the board shows its unit and count only
+    // (see planRuns), and says where the plan stands.
+    void setPlan(const std::optional<records::ClassPlan>& plan);
+    const std::optional<records::ClassPlan>& plan() const { return plan_; }
+    // Whether the board shows the plan's days now.
+    bool followsPlan() const;
+
 signals:
     void periodChanged(QDate from, QDate to);
     // The teacher chose a child on the board or on the list of who needs help.
     void childChosen(qint64 child);
     void printHome();
     void printClass();
+    // "クラスの けいかく": the teacher wants to make or end the plan.
+    void planAsked();
+    // "けいかく 3にちめに もどる": back to the plan's days after choosing others.
+    void planDaysAsked();
 
 private:
     void rebuild();
     void fillGrid();
     void fillChart();
+    void showPlan();
 
     records::Targets targets_;
     QList<records::Child> children_;
@@ -110,4 +125,7 @@ private:
     QLabel* slow_ = nullptr;      // a line per row, the slowest first
     QTableWidget* grid_ = nullptr;
     QChartView* chart_ = nullptr;
+    std::optional<records::ClassPlan> plan_;
+    QLabel* planLabel_ = nullptr;
+    QPushButton* planDays_ = nullptr;
 };

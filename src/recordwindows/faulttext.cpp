@@ -227,6 +227,12 @@ QString notKeptText(const records::Result& why, const QString& journal) {
                "つぎに おわった ときに、もういちど のこします。");
 }
 
+QString classPlanNotChangedText(const records::Result& why, bool making) {
+    return (making ? QStringLiteral("けいかくを つくれませんでした。")
+                   : QStringLiteral("けいかくを やめられませんでした。")) +
+           teacherFaultText(why);
+}
+
 QString waitingText(const records::Waiting& waiting) {
     QStringList said;
     if (waiting.journaled > 0 && !waiting.journal.isEmpty())
@@ -245,4 +251,30 @@ QString waitingText(const records::Waiting& waiting) {
                     "どこにも かきこめなかった きろくが %1こ あります。おわると きえます。")
                     .arg(waiting.inMemory);
     return said.join(QLatin1Char('\n'));
+}
+
+QString cameraFaultText(CameraFault fault) {
+    switch (fault) {
+        case CameraFault::None:
+            return {};
+        case CameraFault::NoCamera:
+            return QStringLiteral(
+                "カメラが みつかりません。カメラを つないでから 「もう いちど」を "
+                "おしてください。");
+        case CameraFault::Busy:
+            return QStringLiteral(
+                "カメラは いま ほかの プログラムが つかっています。そちらを とじてから "
+                "「もう いちど」を おしてください。");
+        case CameraFault::Gone:
+            return QStringLiteral(
+                "カメラが はずれました。つなぎなおしてから 「もう いちど」を おしてください。");
+        case CameraFault::NoPermission:
+            return QStringLiteral(
+                "この コンピューターの せっていで、カメラを つかう ことが できません。"
+                "コンピューターの かかりの ひとに きいてください。");
+        case CameraFault::Broken:
+            break;
+    }
+    return QStringLiteral(
+        "カメラが うごきません。つなぎなおしてから 「もう いちど」を おしてください。");
 }

@@ -2,7 +2,9 @@
 #include "recordwindows/paperreview.h"
 
 #include "paper/pages.h"
+#include "recordwindows/cameracapture.h"
 #include "sheets/numberedset.h"
+#include "sheets/sheetmarks.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -11,11 +13,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 using paper::Mark;
@@ -151,6 +155,9 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     status->setObjectName(QStringLiteral("status"));
     status->setWordWrap(true);
     top->addWidget(filesButton);
+    cameraButton = new QPushButton(QStringLiteral("カメラで よむ"), this);
+    cameraButton->setObjectName(QStringLiteral("cameraButton"));
+    top->addWidget(cameraButton);
     top->addWidget(status, 1);
     view = new PaperSheetView(this);
     legend = new QLabel(QStringLiteral("<span style='color:#f08c00'>■ わからない</span>　"
@@ -165,6 +172,12 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     childBox->setObjectName(QStringLiteral("childBox"));
     childBox->setAccessibleName(QStringLiteral("なまえ"));
     for (const records::Child& c : children) childBox->addItem(c.name, c.id);
+    // The name as the child wrote it, for the teacher to choose by; never chosen for them.
+    nameBox = new QLabel(this);
+    nameBox->setObjectName(QStringLiteral("nameBox"));
+    nameBox->setAccessibleName(QStringLiteral("プリントに かいた なまえ"));
+    nameBox->setFixedHeight(3 * nameBox->fontMetrics().height());
+    nameBox->hide();
     if (const int i = childBox->findData(child); i >= 0) childBox->setCurrentIndex(i);
     minutes = new QSpinBox(this);
     minutes->setObjectName(QStringLiteral("minutes"));
@@ -181,6 +194,7 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     auto* nameLabel = new QLabel(QStringLiteral("なまえ"), this);
     auto* timeLabel = new QLabel(QStringLiteral("じかん"), this);
     bottom->addWidget(nameLabel);
+    bottom->addWidget(nameBox);
     bottom->addWidget(childBox, 1);
     bottom->addSpacing(12);
     bottom->addWidget(timeLabel);
@@ -205,6 +219,7 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
             QFileDialog::DontUseNativeDialog);
         if (!files.isEmpty()) read(files);
     });
+    connect(cameraButton, &QPushButton::clicked, this, [this] { openCamera(); });
     connect(keepButton, &QPushButton::clicked, this, [this] {
         const QString why = keep();
         if (!why.isEmpty()) status->setText(why);
@@ -240,6 +255,41 @@ void PaperReviewWindow::read(const QStringList& files) {
     status->setText(QStringLiteral("よんでいます…"));
 }
 
+PaperReviewWindow::Page PaperReviewWindow::marked(Page page, const QImage& image) {
+    const paper::DigitReader digits;
+    paper::Reading r = paper::SheetReader(digits).read(image);
+    page.error = r.error;
+    if (r.sheet) {
+        page.straight = imageOf(r.sheet->straight);
+        r.sheet->straight = cv::Mat();
+        page.sheet = std::move(r.sheet);
+    }
+    return page;
+}
+
+CameraCapture* PaperReviewWindow::openCamera() {
+    if (!camera_) {
+        camera_ = new CameraCapture(this);
+        camera_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(camera_, &CameraCapture::taken, this, &PaperReviewWindow::readPicture);
+    }
+    camera_->show();
+    camera_->raise();
+    camera_->activateWindow();
+    return camera_;
+}
+
+void PaperReviewWindow::readPicture(const QImage& picture) {
+    const int n = ++pictures_;
+    // The camera's pictures are read on the same thread as files, after what is asked before.
+    worker_.ask(
+        this,
+        [picture, n] {
+            return marked(Page{QStringLiteral("カメラ"), n, std::nullopt, {}, {}}, picture);
+        },
+        [this](Page p) { arrived(std::move(p)); });
+}
+
 void PaperReviewWindow::readNext() {
     // Two sheets read ahead at most: each holds its page.
     if (reading_ || nextToRead_ >= toRead_.size() || waiting_.size() >= 2) return;
@@ -256,15 +306,7 @@ void PaperReviewWindow::readNext() {
                 out.error = why;
                 return out;
             }
-            const paper::DigitReader digits;
-            paper::Reading r = paper::SheetReader(digits).read(image);
-            out.error = r.error;
-            if (r.sheet) {
-                out.straight = imageOf(r.sheet->straight);
-                r.sheet->straight = cv::Mat();
-                out.sheet = std::move(r.sheet);
-            }
-            return out;
+            return marked(std::move(out), image);
         },
         [this](Page p) {
             reading_ = false;
@@ -293,15 +335,38 @@ void PaperReviewWindow::showFirstWaiting() {
     for (QWidget* w : std::initializer_list<QWidget*>{keepButton, minutes, seconds})
         w->setEnabled(any);
     nextButton->setEnabled(any);
+    nameBox->hide();
+    nameBox->clear();
     if (!any) return;
     shown_ = std::move(waiting_.front());
     waiting_.pop_front();
     const paper::MarkedSheet& s = *shown_->sheet;
     view->show(shown_->straight, s.cells);
+    showNameBox();
     minutes->setValue(s.seconds ? *s.seconds / 60 : 0);
     seconds->setValue(s.seconds ? *s.seconds % 60 : 0);
     view->setFocus();
     readNext();
+}
+
+void PaperReviewWindow::showNameBox() {
+    const QImage& page = shown_->straight;
+    const QRectF twips = paper::namePlace();
+    const QRect place(
+        int(twips.left() * paper::pixelsPerTwip), int(twips.top() * paper::pixelsPerTwip),
+        int(twips.width() * paper::pixelsPerTwip), int(twips.height() * paper::pixelsPerTwip));
+    // A page read without the box (cut short) shows none rather than a part.
+    if (page.isNull() || !page.rect().contains(place)) return;
+    const QImage box = page.copy(place);
+    // As sharp as the screen's pixels allow, at twice the scale too.
+    const double ratio = nameBox->devicePixelRatioF();
+    const int h = int(std::lround(nameBox->height() * ratio));
+    QPixmap shown =
+        QPixmap::fromImage(box.scaled(int(std::lround(h * double(box.width()) / box.height())), h,
+                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    shown.setDevicePixelRatio(ratio);
+    nameBox->setPixmap(shown);
+    nameBox->show();
 }
 
 void PaperReviewWindow::say() {

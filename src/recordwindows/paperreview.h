@@ -6,12 +6,14 @@
 #include "shell/worker.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <deque>
 #include <optional>
 #include <vector>
 
+class CameraCapture;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -71,15 +73,21 @@ public:
 
     // Reads every page of the files off the window's thread, showing the first sheet found.
     void read(const QStringList& files);
+    // Reads a picture taken by the camera, as a page of its own, off the window's thread.
+    void readPicture(const QImage& picture);
+    // The camera's window, opened by "カメラで よむ" (one at a time).
+    CameraCapture* openCamera();
     // Empty when the sheet shown was handed on to be kept, else why not.
     QString keep();
     void nextSheet();
 
     PaperSheetView* view;
-    QPushButton* filesButton;  // "ファイルを えらぶ"
-    QLabel* status;            // what is read, and what is wrong with a page
+    QPushButton* filesButton;   // "ファイルを えらぶ"
+    QPushButton* cameraButton;  // "カメラで よむ"
+    QLabel* status;             // what is read, and what is wrong with a page
     QLabel* legend;
     QComboBox* childBox;
+    QLabel* nameBox;  // the sheet's "なまえ" box as written, beside the child chosen
     QSpinBox* minutes;
     QSpinBox* seconds;
     QPushButton* keepButton;  // "のこす"
@@ -99,9 +107,11 @@ private:
         QImage straight;
         QString error;
     };
+    static Page marked(Page page, const QImage& image);
     void readNext();
     void arrived(Page page);
     void showFirstWaiting();
+    void showNameBox();
     void say();
 
     Worker worker_{QStringLiteral("paper")};
@@ -112,6 +122,8 @@ private:
     std::optional<Page> shown_;
     int keptCount_ = 0;
     QStringList problems_;  // pages that gave no sheet
+    QPointer<CameraCapture> camera_;
+    int pictures_ = 0;  // taken by the camera
 };
 
 Q_DECLARE_METATYPE(PaperReviewWindow::Confirmed)

@@ -7,6 +7,7 @@
 #include "records/csvexport.h"
 #include "records/rostercsv.h"
 #include "recordwindows/classboard.h"
+#include "recordwindows/classplandialog.h"
 #include "recordwindows/faulttext.h"
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/sorttable.h"
@@ -176,6 +177,8 @@ struct TeacherWindow::Snapshot {
     Answer<QList<NamedRun>> day;
     Answer<QList<FactCount>> missed;
     Answer<QList<NamedRun>> board;
+    Answer<std::optional<ClassPlan>> plan;
+    QDate boardFrom, boardTo;  // the plan's days, when the board follows one; else none
 };
 
 template <class T>
@@ -279,6 +282,8 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         });
         connect(board_, &ClassBoardView::printHome, this, [this] { printPages(true); });
         connect(board_, &ClassBoardView::printClass, this, [this] { printPages(false); });
+        connect(board_, &ClassBoardView::planAsked, this, [this] { openPlanDialog(); });
+        connect(board_, &ClassBoardView::planDaysAsked, this, &TeacherWindow::followPlan);
         boardJob_ = new PrintJob(QStringLiteral("せんせい"), this);
         connect(
             boardJob_, &PrintJob::finished, this, [this](PrintJob::Outcome o, const QString& text) {
@@ -461,8 +466,11 @@ void TeacherWindow::refreshAll() {
 void TeacherWindow::refresh(bool connect) {
     const QDate day = day_->date(), from = from_->date(), to = to_->date();
     const QDate boardFrom = board_->from(), boardTo = board_->to();
+    // A board on the plan's days stays on them as the days go by, and a new plan is followed.
+    const bool follow = !planRead_ || !board_->plan() || board_->followsPlan();
+    const QDate now = today();
     ask<Snapshot>(
-        [connect, day, from, to, boardFrom, boardTo](Store&, TeacherQueries& t) {
+        [connect, day, from, to, boardFrom, boardTo, follow, now](Store&, TeacherQueries& t) {
             Snapshot n;
             if (connect && !t.isOpen()) {
                 n.opened = t.open();
@@ -478,10 +486,17 @@ void TeacherWindow::refresh(bool connect) {
                 }
             n.day = t.day(day);
             n.missed = t.mostMissed(from, to, 20);
-            n.board = t.timedBetween(boardFrom, boardTo);
+            n.plan = t.classPlan();
+            if (follow && n.plan.value) {
+                const PlanDays d = planDays(*n.plan.value, now);
+                n.boardFrom = d.from;
+                n.boardTo = d.to;
+            }
+            n.board = n.boardFrom.isValid() ? t.timedBetween(n.boardFrom, n.boardTo)
+                                            : t.timedBetween(boardFrom, boardTo);
             return n;
         },
-        Snapshot{noAnswer(), {}, -1, {}, {}, {}, {}},
+        Snapshot{noAnswer(), {}, -1, {}, {}, {}, {}, {}, {}, {}},
         [this, connect, day, from, to](const Snapshot& n) {
             if (connect) reloading_ = false;
             const Result why = !n.opened ? n.opened : n.names.result;
@@ -495,6 +510,7 @@ void TeacherWindow::refresh(bool connect) {
             if (n.childId >= 0) applyChild(n.childId, n.child);
             applyDay(day, n.day);
             applyPeriod(from, to, n.missed);
+            if (n.board.result) applyPlan(n.plan, n.boardFrom, n.boardTo);
             applyBoard(n.board);
             for (const Result& r : {n.child.result, n.day.result, n.missed.result, n.board.result})
                 if (!r) return sayFault(r);
@@ -929,4 +945,113 @@ QString TeacherWindow::saveClassPdf(const QString& path) const {
         path, QStringLiteral("せんせい"), 1,
         [view](QPainter& p, QPagedPaintDevice& d, int) { return view->paintClass(p, d); },
         QPageLayout::Landscape);
+}
+
+void TeacherWindow::applyPlan(const Answer<std::optional<ClassPlan>>& plan, QDate from, QDate to) {
+    // A server before its upgrade has no plans: the board shows a chosen period, and says
+    // nothing of it until the teacher tries to make one.
+    if (!plan.result && plan.result.fault != Fault::SchemaOld) return;
+    planRead_ = true;
+    // The board's days move only onto a plan's; a chosen period stays as it is.
+    if (plan.value && from.isValid()) board_->setPeriod(from, to);
+    board_->setPlan(plan.value);
+}
+
+ClassPlanDialog* TeacherWindow::openPlanDialog() {
+    if (planDialog_) {
+        planDialog_->raise();
+        planDialog_->activateWindow();
+        return planDialog_;
+    }
+    planDialog_ = new ClassPlanDialog(board_->plan(), today(), this);
+    planDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(planDialog_, &ClassPlanDialog::makeAsked, this, &TeacherWindow::makePlan);
+    connect(planDialog_, &ClassPlanDialog::endAsked, this, &TeacherWindow::endPlan);
+    planDialog_->open();
+    return planDialog_;
+}
+
+namespace {
+
+// What making or ending a plan came to, and the board's days read after it.
+struct PlanChange {
+    Result changed;
+    Answer<std::optional<ClassPlan>> plan;
+    QDate from, to;
+    Answer<QList<NamedRun>> board;
+};
+
+}  // namespace
+
+void TeacherWindow::makePlan(const ClassPlan& plan) {
+    if (planDialog_) planDialog_->setWaiting(true);
+    const QDate now = today();
+    ask<PlanChange>(
+        [plan, now](Store&, TeacherQueries& t) {
+            PlanChange c;
+            c.changed = t.keepClassPlan(plan);
+            if (!c.changed) return c;
+            c.plan = t.classPlan();
+            const PlanDays d = planDays(c.plan.value.value_or(plan), now);
+            c.from = d.from;
+            c.to = d.to;
+            c.board = t.timedBetween(c.from, c.to);
+            return c;
+        },
+        PlanChange{noAnswer(), {}, {}, {}, {}},
+        [this](const PlanChange& c) {
+            if (planDialog_) planDialog_->setWaiting(false);
+            if (!c.changed) {
+                const QString text = classPlanNotChangedText(c.changed, true);
+                if (planDialog_) planDialog_->sayRefused(text);
+                return say(text, true);
+            }
+            if (c.board.result) {
+                applyPlan(c.plan, c.from, c.to);
+                applyBoard(c.board);
+            }
+            if (planDialog_) planDialog_->accept();
+            say(QStringLiteral("クラスの けいかくを つくりました。"));
+            // Made, but its days could not be read: the board shows what it showed.
+            if (!c.board.result) sayFault(c.board.result);
+        });
+}
+
+void TeacherWindow::endPlan() {
+    if (confirm && !confirm(QStringLiteral("クラスの けいかくを やめますか？"))) return;
+    if (planDialog_) planDialog_->setWaiting(true);
+    const QDate now = today();
+    ask<PlanChange>(
+        [now](Store&, TeacherQueries& t) {
+            PlanChange c;
+            c.changed = t.endClassPlan();
+            if (!c.changed) return c;
+            // Back to the last fortnight, as a board with no plan opens.
+            c.from = now.addDays(-(defaultPlanDays - 1));
+            c.to = now;
+            c.board = t.timedBetween(c.from, c.to);
+            return c;
+        },
+        PlanChange{noAnswer(), {}, {}, {}, {}},
+        [this](const PlanChange& c) {
+            if (planDialog_) planDialog_->setWaiting(false);
+            if (!c.changed) {
+                const QString text = classPlanNotChangedText(c.changed, false);
+                if (planDialog_) planDialog_->sayRefused(text);
+                return say(text, true);
+            }
+            board_->setPeriod(c.from, c.to);
+            board_->setPlan(std::nullopt);
+            if (c.board.result) applyBoard(c.board);
+            if (planDialog_) planDialog_->accept();
+            say(QStringLiteral("クラスの けいかくを やめました。"));
+            if (!c.board.result) sayFault(c.board.result);
+        });
+}
+
+void TeacherWindow::followPlan() {
+    if (!board_->plan()) return;
+    const PlanDays d = planDays(*board_->plan(), today());
+    board_->setPeriod(d.from, d.to);
+    showBoard(d.from, d.to);
 }

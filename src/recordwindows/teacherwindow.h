@@ -26,6 +26,7 @@ class QTabWidget;
 class QTableWidget;
 class QTimer;
 class ClassBoardView;
+class ClassPlanDialog;
 class PrintJob;
 
 // The teacher's window "せんせい": the class at a glance (its board, first), the class's names, who
@@ -82,6 +83,13 @@ public:
     bool waiting() const { return asking_.busy(); }
     // The records window of the child shown on the child's page: graph, table, missed facts.
     QWidget* openRecords();
+    // "クラスの けいかく": the dialog that makes or ends the class's plan (one at a time).
+    ClassPlanDialog* openPlanDialog();
+    // Each asks the server and returns at once; the board follows the answer.
+    void makePlan(const records::ClassPlan& plan);
+    void endPlan();
+    // The board back on the plan's days.
+    void followPlan();
 
 signals:
     // An answer came and is shown.
@@ -103,6 +111,9 @@ private:
     void applyChild(qint64 child, const records::Answer<QList<records::Run>>& runs);
     void applyPeriod(QDate from, QDate to, const records::Answer<QList<records::FactCount>>& got);
     void applyBoard(const records::Answer<QList<records::NamedRun>>& got);
+    // The class's plan and the board's days as read with it.
+    void applyPlan(const records::Answer<std::optional<records::ClassPlan>>& plan, QDate from,
+                   QDate to);
     void readLive(const QString& runId);
     void printPages(bool home);
     void showSummary();
@@ -132,6 +143,8 @@ private:
     std::unique_ptr<records::RunListener> listener_;
     bool lost_ = false;  // the listener's connection dropped: the board catches up when back
     PrintJob* boardJob_ = nullptr;
+    bool planRead_ = false;  // the class's plan was read once: until then the board follows it
+    QPointer<ClassPlanDialog> planDialog_;
     QLabel* message_ = nullptr;
     QPushButton* stop_ = nullptr;
     // names

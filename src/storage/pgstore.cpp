@@ -650,4 +650,74 @@ Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
     return out;
 }
 
+// The class's plan. Kept apart from the runs: the board reads it once, then the runs of its days.
+
+Result PgStore::planFailed(const PgStatement& q) {
+    // 42P01: no such table, on a server still of version 4.
+    if (q.lastError().nativeErrorCode() == QLatin1String("42P01"))
+        return Result::fail(Fault::SchemaOld, QStringLiteral("4"));
+    return failed(q);
+}
+
+Answer<std::optional<ClassPlan>> PgStore::classPlan() {
+    Answer<std::optional<ClassPlan>> out{std::nullopt, ensureOpen()};
+    if (!out.result) return out;
+    PgStatement q = query();
+    prepare(q, QStringLiteral("SELECT unit, problems, coalesce(sheet_no, ''), "
+                              "to_char(first_day, 'YYYY-MM-DD'), days, made_by::text, "
+                              "extract(epoch FROM made_at)::bigint FROM class_plans WHERE "
+                              "class_id = ?"));
+    q.addBindValue(classId_);
+    if (!perform(q)) {
+        out.result = planFailed(q);
+        return out;
+    }
+    if (!q.next()) return out;
+    ClassPlan p;
+    p.unit = q.value(0).toInt();
+    p.problems = q.value(1).toInt();
+    p.sheetNo = q.value(2).toString();
+    p.first = QDate::fromString(q.value(3).toString(), Qt::ISODate);
+    p.days = q.value(4).toInt();
+    p.madeBy = q.value(5).toString();
+    p.madeAt = QDateTime::fromSecsSinceEpoch(q.value(6).toLongLong());
+    // A row the administrator wrote around the rules is no plan to follow.
+    if (!classPlanProblem(p).isEmpty()) {
+        skip(QStringLiteral("plan %1").arg(classId_));
+        return out;
+    }
+    out.value = p;
+    return out;
+}
+
+Result PgStore::keepClassPlan(const ClassPlan& plan) {
+    if (const QString why = classPlanProblem(plan); !why.isEmpty())
+        return Result::fail(Fault::PlanRefused, why);
+    if (Result r = ensureOpen(); !r) return r;
+    const QString sheet = keptSheetNo(plan.sheetNo);
+    PgStatement q = query();
+    prepare(q, QStringLiteral(
+                   "INSERT INTO class_plans (class_id, unit, problems, sheet_no, first_day, days) "
+                   "VALUES (?, ?, ?, ?, ?::date, ?) ON CONFLICT (class_id) DO UPDATE SET unit = "
+                   "EXCLUDED.unit, problems = EXCLUDED.problems, sheet_no = EXCLUDED.sheet_no, "
+                   "first_day = EXCLUDED.first_day, days = EXCLUDED.days"));
+    q.addBindValue(classId_);
+    q.addBindValue(plan.unit);
+    q.addBindValue(plan.problems);
+    q.addBindValue(sheet.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(sheet));
+    q.addBindValue(plan.first.toString(Qt::ISODate));
+    q.addBindValue(plan.days);
+    if (perform(q)) return {};
+    return planFailed(q);
+}
+
+Result PgStore::endClassPlan() {
+    if (Result r = ensureOpen(); !r) return r;
+    PgStatement q = query();
+    prepare(q, QStringLiteral("DELETE FROM class_plans WHERE class_id = ?"));
+    q.addBindValue(classId_);
+    if (perform(q)) return {};
+    return planFailed(q);
+}
+
 }  // namespace records

@@ -83,6 +83,9 @@ public:
     Answer<QList<Run>> childRuns(qint64 child) override;
     Answer<QList<Run>> childRuns(qint64 child, QDate from, QDate to) override;
     Answer<QList<FactCount>> mostMissed(QDate from, QDate to, int limit) override;
+    Answer<std::optional<ClassPlan>> classPlan() override;
+    Result keepClassPlan(const ClassPlan& plan) override;
+    Result endClassPlan() override;
 
 private:
     // Open, or why not.
@@ -92,6 +95,8 @@ private:
     Answer<QList<NamedRun>> period(QDate from, QDate to, const char* columns);
     // What the statement's failure means; a lost connection is closed.
     Result failed(const PgStatement& q);
+    // The same for the class's plan, whose table a server before its upgrade lacks.
+    Result planFailed(const PgStatement& q);
     // A query on this store's connection, read forward only.
     PgStatement query() const;
     // The statement prepared and run, unless the store is asked to stop.

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "records/classplan.h"
 #include "records/result.h"
 #include "records/run.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // What the teacher asks of a school's class besides what every store answers: the class's
 // runs by day and period, a child's runs of every unit, the facts missed most. A store that
@@ -53,6 +56,14 @@ public:
     // The same over a period (both days included), which costs what the period holds.
     virtual Answer<QList<Run>> childRuns(qint64 child, QDate from, QDate to) = 0;
     virtual Answer<QList<FactCount>> mostMissed(QDate from, QDate to, int limit) = 0;
+
+    // The class's current plan; none when the teacher has made none or ended it. A server
+    // without plans yet (before its upgrade) says SchemaOld.
+    virtual Answer<std::optional<ClassPlan>> classPlan() = 0;
+    // Makes the class's plan, in place of the current one; PlanRefused with the rule's words
+    // when it cannot be made.
+    virtual Result keepClassPlan(const ClassPlan& plan) = 0;
+    virtual Result endClassPlan() = 0;
 };
 
 }  // namespace records

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "corpus.h"
+#include "recordwindows/cameracapture.h"
 #include "recordwindows/paperreview.h"
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/wiring.h"
@@ -12,13 +13,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+
+#include <random>
 
 namespace {
 using paper::Mark;
@@ -36,6 +43,27 @@ bool markAs(PaperSheetView* view, int cell, Mark m) {
     for (int i = 0; i < 4 && view->cells()[std::size_t(cell)].mark != m; ++i) clickCell(view, cell);
     return view->cells()[std::size_t(cell)].mark == m;
 }
+
+// A camera's frame of the picture, as many cameras send it (blue, green, red, a spare byte).
+QVideoFrame videoFrameOf(const QImage& picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QVideoFrame frame(QVideoFrameFormat(rgb.size(), QVideoFrameFormat::Format_BGRX8888));
+    if (!frame.map(QVideoFrame::WriteOnly)) return {};
+    for (int y = 0; y < rgb.height(); ++y)
+        std::copy_n(rgb.constScanLine(y), 4 * rgb.width(),
+                    frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0));
+    frame.unmap();
+    return frame;
+}
+
+// The ink in the name box shown, from 0 (white) to 1.
+double inkOf(const QLabel* box) {
+    const QImage image = box->pixmap().toImage().convertToFormat(QImage::Format_Grayscale8);
+    double ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ink += 1 - image.pixelColor(x, y).valueF();
+    return ink / std::max(1, image.width() * image.height());
+}
 }  // namespace
 
 class TestPaperReview : public QObject {
@@ -43,6 +71,8 @@ class TestPaperReview : public QObject {
 private slots:
     void aStackIsCheckedAndKeptSheetBySheet();
     void theRecordsWindowKeepsAConfirmedSheetWithItsWrongProblems();
+    void sheetsTakenByTheCameraComeAsPages();
+    void theNameWrittenOnASheetIsShownBesideTheChildChosen();
 };
 
 // Two sheets and a page with none: the first sheet shown with its cells, unsure ones first;
@@ -173,6 +203,125 @@ void TestPaperReview::theRecordsWindowKeepsAConfirmedSheetWithItsWrongProblems()
     Module1 m;
     sheetnumber::makeset(n, m);
     QVERIFY(r.wrong == std::vector<records::Fact>{records::factAt(m, 12, problem)});
+}
+
+// "カメラで よむ" opens the camera's window, one at a time; each sheet it takes, laid one after
+// another under it, comes into the review as a page of its own.
+void TestPaperReview::sheetsTakenByTheCameraComeAsPages() {
+    fonts::installSubstitutes();
+    corpus::Maker maker;
+    std::mt19937 rng(28);
+    const sheetnumber::Number first{6, false, 2024}, second{18, true, 77};
+    const auto photo = [&](const sheetnumber::Number& n) {
+        QImage frame(1920, 1080, QImage::Format_RGB32);
+        frame.fill(QColor(95, 90, 85));
+        const QImage sheet =
+            corpus::Maker::looks(maker.filled(rng, 170, n).page, corpus::Look::Photo, rng)
+                .scaledToHeight(1080, Qt::SmoothTransformation);
+        QPainter(&frame).drawImage((1920 - sheet.width()) / 2, 0, sheet);
+        return videoFrameOf(frame);
+    };
+    QImage empty(1920, 1080, QImage::Format_RGB32);
+    empty.fill(QColor(95, 90, 85));
+    const QVideoFrame a = photo(first), b = photo(second), desk = videoFrameOf(empty);
+
+    PaperReviewWindow w({{1, QStringLiteral("あおき"), 2}}, 1);
+    w.show();
+    w.cameraButton->click();
+    auto* camera = w.findChild<CameraCapture*>(QStringLiteral("CameraCapture"));
+    QVERIFY(camera);
+    QVERIFY(camera->isVisible());
+    QCOMPARE(camera->windowTitle(), w.cameraButton->text());
+    w.cameraButton->click();
+    QCOMPARE(w.findChildren<CameraCapture*>().size(), 1);
+
+    qint64 ms = 0;
+    const auto lay = [&](const QVideoFrame& frame, int frames) {
+        for (int i = 0; i < frames; ++i, ms += 100) {
+            camera->see(frame, ms);
+            if (!camera->settle(10000)) return false;
+        }
+        return true;
+    };
+    QVERIFY(lay(a, 10) && lay(desk, 4) && lay(b, 10));
+    QCOMPARE(camera->takenCount(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(w.status->text().contains(sheetnumber::encode(first)), 20000);
+    QVERIFY(w.status->text().contains(QStringLiteral("カメラ の 1 ページめ")));
+    QCOMPARE(w.view->cells().size(), paper::answerCells(first).size());
+    w.nextSheet();
+    QTRY_VERIFY_WITH_TIMEOUT(w.status->text().contains(sheetnumber::encode(second)), 20000);
+    QVERIFY(w.status->text().contains(QStringLiteral("カメラ の 2 ページめ")));
+    QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+    if (const QString shots = qEnvironmentVariable("SHOTS"); !shots.isEmpty()) {
+        w.grab().save(QDir(shots).filePath(
+            QStringLiteral("review-camera-%1.png").arg(qApp->devicePixelRatio())));
+        camera->grab().save(QDir(shots).filePath(
+            QStringLiteral("camera-over-review-%1.png").arg(qApp->devicePixelRatio())));
+    }
+    camera->close();
+    QTRY_VERIFY(w.findChildren<CameraCapture*>().isEmpty());
+}
+
+// The sheet's name box, cut from the page straightened, stands beside the child chosen: with
+// the name as written on it; none for a page where no sheet with its marks is found. The
+// child chosen stays the teacher's choice.
+void TestPaperReview::theNameWrittenOnASheetIsShownBesideTheChildChosen() {
+    fonts::installSubstitutes();
+    corpus::Maker maker;
+    QTemporaryDir dir;
+    constexpr double dpi = 150;
+    const sheetnumber::Number n{6, false, 2024};
+    QImage named = maker.printed(n, dpi);
+    {
+        // A name in thick strokes, where the box is on the printed page (4.2 mm in).
+        QPainter p(&named);
+        const double perTwip = dpi / 1440, margin = 4.2 / 25.4 * dpi;
+        const QRectF box = paper::namePlace();
+        p.setPen(QPen(Qt::black, 6));
+        const QPointF at(margin + (box.left() + 900) * perTwip,
+                         margin + (box.center().y()) * perTwip);
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(at + QPointF(i * 45, -20), at + QPointF(i * 45 + 25, 20));
+    }
+    QImage white(600, 800, QImage::Format_Grayscale8);
+    white.fill(255);
+    const QString withName = dir.filePath(QStringLiteral("named.png")),
+                  without = dir.filePath(QStringLiteral("plain.png")),
+                  blank = dir.filePath(QStringLiteral("blank.png"));
+    QVERIFY(named.save(withName));
+    QVERIFY(maker.printed(n, dpi).save(without));
+    QVERIFY(white.save(blank));
+
+    PaperReviewWindow w({{1, QStringLiteral("あおき"), 2}, {2, QStringLiteral("いとう"), 3}}, 2);
+    w.show();
+    QVERIFY(!w.nameBox->isVisible());
+    w.read({blank, withName, without});
+    QTRY_VERIFY_WITH_TIMEOUT(!w.view->cells().empty(), 20000);
+    QVERIFY(w.nameBox->isVisible());
+    QVERIFY(!w.nameBox->pixmap().isNull());
+    // Beside the child chooser, as wide as the box is on paper for its height.
+    QCOMPARE(w.nameBox->parentWidget(), w.childBox->parentWidget());
+    QVERIFY(std::abs(w.nameBox->geometry().center().y() - w.childBox->geometry().center().y()) <
+            w.childBox->height());
+    const QRectF box = paper::namePlace();
+    QVERIFY(std::abs(double(w.nameBox->pixmap().width()) / w.nameBox->pixmap().height() -
+                     box.width() / box.height()) < 0.1);
+    QCOMPARE(w.childBox->currentText(), QStringLiteral("いとう"));
+    const double writtenInk = inkOf(w.nameBox);
+    QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+    if (const QString shots = qEnvironmentVariable("SHOTS"); !shots.isEmpty())
+        w.grab().save(QDir(shots).filePath(
+            QStringLiteral("review-namebox-%1.png").arg(qApp->devicePixelRatio())));
+    w.nextSheet();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.view->cells().empty(), 20000);
+    QVERIFY(w.nameBox->isVisible());
+    QVERIFY2(writtenInk > inkOf(w.nameBox) + 0.01,
+             qPrintable(QStringLiteral("%1 %2").arg(writtenInk).arg(inkOf(w.nameBox))));
+    QCOMPARE(w.childBox->currentText(), QStringLiteral("いとう"));
+    w.nextSheet();
+    QVERIFY(w.view->cells().empty());
+    QVERIFY(!w.nameBox->isVisible());
+    QVERIFY(w.status->text().contains(QStringLiteral("blank.png")));
 }
 
 QTEST_MAIN(TestPaperReview)

@@ -8,6 +8,7 @@
 #include "storage/pgstore.h"
 #include "storage/schoolstore.h"
 #include "support/pgcluster.h"
+#include "support/rawlogin.h"
 
 #include <QElapsedTimer>
 #include <QLibrary>
@@ -79,31 +80,6 @@ Run makeRun(qint64 child, int seconds,
     for (int k = 0; k < 100; ++k) r.sheet.cells[k] = std::int8_t(99 - k);
     return r;
 }
-
-// A connection as one login, for the statements the program never makes.
-class RawLogin {
-public:
-    explicit RawLogin(const QString& service) : name_(QUuid::createUuid().toString()) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-        db.setConnectOptions(QStringLiteral("service=%1").arg(service));
-        ok_ = db.open();
-    }
-    ~RawLogin() { QSqlDatabase::removeDatabase(name_); }
-    bool ok() const { return ok_; }
-    // The SQLSTATE of the statement, empty when it worked; *rows gets the rows it read.
-    QString exec(const QString& sql, int* rows = nullptr) {
-        QSqlQuery q(QSqlDatabase::database(name_));
-        if (!q.exec(sql)) return q.lastError().nativeErrorCode();
-        int n = 0;
-        while (q.next()) ++n;
-        if (rows) *rows = n;
-        return {};
-    }
-
-private:
-    QString name_;
-    bool ok_ = false;
-};
 
 // The administrator holding the runs table, so that every statement on it waits: a server
 // that answers, slowly.
