@@ -6,6 +6,8 @@
 // 3,000 machines sending a run a minute each through a transaction pooler; the disk the runs
 // take. Prints the figures and the plans of the program's statements.
 //   bench_city [total runs, default 10000000] [sample classes, default 30]
+//   bench_city machines [classes, default 834]: the machines alone, to as many classes with
+//   no runs (a few more than the 798 classes of ten million runs)
 #include "records/codec.h"
 #include "records/csvexport.h"
 #include "storage/pgstore.h"
@@ -65,8 +67,8 @@ double timed(const std::function<void()>& f) {
 }
 
 // The SQL that adds classes [from, to): their roles, children and a school year of runs, one
-// psql per month at once. Ids and values follow from the numbers alone.
-bool fill(PgCluster& pg, int from, int to) {
+// psql per month at once (none with runs false). Ids and values follow from the numbers alone.
+bool fill(PgCluster& pg, int from, int to, bool runs = true) {
     const QString classes =
         QStringLiteral(
             "DO $$ BEGIN FOR c IN %1..%2 LOOP "
@@ -86,6 +88,7 @@ bool fill(PgCluster& pg, int from, int to) {
         std::fprintf(stderr, "classes: %s\n", qPrintable(pg.output()));
         return false;
     }
+    if (!runs) return true;
     std::vector<std::unique_ptr<QProcess>> months;
     for (QDate m(kFirst.year(), kFirst.month(), 1); m <= kLast; m = m.addMonths(1)) {
         const QString sql =
@@ -249,6 +252,40 @@ void questions(PgCluster& pg, std::vector<Sample>& samples, long runs) {
     }
     if (!dropped)
         std::printf("(the page cache could not be dropped: cold is the server's alone)\n");
+    // The program's own share of the CSV, on one class's year already read: writing it, and
+    // reading its starts as the rows give them (each a local time).
+    if (!samples.empty()) {
+        Sample& s = samples.front();
+        QList<Run> list;
+        for (const NamedRun& n : s.teacher->between(kFirst, kLast).value) list << n.run;
+        const QList<Child> names = s.teacher->names().value;
+        QStringList stamps;
+        for (const Run& r : list)
+            stamps << r.started.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        Figures written, read, asked, copied;
+        for (int round = 0; round < 9; ++round) {
+            Answer<QList<NamedRun>> all;
+            asked.add(timed([&] { all = s.teacher->between(kFirst, kLast); }));
+            copied.add(timed([&] {
+                QList<Run> runs;
+                for (const NamedRun& n : all.value) runs << n.run;
+            }));
+            written.add(timed([&] {
+                QBuffer out;
+                out.open(QIODevice::WriteOnly);
+                writeCsv(out, list, names);
+            }));
+            read.add(timed([&] {
+                for (const QString& t : stamps) stampFrom(t);
+            }));
+        }
+        std::printf(
+            "the CSV of %lld runs: read %s ms, copied into a list %s ms, written %s ms; "
+            "their starts alone read %s ms (TZ %s)\n",
+            static_cast<long long>(list.size()), qPrintable(asked.text()),
+            qPrintable(copied.text()), qPrintable(written.text()), qPrintable(read.text()),
+            qEnvironmentVariableIsSet("TZ") ? "set" : "unset");
+    }
     std::fflush(stdout);
 }
 
@@ -258,108 +295,55 @@ double runsBytes(PgCluster& pg) {
         .toDouble();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const long target = argc > 1 ? std::atol(argv[1]) : 10000000L;
-    const int sampled = argc > 2 ? std::atoi(argv[2]) : 30;
-    PgCluster pg;
-    pg.durable = true;
-    pg.commandLimitMs = -1;
-    pg.maxConnections = 400;
+// 3,000 machines, a run a minute each, through the pooler: each a whole round of the
+// program's sender (connect, check, send, let go).
+bool machines(PgCluster& pg, QList<PgCluster::Login>& logins, int classes) {
     QString why;
-    if (!pg.start(&why)) {
-        std::fprintf(stderr, "cluster: %s\n", qPrintable(why));
-        return 1;
-    }
-    // A server of a city's: memory for its buffers, room for a big load's write-ahead log.
-    pg.admin("ALTER SYSTEM SET shared_buffers = '2GB'");
-    pg.admin("ALTER SYSTEM SET max_wal_size = '6GB'");
-    pg.admin("ALTER SYSTEM SET maintenance_work_mem = '1GB'");
-    pg.admin("ALTER SYSTEM SET checkpoint_timeout = '30min'");
-    pg.stop();
-    pg.startServer();
-    if (!pg.admin(QStringLiteral("SELECT hyakumasu_add_months('%1', '%2')")
-                      .arg(kFirst.toString(Qt::ISODate), kLast.toString(Qt::ISODate))) ||
-        !makeSheets(pg)) {
-        std::fprintf(stderr, "setup: %s\n", qPrintable(pg.output()));
-        return 1;
-    }
-    const long days =
-        pg.value(QStringLiteral(
-                     "SELECT count(*) FROM generate_series('%1'::date, '%2', interval '1 day') d "
-                     "WHERE extract(isodow FROM d) < 6 AND d NOT BETWEEN '2025-07-19' AND "
-                     "'2025-08-31' AND d NOT BETWEEN '2025-12-25' AND '2026-01-07'")
-                     .arg(kFirst.toString(Qt::ISODate), kLast.toString(Qt::ISODate)))
-            .toLong();
-    const long perClass = days * 2 * kChildren;
-    const int small = int((std::min(1000000L, target) + perClass - 1) / perClass);
-    const int large = std::max(small, int((target + perClass - 1) / perClass));
-    std::printf("a school year of %ld days: %ld runs a class\n", days, perClass);
-
-    std::vector<Sample> samples;
-    QList<PgCluster::Login> logins;
-    for (int i = 0; i < sampled; ++i) {
-        const int c = 1 + int(long(i) * small / sampled);
-        logins << PgCluster::Login{QStringLiteral("t_%1").arg(c), QStringLiteral("t_%1").arg(c),
-                                   QStringLiteral("pt%1").arg(c)};
-        samples.push_back({c, c * 100 + 1 + i % kChildren, 0, nullptr});
-    }
-    for (int c = 1; c <= large; ++c)
-        logins << PgCluster::Login{QStringLiteral("pool_m_%1").arg(c),
-                                   QStringLiteral("m_%1").arg(c), QStringLiteral("pm%1").arg(c), 0};
-    pg.writeLogins(logins);
-
-    int classes = 0;
-    for (const int upto : {small, large}) {
-        if (upto == classes) continue;
-        QElapsedTimer t;
-        t.start();
-        if (!fill(pg, classes + 1, upto + 1)) return 1;
-        const double filled = double(t.elapsed()) / 1000;
-        t.restart();
-        pg.admin("VACUUM ANALYZE runs");
-        const double vacuumed = double(t.elapsed()) / 1000;
-        t.restart();
-        const QString maintained = pg.value("SELECT hyakumasu_maintain()");
-        const double ordered = double(t.elapsed()) / 1000;
-        pg.admin("VACUUM ANALYZE runs");
-        const long runs = pg.value("SELECT count(*) FROM runs").toLong();
-        std::printf(
-            "\nclasses %d to %d added: %.0f s (vacuum %.0f s; %s: %.0f s); %ld runs; disk "
-            "%.3f GB a million runs\n",
-            classes + 1, upto, filled, vacuumed, qPrintable(maintained), ordered, runs,
-            runsBytes(pg) / 1e9 / (double(runs) / 1e6));
-        classes = upto;
-        if (samples.front().newChild == 0)
-            for (Sample& s : samples) {
-                s.teacher = std::make_unique<PgStore>(
-                    SchoolConfig{QStringLiteral("t_%1").arg(s.cls), className(s.cls),
-                                 QStringLiteral("verify-full")},
-                    QStringLiteral("teacher-%1").arg(s.cls));
-                if (const Result r =
-                        s.teacher->addChild(QStringLiteral("あたらしいこ"), 1, &s.newChild);
-                    !r) {
-                    std::fprintf(stderr, "new child: fault %d %s\n", int(r.fault),
-                                 qPrintable(r.detail));
-                    return 1;
-                }
-            }
-        questions(pg, samples, runs);
-    }
-
-    // 3,000 machines, a run a minute each, through the pooler: each a whole round of the
-    // program's sender (connect, check, send, let go).
     QList<std::pair<QString, QString>> pooled;
     for (int c = 1; c <= classes; ++c)
         pooled.push_back({QStringLiteral("m_%1").arg(c), QStringLiteral("pm%1").arg(c)});
-    // Logins are pooled by name: each class's machines share its login's server connection,
-    // kept a few seconds after its last statement.
-    if (!pg.startPooler(pooled, &why, 1, 4000,
-                        QStringLiteral("server_idle_timeout = 5\nmax_db_connections = 300\n"))) {
-        std::fprintf(stderr, "pooler: %s\n", qPrintable(why));
-        return 1;
+    // The machines prove themselves to the pooler by their certificates, and the pooler
+    // reaches the server through its socket: no password is worked out on either side (the
+    // pooler's SCRAM was most of its time). Logins are pooled by name, a class's machines
+    // sharing its login's server connection; one idle for a second is let go, for with more
+    // kept the pooler's limit of server connections is reached and logins wait for each
+    // other's to time out.
+    pg.poolerOverSocket = true;
+    pg.poolerCertLogins = true;
+    // A certificate for each class's login (CN the login), all with one key, eight at a time.
+    QElapsedTimer made;
+    made.start();
+    const QString tls = pg.path() + "/tls/";
+    QProcess certs;
+    certs.setProcessChannelMode(QProcess::MergedChannels);
+    certs.start(
+        QStringLiteral("bash"),
+        {"-c", QStringLiteral(
+                   "set -e; cd '%1'; openssl genpkey -algorithm EC -pkeyopt "
+                   "ec_paramgen_curve:P-256 -out machines.key 2>/dev/null; chmod 600 machines.key; "
+                   "seq 1 %2 | xargs -P 8 -I{} sh -c 'openssl req -new -key machines.key -subj "
+                   "/CN=m_{} | openssl x509 -req -CA ca.crt -CAkey ca.key -set_serial {} -days 2 "
+                   "-out m_{}.crt 2>/dev/null'")
+                   .arg(tls)
+                   .arg(classes)});
+    certs.waitForFinished(-1);
+    if (certs.exitCode() != 0) {
+        std::fprintf(stderr, "certificates: %s\n", certs.readAll().constData());
+        return false;
+    }
+    for (PgCluster::Login& l : logins)
+        if (l.service.startsWith(QLatin1String("pool_"))) {
+            l.cert = tls + l.user + ".crt";
+            l.key = tls + "machines.key";
+        }
+    std::printf("\n%d machine certificates made: %.0f s\n", classes, double(made.elapsed()) / 1000);
+    // The server's socket for its own user alone (the pooler's), as the README sets it up.
+    if (!pg.admin("ALTER SYSTEM SET unix_socket_permissions = '0700'") || !pg.stop() ||
+        !pg.startServer() ||
+        !pg.startPooler(pooled, &why, 1, 4000,
+                        QStringLiteral("server_idle_timeout = 1\nmax_db_connections = 300\n"))) {
+        std::fprintf(stderr, "pooler: %s %s\n", qPrintable(why), qPrintable(pg.output()));
+        return false;
     }
     for (PgCluster::Login& l : logins)
         if (l.service.startsWith(QLatin1String("pool_"))) l.port = pg.poolerPort();
@@ -435,6 +419,114 @@ int main(int argc, char** argv) {
         kMachines, qPrintable(round.text()), qPrintable(insert.text()), int(failed), mostMiB,
         mostBackends);
     std::fflush(stdout);
+
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const bool onlyMachines = argc > 1 && qstrcmp(argv[1], "machines") == 0;
+    const long target = argc > 1 && !onlyMachines ? std::atol(argv[1]) : 10000000L;
+    const int sampled = argc > 2 && !onlyMachines ? std::atoi(argv[2]) : 30;
+    PgCluster pg;
+    pg.durable = true;
+    pg.commandLimitMs = -1;
+    pg.maxConnections = 400;
+    QString why;
+    if (!pg.start(&why)) {
+        std::fprintf(stderr, "cluster: %s\n", qPrintable(why));
+        return 1;
+    }
+    // A server of a city's: memory for its buffers, room for a big load's write-ahead log.
+    pg.admin("ALTER SYSTEM SET shared_buffers = '2GB'");
+    pg.admin("ALTER SYSTEM SET max_wal_size = '6GB'");
+    pg.admin("ALTER SYSTEM SET maintenance_work_mem = '1GB'");
+    pg.admin("ALTER SYSTEM SET checkpoint_timeout = '30min'");
+    pg.stop();
+    pg.startServer();
+    if (!pg.admin(QStringLiteral("SELECT hyakumasu_add_months('%1', '%2')")
+                      .arg(kFirst.toString(Qt::ISODate), kLast.toString(Qt::ISODate))) ||
+        !makeSheets(pg)) {
+        std::fprintf(stderr, "setup: %s\n", qPrintable(pg.output()));
+        return 1;
+    }
+    const long days =
+        pg.value(QStringLiteral(
+                     "SELECT count(*) FROM generate_series('%1'::date, '%2', interval '1 day') d "
+                     "WHERE extract(isodow FROM d) < 6 AND d NOT BETWEEN '2025-07-19' AND "
+                     "'2025-08-31' AND d NOT BETWEEN '2025-12-25' AND '2026-01-07'")
+                     .arg(kFirst.toString(Qt::ISODate), kLast.toString(Qt::ISODate)))
+            .toLong();
+    const long perClass = days * 2 * kChildren;
+    const int small = int((std::min(1000000L, target) + perClass - 1) / perClass);
+    const int large = std::max(small, int((target + perClass - 1) / perClass));
+    std::printf("a school year of %ld days: %ld runs a class\n", days, perClass);
+
+    std::vector<Sample> samples;
+    QList<PgCluster::Login> logins;
+    for (int i = 0; i < sampled; ++i) {
+        const int c = 1 + int(long(i) * small / sampled);
+        logins << PgCluster::Login{QStringLiteral("t_%1").arg(c), QStringLiteral("t_%1").arg(c),
+                                   QStringLiteral("pt%1").arg(c)};
+        samples.push_back({c, c * 100 + 1 + i % kChildren, 0, nullptr});
+    }
+    for (int c = 1; c <= large; ++c)
+        logins << PgCluster::Login{QStringLiteral("pool_m_%1").arg(c),
+                                   QStringLiteral("m_%1").arg(c), QStringLiteral("pm%1").arg(c), 0};
+    pg.writeLogins(logins);
+
+    if (onlyMachines) {
+        const int classes = argc > 2 ? std::atoi(argv[2]) : 834;
+        QList<PgCluster::Login> machineLogins;
+        for (int c = 1; c <= classes; ++c)
+            machineLogins << PgCluster::Login{QStringLiteral("pool_m_%1").arg(c),
+                                              QStringLiteral("m_%1").arg(c),
+                                              QStringLiteral("pm%1").arg(c), 0};
+        pg.writeLogins(machineLogins);
+        return fill(pg, 1, classes + 1, false) && machines(pg, machineLogins, classes) ? 0 : 1;
+    }
+
+    int classes = 0;
+    for (const int upto : {small, large}) {
+        if (upto == classes) continue;
+        QElapsedTimer t;
+        t.start();
+        if (!fill(pg, classes + 1, upto + 1)) return 1;
+        const double filled = double(t.elapsed()) / 1000;
+        t.restart();
+        pg.admin("VACUUM ANALYZE runs");
+        const double vacuumed = double(t.elapsed()) / 1000;
+        t.restart();
+        const QString maintained = pg.value("SELECT hyakumasu_maintain()");
+        const double ordered = double(t.elapsed()) / 1000;
+        pg.admin("VACUUM ANALYZE runs");
+        const long runs = pg.value("SELECT count(*) FROM runs").toLong();
+        std::printf(
+            "\nclasses %d to %d added: %.0f s (vacuum %.0f s; %s: %.0f s); %ld runs; disk "
+            "%.3f GB a million runs\n",
+            classes + 1, upto, filled, vacuumed, qPrintable(maintained), ordered, runs,
+            runsBytes(pg) / 1e9 / (double(runs) / 1e6));
+        classes = upto;
+        if (samples.front().newChild == 0)
+            for (Sample& s : samples) {
+                s.teacher = std::make_unique<PgStore>(
+                    SchoolConfig{QStringLiteral("t_%1").arg(s.cls), className(s.cls),
+                                 QStringLiteral("verify-full")},
+                    QStringLiteral("teacher-%1").arg(s.cls));
+                if (const Result r =
+                        s.teacher->addChild(QStringLiteral("あたらしいこ"), 1, &s.newChild);
+                    !r) {
+                    std::fprintf(stderr, "new child: fault %d %s\n", int(r.fault),
+                                 qPrintable(r.detail));
+                    return 1;
+                }
+            }
+        questions(pg, samples, runs);
+    }
+
+    if (!machines(pg, logins, classes)) return 1;
 
     // The plans of the program's statements, as the server ran them for a teacher.
     const qsizetype logFrom = pg.log().size();

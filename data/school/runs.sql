@@ -147,9 +147,13 @@ END
 $$;
 
 -- The program's questions are short: compiling them to machine code (JIT) would cost more
--- than it saves, and the planner counts many more missed facts than there are.
+-- than it saves, and the planner counts many more missed facts than there are. Starting
+-- parallel workers for a class's year costs more than they save too (its most-missed facts
+-- took 36 to 46 ms with two, 23 to 38 ms with none).
 DO $$
 BEGIN
     EXECUTE format('ALTER DATABASE %I SET jit = off', current_database());
+    EXECUTE format('ALTER DATABASE %I SET max_parallel_workers_per_gather = 0',
+                   current_database());
 END
 $$;

@@ -27,6 +27,17 @@ $$;
 \ir celltimes.sql
 -- ---- end of the problem times ----
 
+-- ---- The city server's speed ----
+-- A version-4 database gets what runs.sql now sets on a new one: no parallel workers for the
+-- program's short questions, whose start cost more than they saved. Safe to run again.
+DO $$
+BEGIN
+    EXECUTE format('ALTER DATABASE %I SET max_parallel_workers_per_gather = 0',
+                   current_database());
+END
+$$;
+-- ---- end of the city server's speed ----
+
 INSERT INTO schema_version (version) VALUES (5);
 
 COMMIT;

@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 namespace records {
 
 namespace {
@@ -71,29 +73,94 @@ QStringList csvHeader() {
             QStringLiteral("記録ID")};
 }
 
+namespace {
+
+// The start as "yyyy-MM-dd HH:mm:ss", from its date and time, which a local time holds as they
+// are: its text through QDateTime::toString works out the zone for every row.
+void appendStart(QByteArray& bytes, const QDateTime& t) {
+    const QDate d = t.date();
+    const QTime c = t.time();
+    if (!t.isValid() || d.year() < 1000 || d.year() > 9999) {
+        bytes += field(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).toUtf8();
+        return;
+    }
+    char text[20];
+    const int parts[] = {d.year(), d.month(), d.day(), c.hour(), c.minute(), c.second()};
+    const int widths[] = {4, 2, 2, 2, 2, 2};
+    const char after[] = {'-', '-', ' ', ':', ':', '\0'};
+    int at = 0;
+    for (int i = 0; i < 6; ++i) {
+        for (int k = widths[i] - 1, v = parts[i]; k >= 0; --k, v /= 10)
+            text[at + k] = char('0' + v % 10);
+        at += widths[i];
+        if (after[i]) text[at++] = after[i];
+    }
+    bytes.append(text, at);
+}
+
+// A cell's bytes, worked out once for each key: a year's rows repeat a few units, counts,
+// times and names.
+template <typename Key>
+const QByteArray& once(QHash<Key, QByteArray>& made, const Key& key,
+                       const std::function<QString()>& text) {
+    auto found = made.find(key);
+    if (found == made.end()) found = made.insert(key, field(text()).toUtf8());
+    return *found;
+}
+
+}  // namespace
+
 Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& children) {
-    QHash<qint64, const Child*> byId;
-    for (const Child& c : children) byId.insert(c.id, &c);
-    const auto line = [](const QStringList& fields) {
-        QStringList quoted;
-        quoted.reserve(fields.size());
-        for (const QString& f : fields) quoted.append(field(f));
-        return quoted.join(QLatin1Char(',')) + QLatin1String("\r\n");
+    QHash<qint64, QByteArray> names;  // the name and grade cells
+    for (const Child& c : children)
+        names.insert(c.id, field(c.name).toUtf8() + ',' + field(QString::number(c.grade)).toUtf8());
+    const QByteArray guest = field(QStringLiteral("ゲスト")).toUtf8() + ',';
+    QHash<int, QByteArray> units, clocks;
+    QHash<qint64, QByteArray> counts;
+    QHash<int, QByteArray> endings, sources;
+    const QByteArray yes = field(QStringLiteral("はい")).toUtf8();
+    const QByteArray no = field(QStringLiteral("いいえ")).toUtf8();
+    // A number as its cell: a sign would start a formula.
+    const auto number = [](int v) {
+        return v >= 0 ? QByteArray::number(v) : field(QString::number(v)).toUtf8();
     };
+
+    QStringList header;
+    for (const QString& f : csvHeader()) header.append(field(f));
     QByteArray bytes("\xEF\xBB\xBF");
-    bytes += line(csvHeader()).toUtf8();
+    bytes += header.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    bytes.reserve(bytes.size() + runs.size() * 180);
     for (const Run& r : runs) {
-        const Child* c = byId.value(r.child, nullptr);
-        QStringList wrong;
-        for (const Fact& f : r.wrong) wrong.append(factText(f, r.unit));
-        bytes +=
-            line({c ? c->name : QStringLiteral("ゲスト"), c ? QString::number(c->grade) : QString(),
-                  r.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                  history::unitName(r.unit), history::countText(r.unit, r.problems),
-                  r.large ? QStringLiteral("はい") : QStringLiteral("いいえ"),
-                  QString::number(r.seconds), clockText(r.seconds), QString::number(r.wrongCount),
-                  wrong.join(QLatin1Char(' ')), endingText(r.ending), sourceText(r.source), r.id})
-                .toUtf8();
+        const auto name = names.constFind(r.child);
+        bytes += name == names.constEnd() ? guest : *name;
+        bytes += ',';
+        appendStart(bytes, r.started);
+        bytes += ',';
+        bytes += once(units, r.unit, [&] { return history::unitName(r.unit); });
+        bytes += ',';
+        bytes += once(counts, qint64(r.unit) << 32 | quint32(r.problems),
+                      [&] { return history::countText(r.unit, r.problems); });
+        bytes += ',';
+        bytes += r.large ? yes : no;
+        bytes += ',';
+        bytes += number(r.seconds);
+        bytes += ',';
+        bytes += once(clocks, r.seconds, [&] { return clockText(r.seconds); });
+        bytes += ',';
+        bytes += number(r.wrongCount);
+        bytes += ',';
+        if (!r.wrong.empty()) {
+            QStringList wrong;
+            for (const Fact& f : r.wrong) wrong.append(factText(f, r.unit));
+            bytes += field(wrong.join(QLatin1Char(' '))).toUtf8();
+        }
+        bytes += ',';
+        bytes += once(endings, int(r.ending), [&] { return endingText(r.ending); });
+        bytes += ',';
+        bytes += once(sources, int(r.source), [&] { return sourceText(r.source); });
+        bytes += ',';
+        bytes += field(r.id).toUtf8();
+        bytes += "\r\n";
     }
     if (out.write(bytes) != bytes.size()) return Result::fail(Fault::NotWritten, out.errorString());
     return {};

@@ -10,6 +10,7 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <vector>
 
 namespace records {
@@ -178,8 +179,12 @@ QVariant PgStatement::value(int column) const {
             return text[0] == 't';
         case kInt2:
         case kInt4:
-        case kInt8:
-            return QByteArray(text, length).toLongLong();
+        case kInt8: {
+            // Read in place: a year's rows hold tens of thousands of numbers.
+            qlonglong v = 0;
+            const auto [end, error] = std::from_chars(text, text + length, v);
+            return error == std::errc() && end == text + length ? v : qlonglong(0);
+        }
         case kBytea: {
             // The server's hex form, or the escaped one the driver asks for on connecting.
             size_t count = 0;

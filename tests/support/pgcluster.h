@@ -143,15 +143,19 @@ public:
         poolerPort_ = freePort();
         QFile ini(dir_.filePath("pooler.ini"));
         if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(why, "ini");
-        QTextStream(&ini) << "[databases]\nhyakumasu = host=127.0.0.1 port=" << port_
+        QTextStream(&ini) << "[databases]\nhyakumasu = host="
+                          << (poolerOverSocket ? dir_.path() : QStringLiteral("127.0.0.1"))
+                          << " port=" << port_
                           << " dbname=hyakumasu\n[pgbouncer]\nlisten_addr = 127.0.0.1\n"
                           << "listen_port = " << poolerPort_ << "\nunix_socket_dir =\n"
-                          << "auth_type = scram-sha-256\nauth_file = " << users.fileName()
+                          << "auth_type = " << (poolerCertLogins ? "cert" : "scram-sha-256")
+                          << "\nauth_file = " << users.fileName()
                           << "\npool_mode = transaction\ndefault_pool_size = " << poolSize
                           << "\nmax_client_conn = " << maxClients
                           << "\nignore_startup_parameters = options, extra_float_digits\n"
-                          << "client_tls_sslmode = require\nclient_tls_key_file = "
-                          << tlsFile("server.key")
+                          << "client_tls_sslmode = "
+                          << (poolerCertLogins ? "verify-full" : "require")
+                          << "\nclient_tls_key_file = " << tlsFile("server.key")
                           << "\nclient_tls_cert_file = " << tlsFile("server.crt")
                           << "\nclient_tls_ca_file = " << caFile()
                           << "\nserver_tls_sslmode = require\nserver_tls_ca_file = " << caFile()
@@ -189,6 +193,12 @@ public:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
+    // Set before startPooler(): the pooler reaches the server through its socket, by the
+    // socket's trust, with no TLS or password of its own to check.
+    bool poolerOverSocket = false;
+    // Set before startPooler(): the pooler takes its clients by their certificates (see
+    // makeClientCert()), the login being the certificate's name, with no password.
+    bool poolerCertLogins = false;
     // Off for tests (a throw-away cluster need not survive a power cut), on for benchmarks.
     bool durable = false;
     // How long a command (psql, pg_ctl) may take before it is killed; -1: as long as it takes
