@@ -2,7 +2,9 @@
 // The class board on a local server of the bench's own: a class of 40 children over 60 school
 // days (two runs a day), beside other classes of the same size, for the board's first paint;
 // then runs sent by a machine while the board is open, for how long each takes to show.
-// Prints the figures; BOARD_CLASSES sets how many classes the server holds (default 20).
+// Prints the figures; BOARD_CLASSES sets how many classes the server holds (default 20), and
+// BOARD_TIMED=1 gives every run its sheet and each problem's time, as drills on screen keep.
+#include "records/codec.h"
 #include "recordwindows/classboard.h"
 #include "recordwindows/teacherwindow.h"
 #include "storage/keeper.h"
@@ -71,6 +73,24 @@ int main(int argc, char** argv) {
                  .arg(classes)
                  .arg(kChildren)
                  .arg(first, kLastDay.toString(Qt::ISODate)));
+    if (qEnvironmentVariableIntValue("BOARD_TIMED")) {
+        // Headers 1..10, cells in order; a problem of row h takes (h + 2) tenths, 75 seconds in
+        // all, within the shortest run's 80 seconds.
+        Sheet sheet;
+        sheet.unit = 12;
+        for (int i = 0; i < 10; ++i) sheet.colhead[i] = sheet.rowhead[i] = std::int16_t(i + 1);
+        for (int k = 0; k < 100; ++k) sheet.cells[k] = std::int8_t(k);
+        std::vector<int> times;
+        for (int k = 0; k < 100; ++k) times.push_back(3 + k / 10);
+        if (!pg.admin(QStringLiteral("UPDATE runs SET sheet = '\\x%1', cell_times = '\\x%2'")
+                          .arg(QString::fromLatin1(encodeSheet(sheet).toHex()),
+                               QString::fromLatin1(encodeCellTimes(times).toHex()))) ||
+            !pg.admin(QStringLiteral("VACUUM ANALYZE runs")))
+            std::fprintf(stderr, "times: %s\n", qPrintable(pg.output()));
+        std::printf("every run with its sheet and problem times: %s\n",
+                    qPrintable(pg.value(
+                        QStringLiteral("SELECT count(*) FROM runs WHERE cell_times IS NOT NULL"))));
+    }
     pg.writeLogins({{"m", "m", "pm"}, {"t", "t", "pt"}});
     const QString runs = pg.value(QStringLiteral("SELECT count(*) FROM runs"));
     const QString ours =

@@ -43,6 +43,10 @@ CREATE TABLE runs (
 -- Starts no month holds (before the first month made, or rows stored around the checks).
 CREATE TABLE runs_other PARTITION OF runs DEFAULT;
 
+-- Version 5: each problem's time of a drill on screen (cell_times), with its check.
+\ir celltimes.sql
+-- End of version 5's problem times.
+
 -- The teacher's day, period and most-missed facts: the class's runs by start, the missed
 -- facts at hand without the row.
 CREATE INDEX runs_class_started ON runs (class_id, started) INCLUDE (unit, wrong);

@@ -5,7 +5,7 @@
 -- Then add a class (see the README): its machines' login role, its teacher's login role and a
 -- row in classes naming both. A database made by an earlier version is brought up to this one
 -- by the upgrade scripts beside this file, in order (upgrade-2.sql: version 1 to 2,
--- upgrade-3.sql: version 2 to 3, upgrade-4.sql: version 3 to 4).
+-- upgrade-3.sql: version 2 to 3, upgrade-4.sql: version 3 to 4, upgrade-5.sql: version 4 to 5).
 
 BEGIN;
 
@@ -28,7 +28,7 @@ $$;
 CREATE TABLE schema_version (
     version integer NOT NULL
 );
-INSERT INTO schema_version (version) VALUES (4);
+INSERT INTO schema_version (version) VALUES (5);
 
 -- One row per class. machine_role and teacher_role name the roles whose members act for the
 -- class (a per-class login role, or a group of them).

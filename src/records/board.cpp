@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/board.h"
 
+#include "problems/problemset.h"
 #include "records/history.h"
 
 #include <QHash>
@@ -230,6 +231,72 @@ std::optional<HeatMap> classMisses(const ClassBoard& board, const QList<Run>& ru
     for (const Run& r : runs)
         if (onBoard(board, r) && r.child != guestId) within << r;
     return heatMap(board.track.unit, within);
+}
+
+QString SlowRow::label() const {
+    if (row >= 0) return QStringLiteral("%1 の ぎょう").arg(row);
+    return QStringLiteral("%1%2%3＝")
+        .arg(problems::firstShown(fact.a, fact.b, fact.op))
+        .arg(QString::fromUtf8(problems::wideSign(fact.op)))
+        .arg(problems::secondShown(fact.a, fact.b, fact.op));
+}
+
+QString SlowRow::text() const {
+    return QStringLiteral("%1　1もん %2びょう").arg(label(), QString::number(seconds, 'f', 1));
+}
+
+QList<SlowRow> slowRows(const ClassBoard& board, const QList<Run>& runs, int most) {
+    QSet<qint64> inClass;
+    for (const BoardRow& r : board.rows) inClass.insert(r.child.id);
+    const bool squares = board.track.unit >= 1 && board.track.unit <= 14;
+    // Per row (or problem), per child: tenths summed and problems counted.
+    using Key = std::tuple<int, int, int, int>;  // row, a, b, op
+    std::map<Key, std::map<qint64, std::pair<long, int>>> sums;
+    for (const Run& r : runs) {
+        if (!r.finished() || r.source == Source::Paper || r.cellTimes.empty() ||
+            r.unit != board.track.unit || r.problems != board.track.problems ||
+            !inClass.contains(r.child) || !onBoard(board, r) || !cellTimesWithin(r))
+            continue;
+        const std::vector<int> asked = askedProblems(r.sheet, r.problems);
+        for (std::size_t i = 1; i < asked.size() && i < r.cellTimes.size(); ++i) {
+            const int k = asked[i];
+            Key key;
+            if (squares) {
+                key = {r.sheet.rowhead[std::size_t(r.sheet.cells[std::size_t(k - 1)] / 10)], 0, 0,
+                       0};
+            } else {
+                const Fact& f = r.sheet.problems[std::size_t(k - 1)];
+                key = {-1, f.a, f.b, f.op};
+            }
+            auto& [tenths, count] = sums[key][r.child];
+            tenths += r.cellTimes[i];
+            ++count;
+        }
+    }
+    int widest = 0;
+    for (const auto& entry : sums) widest = std::max(widest, int(entry.second.size()));
+    QList<SlowRow> out;
+    for (const auto& [key, children] : sums) {
+        // One child's time is no class's, when others are timed by more.
+        if (widest >= 2 && children.size() < 2) continue;
+        QList<double> means;
+        for (const auto& [child, sum] : children) means << double(sum.first) / sum.second / 10;
+        std::sort(means.begin(), means.end());
+        const qsizetype n = means.size();
+        SlowRow row;
+        row.row = std::get<0>(key);
+        if (!squares) row.fact = {std::get<1>(key), std::get<2>(key), std::get<3>(key)};
+        row.seconds = n % 2 ? means[n / 2] : (means[n / 2 - 1] + means[n / 2]) / 2;
+        row.children = int(n);
+        out << row;
+    }
+    // The slowest first; of two as slow, the one more children show, then the sheet's order.
+    std::stable_sort(out.begin(), out.end(), [](const SlowRow& x, const SlowRow& y) {
+        if (x.seconds != y.seconds) return x.seconds > y.seconds;
+        return x.children > y.children;
+    });
+    if (out.size() > most) out.resize(most);
+    return out;
 }
 
 }  // namespace records

@@ -107,4 +107,23 @@ QList<HelpEntry> whoNeedsHelp(const ClassBoard& board, const QList<Run>& runs);
 // window's grid; nullopt for a hundred-problem unit.
 std::optional<HeatMap> classMisses(const ClassBoard& board, const QList<Run>& runs);
 
+// A row of a hundred-square sheet, or a line (one problem) of a hundred-problem sheet, and the
+// time the class takes on it.
+struct SlowRow {
+    int row = -1;           // hundred squares: the row header's number; else -1
+    Fact fact;              // hundred problems: the line's problem
+    double seconds = 0;     // the class's median of each child's mean seconds a problem on it
+    int children = 0;       // children whose runs timed it
+    QString label() const;  // "7 の ぎょう" or "56÷7＝"
+    QString text() const;   // the label and "1もん 2.4びょう"
+};
+
+// The rows (or lines) of the board's track that take the class longest, the slowest first, at
+// most `most`; empty without finished screen runs with problem times. Each child counts once,
+// by the mean of its problems' times on the row over the board's days, and the class by the
+// median of those, so one child stalling does not make a row the class's; a row only one child
+// was timed on is left out when another has more. A run's first problem is left out: its time
+// holds the start as well.
+QList<SlowRow> slowRows(const ClassBoard& board, const QList<Run>& runs, int most = 5);
+
 }  // namespace records

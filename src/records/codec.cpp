@@ -184,6 +184,25 @@ std::optional<std::vector<Fact>> factsFromJson(const QByteArray& json) {
     return factsOf(d.array());
 }
 
+QByteArray encodeCellTimes(const std::vector<int>& tenths) {
+    QByteArray b;
+    if (tenths.empty()) return b;
+    b.reserve(1 + 2 * qsizetype(tenths.size()));
+    b.append(format1);
+    for (const int t : tenths) put16(b, std::clamp(t, 0, 0xffff));
+    return b;
+}
+
+std::optional<std::vector<int>> decodeCellTimes(const QByteArray& b) {
+    if (b.isEmpty()) return std::vector<int>{};
+    if (b[0] != format1 || b.size() % 2 != 1 || (b.size() - 1) / 2 > maxFacts) return std::nullopt;
+    std::vector<int> out;
+    out.reserve(std::size_t(b.size() / 2));
+    for (int at = 1; at < b.size(); at += 2)
+        out.push_back(static_cast<std::uint16_t>(get16(b, at)));
+    return out;
+}
+
 QByteArray sheetJson(const Sheet& sheet) {
     return QJsonDocument(sheetObject(sheet)).toJson(QJsonDocument::Compact);
 }
@@ -196,7 +215,7 @@ std::optional<Sheet> sheetFromJson(const QByteArray& json) {
 }
 
 QByteArray runJson(const Run& r) {
-    const QJsonObject o{
+    QJsonObject o{
         {"v", 1},
         {"id", r.id},
         {"child", QString::number(r.child)},
@@ -213,6 +232,8 @@ QByteArray runJson(const Run& r) {
         {"sheet", sheetObject(r.sheet)},
         {"sheetNo", r.sheetNo},
     };
+    if (!r.cellTimes.empty())
+        o["cellTimes"] = QString::fromLatin1(encodeCellTimes(r.cellTimes).toBase64());
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -241,6 +262,11 @@ std::optional<Run> runFromJson(const QByteArray& json) {
     r.repeatOf = o["repeatOf"].toString();
     r.sheet = sheetOf(o["sheet"].toObject()).value_or(Sheet{});
     r.sheetNo = o["sheetNo"].toString();  // absent before paper runs had their number here
+    // Absent before drills timed their problems.
+    const auto times = QByteArray::fromBase64Encoding(o["cellTimes"].toString().toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+    if (times) r.cellTimes = decodeCellTimes(*times).value_or(std::vector<int>{});
+    if (!cellTimesWithin(r)) r.cellTimes.clear();
     return r;
 }
 

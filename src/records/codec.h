@@ -29,6 +29,12 @@ std::optional<Sheet> decodeSheet(const QByteArray& bytes);
 QByteArray encodeFacts(const std::vector<Fact>& facts);
 std::optional<std::vector<Fact>> decodeFacts(const QByteArray& bytes);
 
+// A run's problem times (Run::cellTimes) in every store: 1, then each time as an unsigned
+// 16-bit number of tenths. No times are no bytes (a NULL column, no key).
+QByteArray encodeCellTimes(const std::vector<int>& tenths);
+// nullopt for another form, an odd length or more than 100 times; empty bytes are no times.
+std::optional<std::vector<int>> decodeCellTimes(const QByteArray& bytes);
+
 // Compact JSON: the wrong problems and the sheet go to the server in jsonb columns, and a whole
 // run waits in the machine's outbox in this form.
 QByteArray factsJson(const std::vector<Fact>& facts);  // [[a,b,op],...]
@@ -41,10 +47,11 @@ QByteArray sheetJson(const Sheet& sheet);
 // that is not whole or out of range, or a sheet that is not valid().
 std::optional<Sheet> sheetFromJson(const QByteArray& json);
 
+// The problem times go in as their compact form in base64 ("cellTimes"), absent when none.
 QByteArray runJson(const Run& run);
 // nullopt when the text is not a run this program wrote: not JSON, another version, no id, an
-// unreadable start, an ending or source outside its enum. A damaged list of wrong problems or
-// sheet is left empty, as every store gives them, and the run still read.
+// unreadable start, an ending or source outside its enum. A damaged list of wrong problems,
+// sheet or problem times is left empty, as every store gives them, and the run still read.
 std::optional<Run> runFromJson(const QByteArray& json);
 
 // When a run started, as every store writes it: ISO 8601 with milliseconds and the offset from

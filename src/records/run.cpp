@@ -86,6 +86,36 @@ bool valid(const Sheet& sheet) {
                        [](const Fact& f) { return valid(f); });
 }
 
+std::vector<int> askedProblems(const Sheet& sheet, int problems) {
+    std::vector<int> out;
+    if (sheet.unit == 0) return out;
+    out.reserve(std::size_t(std::clamp(problems, 0, 100)));
+    for (int k = std::max(1, 101 - problems); k <= 100; ++k) {
+        if (sheet.isSquares()) {
+            const int c = sheet.cells[k - 1];
+            if (squares::excluded(sheet.unit, sheet.colhead[c % 10], sheet.rowhead[c / 10]))
+                continue;
+        }
+        out.push_back(k);
+    }
+    return out;
+}
+
+bool cellTimesWithin(const Run& r) {
+    if (r.cellTimes.empty()) return true;
+    // Only a drill on screen times its problems, and only with the sheet it asked.
+    if (r.source == Source::Paper || r.sheet.unit != r.unit) return false;
+    const std::size_t asked = askedProblems(r.sheet, r.problems).size();
+    if (r.finished() ? r.cellTimes.size() != asked : r.cellTimes.size() > asked) return false;
+    const long most = 10L * (r.seconds + cellTimesSlackSeconds);
+    long sum = 0;
+    for (const int t : r.cellTimes) {
+        if (t < 0 || t > most) return false;
+        sum += t;
+    }
+    return sum <= most;
+}
+
 bool withinRanges(const Run& r) {
     const bool count = r.problems == 10 || r.problems == 20 || r.problems == 30 ||
                        r.problems == 50 || r.problems == 100;
@@ -93,7 +123,7 @@ bool withinRanges(const Run& r) {
            r.wrongCount >= 0 && r.wrongCount <= r.problems &&
            r.wrong.size() <= std::size_t(r.wrongCount) &&
            std::all_of(r.wrong.begin(), r.wrong.end(), [](const Fact& f) { return valid(f); }) &&
-           (r.sheet.unit == 0 || valid(r.sheet));
+           (r.sheet.unit == 0 || valid(r.sheet)) && cellTimesWithin(r);
 }
 
 int squaresOp(int unit) {

@@ -95,16 +95,31 @@ struct Run {
     QString repeatOf;  // Source::Repeat: the id of the run whose sheet was used
     QString sheetNo;   // the number printed on the sheet, for a paper run; else empty
     Sheet sheet;
+    // Tenths of a second each problem took, from the previous right answer (or the start) to
+    // its own, in the order asked: the problems answered right, so every one a finished run
+    // asks. Empty for a paper run and for a run kept before drills timed their problems.
+    std::vector<int> cellTimes;
     qint64 seq = 0;  // the store's own order of keeping; set by the store
 
     bool finished() const { return ending == Ending::Passed || ending == Ending::Mistakes; }
 };
 
+// The slack of a run's problem times against its clock: the clock counts whole seconds of the
+// time of day and ticks just after each, the problems are timed to the millisecond.
+inline constexpr int cellTimesSlackSeconds = 2;
+
+// The problems k a drill of `problems` problems asks of a sheet, in the order asked: the last
+// `problems` of the set, less those a hundred-square unit leaves out. Empty for an empty sheet.
+std::vector<int> askedProblems(const Sheet& sheet, int problems);
+
 // Whether every value of a run read back is one this program keeps: unit 1..20, a count of
-// 30, 50 or 100, seconds 0..maxRunSeconds, a wrong count within the count, no more wrong
-// problems than that count and each valid, a sheet valid or empty. Nothing else is computed
-// with.
+// 10, 20, 30, 50 or 100, seconds 0..maxRunSeconds, a wrong count within the count, no more
+// wrong problems than that count and each valid, a sheet valid or empty; problem times none,
+// or one for each problem asked (at most that many for a run not finished), each and their
+// sum within the run's seconds and cellTimesSlackSeconds. Nothing else is computed with.
 bool withinRanges(const Run& run);
+// The problem times' part of it, for a store that keeps a run whose times alone are damaged.
+bool cellTimesWithin(const Run& run);
 
 // A new Run::id: 128 random bits from the system's source, as 32 hex digits, so that runs made
 // on two machines never share one and no machine can guess another's.

@@ -141,6 +141,18 @@ ClassBoardView::ClassBoardView(Targets targets, QWidget* parent)
     missCol->addWidget(misses_);
     missCol->addStretch();
     upper->addLayout(missCol);
+    // Beside the missed facts, when drills on screen have timed their problems.
+    upper->addSpacing(QFontMetrics(font()).averageCharWidth() * 3);
+    auto* slowCol = new QVBoxLayout;
+    slowNote_ = new QLabel(QStringLiteral("じかんが かかった ぎょう"), this);
+    slowCol->addWidget(slowNote_);
+    slow_ = new QLabel(this);
+    slow_->setObjectName(QStringLiteral("じかんが かかった ぎょう"));
+    slow_->setAccessibleName(slow_->objectName());
+    slow_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    slowCol->addWidget(slow_);
+    slowCol->addStretch();
+    upper->addLayout(slowCol);
     col->addLayout(upper, 3);
 
     grid_ = new QTableWidget(0, 0, this);
@@ -291,6 +303,13 @@ void ClassBoardView::rebuild() {
                            : QStringLiteral("ひゃくますの もんだいを えらぶと、クラスで "
                                             "まちがえた もんだいが でます"));
     missesNote_->setWordWrap(!m);
+    const QList<SlowRow> slow = slowRows(board_, runs_);
+    QStringList lines;
+    for (const SlowRow& row : slow) lines << row.text();
+    slow_->setText(lines.join(QLatin1Char('\n')));
+    slow_->setToolTip(QStringLiteral("1もんに かかった じかん（クラスの まんなか）"));
+    slowNote_->setVisible(!slow.isEmpty());
+    slow_->setVisible(!slow.isEmpty());
     fillGrid();
     fillChart();
     showPlan();

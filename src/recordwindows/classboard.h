@@ -121,6 +121,8 @@ private:
     QTableWidget* helpTable_ = nullptr;
     records::MissGrid* misses_ = nullptr;
     QLabel* missesNote_ = nullptr;
+    QLabel* slowNote_ = nullptr;  // "じかんが かかった ぎょう"
+    QLabel* slow_ = nullptr;      // a line per row, the slowest first
     QTableWidget* grid_ = nullptr;
     QChartView* chart_ = nullptr;
     std::optional<records::ClassPlan> plan_;

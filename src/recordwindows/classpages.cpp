@@ -168,7 +168,11 @@ bool BoardPages::paintClass(QPainter& p, QPagedPaintDevice& device) const {
     const int rows = int(order.size()) + 3 + 1;  // the header, the children, the figures
     const int days = int(board_.days.size());
     const double top = mm(11);
-    const double rowH = std::min(mm(7), (h - top - mm(8)) / rows);
+    // The rows that take the class longest, in a line above the key, when there are any.
+    QStringList slow;
+    for (const SlowRow& row : slowRows(board_, runs)) slow << row.text();
+    const double slowH = slow.isEmpty() ? 0 : mm(6);
+    const double rowH = std::min(mm(7), (h - top - mm(8) - slowH) / rows);
     const double nameW = std::min(mm(40), w * 0.18);
     const double cellW = days > 0 ? (w - nameW) / days : 0;
     // Every row and every day on the one page: the letters shrink with the cells.
@@ -218,6 +222,9 @@ bool BoardPages::paintClass(QPainter& p, QPagedPaintDevice& device) const {
         p.drawLine(QPointF(nameW + d * cellW, top), QPointF(nameW + d * cellW, top + r * rowH));
     p.setFont(mm.font(3));
     p.setPen(Qt::black);
+    if (!slow.isEmpty())
+        p.drawText(QRectF(0, h - mm(6) - slowH, w, slowH), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("じかんが かかった ぎょう: ") + slow.join(QStringLiteral("、")));
     p.drawText(QRectF(0, h - mm(6), w, mm(6)), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("みどり: めあてに とどいた　きいろ: あと すこし（2わり まで）　"
                               "あか: まだ とおい　「か」: かみで やった"));

@@ -492,8 +492,8 @@ void TeacherWindow::refresh(bool connect) {
                 n.boardFrom = d.from;
                 n.boardTo = d.to;
             }
-            n.board = n.boardFrom.isValid() ? t.between(n.boardFrom, n.boardTo)
-                                            : t.between(boardFrom, boardTo);
+            n.board = n.boardFrom.isValid() ? t.timedBetween(n.boardFrom, n.boardTo)
+                                            : t.timedBetween(boardFrom, boardTo);
             return n;
         },
         Snapshot{noAnswer(), {}, -1, {}, {}, {}, {}, {}, {}, {}},
@@ -858,7 +858,8 @@ void TeacherWindow::showBoard(QDate from, QDate to) {
                 const Result opened = t.open();
                 if (!opened) return Answer<QList<NamedRun>>{{}, opened};
             }
-            return askedAgain<QList<NamedRun>>(t, [&t, from, to] { return t.between(from, to); });
+            return askedAgain<QList<NamedRun>>(t,
+                                               [&t, from, to] { return t.timedBetween(from, to); });
         },
         Answer<QList<NamedRun>>{{}, noAnswer()},
         [this, from, to](const Answer<QList<NamedRun>>& got) {
@@ -994,7 +995,7 @@ void TeacherWindow::makePlan(const ClassPlan& plan) {
             const PlanDays d = planDays(c.plan.value.value_or(plan), now);
             c.from = d.from;
             c.to = d.to;
-            c.board = t.between(c.from, c.to);
+            c.board = t.timedBetween(c.from, c.to);
             return c;
         },
         PlanChange{noAnswer(), {}, {}, {}, {}},
@@ -1028,7 +1029,7 @@ void TeacherWindow::endPlan() {
             // Back to the last fortnight, as a board with no plan opens.
             c.from = now.addDays(-(defaultPlanDays - 1));
             c.to = now;
-            c.board = t.between(c.from, c.to);
+            c.board = t.timedBetween(c.from, c.to);
             return c;
         },
         PlanChange{noAnswer(), {}, {}, {}, {}},

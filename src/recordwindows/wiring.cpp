@@ -178,6 +178,9 @@ void RecordsWiring::keepDrill(DrillForm* drill, const DrillForm::Ended& end) {
     run.ending =
         records::endingFrom(static_cast<int>(end.ending)).value_or(records::Ending::Abandoned);
     run.sheet = records::capture(m, m.unitno);
+    run.cellTimes = end.cellTimes;
+    // A clock set back during the drill makes times no store would take: the run goes without.
+    if (!records::cellTimesWithin(run)) run.cellTimes.clear();
     if (!end.tag.isEmpty()) {
         run.source = records::Source::Repeat;
         run.repeatOf = end.tag;

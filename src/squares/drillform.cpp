@@ -181,7 +181,13 @@ void DrillForm::Command1_Click() {
     }
     makeset();
     start = drillclock::startAt(forms.clock.timeOfDay());
-    if (runmode == 1) runStarted_ = forms.clock.dateTime();
+    if (runmode == 1) {
+        runStarted_ = forms.clock.dateTime();
+        lastRight_ = runStarted_.time();
+        elapsedMs_ = 0;
+        timedTenths_ = 0;
+        cellTimes_.clear();
+    }
     shownSeconds_ = 0;
     Timer2->setInterval(1);
     Text1->setFocus();
@@ -202,6 +208,7 @@ void DrillForm::text1_KeyPress(int keyAscii) {
         Image2->setAccessibleName(QStringLiteral("もういちど"));
         Image2->show();
     } else {
+        if (runStarted_.isValid()) timeAnswer();
         solved(curno);
         Image2->setPicture(forms.pictures.load(picturefiles::right));
         Image2->setAccessibleName(QStringLiteral("せいかい"));
@@ -236,6 +243,18 @@ void DrillForm::text1_KeyPress(int keyAscii) {
             Image2->hide();
         }
     }
+}
+
+void DrillForm::timeAnswer() {
+    const QTime now = forms.clock.timeOfDay();
+    constexpr qint64 day = 24 * 60 * 60 * 1000;
+    // The time of day runs on past midnight from 0.
+    elapsedMs_ += (lastRight_.msecsTo(now) + day) % day;
+    lastRight_ = now;
+    // Rounded from the start, so that the times add up to the drill's time however many.
+    const int tenths = int((elapsedMs_ + 50) / 100);
+    cellTimes_.push_back(tenths - timedTenths_);
+    timedTenths_ = tenths;
 }
 
 void DrillForm::fixSet(const Module1& set, const QString& tag) {
@@ -343,6 +362,7 @@ void DrillForm::endRun(Ending ending) {
         if (mark[k] == 2) run.missed.push_back(k);
     run.ending = ending;
     if (fixed_) run.tag = fixedTag_;
+    run.cellTimes = std::exchange(cellTimes_, {});
     // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
     emit ended(run);
 }

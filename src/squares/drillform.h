@@ -87,6 +87,9 @@ public:
         std::vector<int> missed;  // the problems k that had a wrong answer, in the order asked
         Ending ending = Ending::Passed;
         QString tag;  // fixSet's, or empty
+        // Tenths of a second from the start, or the previous right answer, to each right
+        // answer, in the order asked.
+        std::vector<int> cellTimes;
     };
 
     // The expected answer of problem k as the child must type it.
@@ -156,12 +159,18 @@ private:
 
     // Tells that the drill ended, once: only a drill on screen that has started.
     void endRun(Ending ending);
+    // The time problem curno took, as it is answered right.
+    void timeAnswer();
 
     std::span<const largedisplay::Control> largeList_;
     std::optional<sheetnumber::FixedRandom> numbered_;
     std::optional<Module1> fixed_;
     QString fixedTag_;
     QDateTime runStarted_;  // invalid while no drill is in progress
+    QTime lastRight_;       // the start or the last right answer, by the clock
+    qint64 elapsedMs_ = 0;  // from the start to the last right answer
+    int timedTenths_ = 0;   // the sum of cellTimes_
+    std::vector<int> cellTimes_;
     int shownSeconds_ = 0;  // what the clock shows, in seconds
 
     int endedSeconds_ = -1;  // the time of the drill just ended; -1 once another has started

@@ -58,21 +58,31 @@ Result whyNoConnection(const SchoolConfig& c) {
     }
 }
 
-// The columns runOf() reads, the sheet among them.
+#define HYAKUMASU_RUN_HEAD                                                                     \
+    "runs.id, runs.child_id, to_char(runs.started, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), "          \
+    "runs.unit, runs.problems, runs.large, runs.seconds, runs.wrong_count, runs.wrong::text, " \
+    "runs.ending, runs.source, coalesce(runs.repeat_of, ''), "
+// What stands for the sheet in the views that do not show it: none is read, unless the row's
+// sheet is one the program cannot read (a byte it never writes stands for it, so the row is
+// left out). Every check holding, no row's sheet is looked at.
+#define HYAKUMASU_NO_SHEET                                                  \
+    "CASE WHEN (SELECT hyakumasu_runs_checked()) OR runs.sheet IS NULL OR " \
+    "hyakumasu_sheet_ok(runs.sheet) THEN NULL ELSE '\\x00'::bytea END"
+
+// The columns runOf() reads, the sheet and the problem times among them.
 const char* kRunColumns =
-    "runs.id, runs.child_id, to_char(runs.started, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), "
-    "runs.unit, runs.problems, runs.large, runs.seconds, runs.wrong_count, runs.wrong::text, "
-    "runs.ending, runs.source, coalesce(runs.repeat_of, ''), runs.sheet, "
-    "runs.seq, coalesce(runs.sheet_no, '')";
-// The same for the views that do not show the sheet: none is read, unless the row's sheet is
-// one the program cannot read (a byte it never writes stands for it, so the row is left out).
-// Every check holding, no row's sheet is looked at.
+    HYAKUMASU_RUN_HEAD "runs.sheet, runs.seq, coalesce(runs.sheet_no, ''), runs.cell_times";
+// The same for the views that show neither the sheet nor the times.
 const char* kRunColumnsNoSheet =
-    "runs.id, runs.child_id, to_char(runs.started, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), "
-    "runs.unit, runs.problems, runs.large, runs.seconds, runs.wrong_count, runs.wrong::text, "
-    "runs.ending, runs.source, coalesce(runs.repeat_of, ''), CASE WHEN (SELECT "
-    "hyakumasu_runs_checked()) OR runs.sheet IS NULL OR hyakumasu_sheet_ok(runs.sheet) THEN "
-    "NULL ELSE '\\x00'::bytea END, runs.seq, coalesce(runs.sheet_no, '')";
+    HYAKUMASU_RUN_HEAD HYAKUMASU_NO_SHEET ", runs.seq, coalesce(runs.sheet_no, ''), NULL::bytea";
+// The same for the class board: the times of the runs that have them, and their sheets, which
+// say which row or line each time belongs to; the others' sheets are not read.
+const char* kRunColumnsTimed =
+    HYAKUMASU_RUN_HEAD "CASE WHEN runs.cell_times IS NULL THEN " HYAKUMASU_NO_SHEET
+                       " ELSE runs.sheet END, "
+                       "runs.seq, coalesce(runs.sheet_no, ''), runs.cell_times";
+#undef HYAKUMASU_RUN_HEAD
+#undef HYAKUMASU_NO_SHEET
 
 // The rows runOf() reads, as SQL: what the server checks, for rows stored around its checks.
 // Every check holding, it asks nothing of the row.
@@ -123,6 +133,11 @@ std::optional<Run> runOf(const PgStatement& q) {
     r.sheet = *sheet;
     r.seq = q.value(13).toLongLong();
     r.sheetNo = q.value(14).toString();
+    if (!q.value(15).isNull()) {
+        std::optional<std::vector<int>> times = decodeCellTimes(q.value(15).toByteArray());
+        if (!times) return std::nullopt;
+        r.cellTimes = std::move(*times);
+    }
     if (!withinRanges(r)) return std::nullopt;
     return r;
 }
@@ -142,7 +157,7 @@ QString refusedPart(const QString& words) {
         {"children_name", "name"}, {"children_grade", "grade"}, {"runs_child_id", "child"},
         {"runs_unit", "unit"},     {"runs_problems", "count"},  {"runs_wrong_count", "count"},
         {"runs_seconds", "time"},  {"runs_started", "time"},    {"runs_wrong", "wrong"},
-        {"runs_sheet", "sheet"},
+        {"runs_sheet", "sheet"},   {"runs_cell_times", "time"},
     };
     // The first line: what follows may quote the row itself.
     const QString first = words.section(QLatin1Char('\n'), 0, 0);
@@ -401,11 +416,12 @@ Result PgStore::keep(const Run& r) {
     if (Result opened = ensureOpen(); !opened) return opened;
     PgStatement q = query();
     prepare(
-        q, QStringLiteral(
-               "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
-               "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, ?, ?, "
-               "?::timestamp, ?, ?, ?, ?, ?, ?::jsonb, ?, ?, ?, ?, ?) ON CONFLICT "
-               "(class_id, id, started) DO NOTHING"));
+        q,
+        QStringLiteral(
+            "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
+            "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no, cell_times) "
+            "VALUES (?, ?, ?, ?::timestamp, ?, ?, ?, ?, ?, ?::jsonb, ?, ?, ?, ?, ?, ?) ON CONFLICT "
+            "(class_id, id, started) DO NOTHING"));
     q.addBindValue(r.id);
     q.addBindValue(classId_);
     q.addBindValue(r.child == 0 ? QVariant(QMetaType::fromType<qint64>()) : QVariant(r.child));
@@ -425,6 +441,8 @@ Result PgStore::keep(const Run& r) {
                                   : QVariant(QMetaType::fromType<QByteArray>()));
     q.addBindValue(r.sheetNo.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                        : QVariant(r.sheetNo));
+    q.addBindValue(r.cellTimes.empty() ? QVariant(QMetaType::fromType<QByteArray>())
+                                       : QVariant(encodeCellTimes(r.cellTimes)));
     return execute(q);
 }
 
@@ -556,6 +574,14 @@ Answer<std::optional<Run>> PgStore::runById(const QString& id) {
 }
 
 Answer<QList<NamedRun>> PgStore::between(QDate from, QDate to) {
+    return period(from, to, kRunColumnsNoSheet);
+}
+
+Answer<QList<NamedRun>> PgStore::timedBetween(QDate from, QDate to) {
+    return period(from, to, kRunColumnsTimed);
+}
+
+Answer<QList<NamedRun>> PgStore::period(QDate from, QDate to, const char* columns) {
     Answer<QList<NamedRun>> out{{}, ensureOpen()};
     if (!out.result) return out;
     PgStatement q = query();
@@ -563,7 +589,7 @@ Answer<QList<NamedRun>> PgStore::between(QDate from, QDate to) {
                    "SELECT %1, coalesce(c.name, '') FROM runs LEFT JOIN children c ON c.id = "
                    "runs.child_id WHERE runs.class_id = ? AND runs.started >= ?::timestamp AND "
                    "runs.started < ?::timestamp ORDER BY runs.started, runs.seq")
-                   .arg(QLatin1String(kRunColumnsNoSheet)));
+                   .arg(QLatin1String(columns)));
     q.addBindValue(classId_);
     q.addBindValue(dayStart(from));
     q.addBindValue(dayStart(to.addDays(1)));
@@ -575,7 +601,7 @@ Answer<QList<NamedRun>> PgStore::between(QDate from, QDate to) {
     while (q.next()) {
         std::optional<Run> r = read(q);
         if (!r) continue;
-        NamedRun n{std::move(*r), q.value(15).toString()};
+        NamedRun n{std::move(*r), q.value(16).toString()};
         if (n.run.child == 0 || n.name.isEmpty()) n.name = kGuest;
         out.value.push_back(std::move(n));
     }

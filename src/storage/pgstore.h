@@ -21,7 +21,7 @@
 namespace records {
 
 // What the program knows how to read and write on the server.
-inline constexpr int kSchoolSchemaVersion = 4;
+inline constexpr int kSchoolSchemaVersion = 5;
 
 class PgStore : public Store, public TeacherQueries {
 public:
@@ -79,6 +79,7 @@ public:
     Answer<QList<Child>> names() override;
     Answer<QList<NamedRun>> day(QDate date) override;
     Answer<QList<NamedRun>> between(QDate from, QDate to) override;
+    Answer<QList<NamedRun>> timedBetween(QDate from, QDate to) override;
     Answer<QList<Run>> childRuns(qint64 child) override;
     Answer<QList<Run>> childRuns(qint64 child, QDate from, QDate to) override;
     Answer<QList<FactCount>> mostMissed(QDate from, QDate to, int limit) override;
@@ -90,6 +91,8 @@ private:
     // Open, or why not.
     Result ensureOpen();
     Result check(const QSqlDatabase& db);
+    // The class's runs of from..to as the columns give them.
+    Answer<QList<NamedRun>> period(QDate from, QDate to, const char* columns);
     // What the statement's failure means; a lost connection is closed.
     Result failed(const PgStatement& q);
     // The same for the class's plan, whose table a server before its upgrade lacks.

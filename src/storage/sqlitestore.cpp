@@ -130,9 +130,14 @@ const char* const step3[] = {
     " PRIMARY KEY (child, problems))",
 };
 
+// Version 4: each problem's time of a drill on screen (none for runs kept before).
+const char* const step4[] = {
+    "ALTER TABLE run ADD COLUMN cell_times BLOB",
+};
+
 const QString runColumns = QStringLiteral(
     "seq, id, child, started, unit, problems, large, seconds, wrong_count, wrong, ending, "
-    "source, repeat_of, sheet, sheet_no");
+    "source, repeat_of, sheet, sheet_no, cell_times");
 
 // nullopt for a row whose start, ending or source cannot be read.
 std::optional<Run> readRun(const QSqlQuery& q) {
@@ -157,6 +162,9 @@ std::optional<Run> readRun(const QSqlQuery& q) {
     r.repeatOf = q.value(12).toString();
     r.sheet = decodeSheet(q.value(13).toByteArray()).value_or(Sheet{});
     r.sheetNo = q.value(14).toString();
+    r.cellTimes = decodeCellTimes(q.value(15).toByteArray()).value_or(std::vector<int>{});
+    // Damaged times leave the run without them, as a damaged sheet leaves it without one.
+    if (!cellTimesWithin(r)) r.cellTimes.clear();
     return r;
 }
 
@@ -358,6 +366,11 @@ Result SqliteStore::migrate() {
                 if (!q.exec(QString::fromLatin1(sql))) return false;
             return true;
         },
+        [](QSqlQuery& q) {
+            for (const char* sql : step4)
+                if (!q.exec(QString::fromLatin1(sql))) return false;
+            return true;
+        },
     };
     static_assert(std::size(steps) == schemaVersion);
     return write([](QSqlDatabase& db) -> std::optional<Failure> {
@@ -529,9 +542,9 @@ Result SqliteStore::merge(int tries) {
             QSqlQuery q(db);
             q.prepare(QStringLiteral(
                 "INSERT INTO run (id, child, started, unit, problems, large, seconds, "
-                "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no) VALUES (?, "
-                "COALESCE((SELECT id FROM child WHERE id = ?), 0), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?) "
+                "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no, cell_times) "
+                "VALUES (?, COALESCE((SELECT id FROM child WHERE id = ?), 0), ?, ?, ?, ?, ?, ?, "
+                "?, ?, ?, ?, ?, ?, ?) "
                 "ON CONFLICT (id) DO NOTHING"));
             for (const Run& r : all) {
                 q.addBindValue(r.id);
@@ -548,6 +561,8 @@ Result SqliteStore::merge(int tries) {
                 q.addBindValue(r.repeatOf.isEmpty() ? QVariant() : QVariant(r.repeatOf));
                 q.addBindValue(encodeSheet(r.sheet));
                 q.addBindValue(r.sheetNo.isEmpty() ? QVariant() : QVariant(r.sheetNo));
+                q.addBindValue(r.cellTimes.empty() ? QVariant(QMetaType::fromType<QByteArray>())
+                                                   : QVariant(encodeCellTimes(r.cellTimes)));
                 if (!q.exec()) return Failure{q.lastError()};
             }
             return std::nullopt;

@@ -47,6 +47,10 @@ public:
     virtual Answer<QList<Child>> names() = 0;
     virtual Answer<QList<NamedRun>> day(QDate date) = 0;
     virtual Answer<QList<NamedRun>> between(QDate from, QDate to) = 0;  // both days included
+    // The same with the problem times of the runs that have them, and those runs' sheets: what
+    // the class board shows of the rows that take the longest. The other runs come as between
+    // gives them.
+    virtual Answer<QList<NamedRun>> timedBetween(QDate from, QDate to) = 0;
     // Every unit, by the time they started: runs from many machines arrive in any order.
     virtual Answer<QList<Run>> childRuns(qint64 child) = 0;
     // The same over a period (both days included), which costs what the period holds.

@@ -8,9 +8,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 using namespace records;
+
+Q_DECLARE_METATYPE(QList<records::Run>)
 
 namespace {
 
@@ -34,6 +37,34 @@ Run run(qint64 child, QDate day, int seconds, std::vector<Fact> wrong = {},
     r.ending = r.wrong.empty() ? Ending::Passed : Ending::Mistakes;
     r.source = source;
     return r;
+}
+
+// A finished run on screen of `track` that asks cell k - 1 as problem k, headers 1..10, the
+// hundred problems' problem k being (2 + k % 5) + 3; each problem asked takes tenthsOf(k).
+Run timedRun(qint64 child, QDate day, const std::function<int(int)>& tenthsOf,
+             Track track = kTrack) {
+    Run r = run(child, day, 0, {}, Source::Screen, track);
+    r.sheet.unit = track.unit;
+    for (int i = 0; i < 10; ++i) {
+        r.sheet.colhead[std::size_t(i)] = std::int16_t(i + 1);
+        r.sheet.rowhead[std::size_t(i)] = std::int16_t(i + 1);
+    }
+    for (int k = 1; k <= 100; ++k) {
+        r.sheet.cells[std::size_t(k - 1)] = std::int8_t(k - 1);
+        r.sheet.problems[std::size_t(k - 1)] = {2 + k % 5, 3, 1};
+    }
+    long sum = 0;
+    for (const int k : askedProblems(r.sheet, r.problems)) {
+        r.cellTimes.push_back(tenthsOf(k));
+        sum += r.cellTimes.back();
+    }
+    r.seconds = int((sum + 9) / 10);
+    return r;
+}
+
+// Each problem of row header h takes h seconds.
+int byRow(int k) {
+    return 10 * ((k - 1) / 10 + 1);
 }
 
 QList<Child> kids(int n) {
@@ -260,6 +291,74 @@ private slots:
         ClassBoard problems = board(kids(2), runs);
         problems.track = {15, 100};
         QVERIFY(!classMisses(problems, runs));
+    }
+
+    // The rows that take the class longest, from the problems' times of its drills on screen.
+    void slowRows_data() {
+        QTest::addColumn<QList<Run>>("runs");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("problems");
+        QTest::addColumn<QStringList>("rows");
+        const QStringList byHeader{QStringLiteral("10 の ぎょう　1もん 10.0びょう"),
+                                   QStringLiteral("9 の ぎょう　1もん 9.0びょう"),
+                                   QStringLiteral("8 の ぎょう　1もん 8.0びょう"),
+                                   QStringLiteral("7 の ぎょう　1もん 7.0びょう"),
+                                   QStringLiteral("6 の ぎょう　1もん 6.0びょう")};
+        QTest::newRow("the slowest row first, five at most")
+            << QList<Run>{timedRun(1, kToday, byRow)} << 12 << 100 << byHeader;
+        // By the mean over children the row of 2 would come first, at 21.3 seconds.
+        QTest::newRow("one child stalling does not make a row the class's")
+            << QList<Run>{timedRun(1, kToday, byRow), timedRun(2, kToday, byRow),
+                          timedRun(3, kToday,
+                                   [](int k) { return k > 10 && k <= 20 ? 600 : byRow(k); })}
+            << 12 << 100 << byHeader;
+        // Counted by run, the child's three runs would make the row of 10 the class's at 30 s.
+        const auto slowTen = [](int k) { return k > 90 ? 300 : byRow(k); };
+        QTest::newRow("a child counts once, by the mean of its runs")
+            << QList<Run>{timedRun(1, kToday, slowTen), timedRun(1, kToday.addDays(-1), slowTen),
+                          timedRun(1, kToday.addDays(-2), slowTen), timedRun(2, kToday, byRow),
+                          timedRun(3, kToday, byRow)}
+            << 12 << 100 << byHeader;
+        QTest::newRow("the first problem holds the start and is left out")
+            << QList<Run>{timedRun(1, kToday, [](int k) { return k == 1 ? 3000 : byRow(k); })} << 12
+            << 100 << byHeader;
+        const auto slowFirst = [](int k) { return k <= 10 ? 600 : 10; };
+        Run paper = timedRun(1, kToday, slowFirst);
+        paper.source = Source::Paper;
+        Run givenUp = timedRun(1, kToday, slowFirst);
+        givenUp.ending = Ending::Abandoned;
+        Run untimed = run(1, kToday, 60);
+        QTest::newRow("none without a finished run on screen with times in the period")
+            << QList<Run>{paper,
+                          givenUp,
+                          untimed,
+                          timedRun(0, kToday, slowFirst),
+                          timedRun(1, kToday.addDays(-30), slowFirst),
+                          timedRun(1, kToday, slowFirst, Track{12, 50})}
+            << 12 << 100 << QStringList{};
+        // The hundred problems by their lines: 4 + 3 (k % 5 == 2) the slowest for both.
+        const auto fourPlusThree = [](int k) { return k % 5 == 2 ? 50 : 10; };
+        QTest::newRow("hundred problems: the lines")
+            << QList<Run>{timedRun(1, kToday, fourPlusThree, Track{17, 30}),
+                          timedRun(2, kToday, fourPlusThree, Track{17, 30})}
+            << 17 << 30
+            << QStringList{QStringLiteral("4＋3＝　1もん 5.0びょう"),
+                           QStringLiteral("2＋3＝　1もん 1.0びょう"),
+                           QStringLiteral("3＋3＝　1もん 1.0びょう"),
+                           QStringLiteral("5＋3＝　1もん 1.0びょう"),
+                           QStringLiteral("6＋3＝　1もん 1.0びょう")};
+    }
+    void slowRows() {
+        QFETCH(QList<Run>, runs);
+        QFETCH(int, unit);
+        QFETCH(int, problems);
+        for (const Run& r : runs)
+            QVERIFY2(r.source == Source::Paper || withinRanges(r), qPrintable(r.id));
+        const ClassBoard b = makeBoard(kids(3), runs, kToday.addDays(-13), kToday, kToday,
+                                       Track{unit, problems}, Targets{});
+        QStringList texts;
+        for (const SlowRow& row : records::slowRows(b, runs)) texts << row.text();
+        QTEST(texts, "rows");
     }
 
     // 40 children over 60 school days, two runs a day: every cell the faster of the two.

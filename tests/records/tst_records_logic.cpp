@@ -176,6 +176,15 @@ void RecordsLogic::damagedStoredFormsAreRefused() {
     QVERIFY(decodeFacts(encodeFacts({}))->empty());
     QVERIFY(!decodeFacts(encodeFacts(facts).chopped(1)));
     QVERIFY(!decodeFacts(QByteArray("\x02", 1)));
+    // The problem times' form: none is no bytes, a whole 16-bit number each, at most 100.
+    const std::vector<int> times = {0, 1, 255, 256, 36000, 65535};
+    QVERIFY(decodeCellTimes(encodeCellTimes(times)) == times);
+    QVERIFY(encodeCellTimes({}).isEmpty());
+    QVERIFY(decodeCellTimes({})->empty());
+    QVERIFY(!decodeCellTimes(encodeCellTimes(times).chopped(1)));
+    QVERIFY(!decodeCellTimes(QByteArray("\x02\x01\x00", 3)));
+    QVERIFY(!decodeCellTimes(QByteArray("\x01", 1) + QByteArray(202, '\0')));
+    QVERIFY(decodeCellTimes(QByteArray("\x01", 1) + QByteArray(200, '\0'))->size() == 100);
 }
 
 void RecordsLogic::everyStoredFormRoundTrips_data() {
@@ -197,6 +206,9 @@ void RecordsLogic::everyStoredFormRoundTrips_data() {
     QTest::newRow("hundred problems, another zone") << problems;
     QTest::newRow("a repeat, west of UTC") << repeat;
     QTest::newRow("paper, UTC") << paper;
+    Run timed = makeRun(3, 1, 100, Ending::Passed, 95, QDateTime(d, QTime(8, 0)));
+    for (int i = 0; i < 100; ++i) timed.cellTimes.push_back(i % 3 == 0 ? 0 : 14);
+    QTest::newRow("hundred squares, each problem timed") << timed;
 }
 
 // Each form as its store writes it and reads it back: the file's bytes, the server's JSON
@@ -230,6 +242,8 @@ void RecordsLogic::everyStoredFormRoundTrips() {
     QCOMPARE(back->source, run.source);
     QCOMPARE(back->repeatOf, run.repeatOf);
     QVERIFY(back->sheet == run.sheet);
+    QVERIFY(back->cellTimes == run.cellTimes);
+    QVERIFY(decodeCellTimes(encodeCellTimes(run.cellTimes)) == run.cellTimes);
 }
 
 void RecordsLogic::everyWrittenDateTimeReads_data() {
@@ -463,6 +477,20 @@ void RecordsLogic::anOutboxRunOfAnEarlierVersionReads() {
     QVERIFY(d);
     QVERIFY(d->wrong.empty());
     QCOMPARE(d->wrongCount, 2);
+    // Kept before drills timed their problems: none. Times that do not fit the run, or are no
+    // times at all, leave the run without them.
+    QVERIFY(r->cellTimes.empty());
+    const auto withTimes = [&](const QByteArray& bytes) {
+        QString t = text;
+        t.replace(QStringLiteral(R"("v":1,)"),
+                  QStringLiteral(R"("v":1,"cellTimes":"%1",)").arg(QString::fromLatin1(bytes)));
+        return runFromJson(t.toUtf8());
+    };
+    const std::vector<int> each(100, 9);
+    QVERIFY(withTimes(encodeCellTimes(each).toBase64())->cellTimes == each);
+    QVERIFY(withTimes(encodeCellTimes(std::vector<int>(99, 9)).toBase64())->cellTimes.empty());
+    QVERIFY(withTimes(encodeCellTimes(std::vector<int>(100, 99)).toBase64())->cellTimes.empty());
+    QVERIFY(withTimes("not base64!")->cellTimes.empty());
 }
 
 // A run read back with one value this program never writes is not computed with.
@@ -499,6 +527,49 @@ void RecordsLogic::valuesOutOfRange_data() {
     }) << false;
     QTest::newRow("a sheet that is not valid")
         << with([](Run& r) { r.sheet.problems[7].op = 9; }) << false;
+    // Problem times: one for each problem asked, within the run's seconds and the slack.
+    const auto timed = [&](std::vector<int> times, auto change) {
+        Run r = good;
+        r.cellTimes = std::move(times);
+        change(r);
+        return r;
+    };
+    const auto same = [](Run&) {};
+    const std::vector<int> fifty(50, 10);
+    QTest::newRow("a time for each problem") << timed(fifty, same) << true;
+    QTest::newRow("a problem not timed") << timed(std::vector<int>(49, 10), same) << false;
+    QTest::newRow("a problem timed twice") << timed(std::vector<int>(51, 10), same) << false;
+    QTest::newRow("given up part-way, the answered timed")
+        << timed(std::vector<int>(20, 10), [](Run& r) { r.ending = Ending::Abandoned; }) << true;
+    QTest::newRow("given up, more times than asked")
+        << timed(std::vector<int>(51, 1), [](Run& r) { r.ending = Ending::Abandoned; }) << false;
+    QTest::newRow("the sum at the clock and the slack")
+        << timed(std::vector<int>(50, 10),
+                 [](Run& r) {
+                     r.seconds = 48;
+                     r.cellTimes[0] = 10 * (48 + cellTimesSlackSeconds) - 49 * 10;
+                 })
+        << true;
+    QTest::newRow("the sum a tenth past the slack") << timed(std::vector<int>(50, 10), [](Run& r) {
+        r.seconds = 48;
+        r.cellTimes[0] = 10 * (48 + cellTimesSlackSeconds) - 49 * 10 + 1;
+    }) << false;
+    QTest::newRow("one time past the run's") << timed(fifty, [](Run& r) {
+        r.cellTimes[3] = 10 * (r.seconds + cellTimesSlackSeconds) + 1;
+    }) << false;
+    QTest::newRow("a time below 0") << timed(fifty, [](Run& r) { r.cellTimes[9] = -1; }) << false;
+    QTest::newRow("times on a paper run")
+        << timed(fifty, [](Run& r) { r.source = Source::Paper; }) << false;
+    QTest::newRow("times without the sheet asked")
+        << timed(fifty, [](Run& r) { r.sheet = {}; }) << false;
+    // A unit that leaves problems out asks fewer than its count.
+    Run sums = makeRun(1, 4, 100, Ending::Passed, 95, day1);
+    const std::size_t asked = askedProblems(sums.sheet, 100).size();
+    QCOMPARE(asked, std::size_t(squares::rule(4).kept));
+    sums.cellTimes.assign(asked, 10);
+    QTest::newRow("sums up to 10, each asked timed") << sums << true;
+    sums.cellTimes.assign(100, 5);
+    QTest::newRow("sums up to 10, the left out timed too") << sums << false;
 }
 
 void RecordsLogic::valuesOutOfRange() {

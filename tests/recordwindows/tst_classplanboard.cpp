@@ -394,6 +394,8 @@ private slots:
         QVERIFY(settled(*window));
         QVERIFY(window->message().contains(QStringLiteral("ふるい かたち")));
         d->reject();
+        // The step from version 4, which also brings the problems' times.
+        QVERIFY(pg.admin(QStringLiteral("UPDATE schema_version SET version = 4")));
         QVERIFY2(pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-5.sql")),
                  qPrintable(pg.output()));
         d = openDialog();

@@ -95,6 +95,8 @@ private slots:
     void everyEndingLeavesItsRow_data();
     void everyEndingLeavesItsRow();
     void aDrillAcrossMidnightKeepsItsStartDayAndClockTime();
+    void eachProblemsTimeIsKept_data();
+    void eachProblemsTimeIsKept();
     void printRunsAreNotKept();
     void theStoreOpensOnlyAfterTheFirstWindowIsPainted();
 
@@ -224,6 +226,58 @@ void Keeping::aDrillAcrossMidnightKeepsItsStartDayAndClockTime() {
     QCOMPARE(runs[0].started, QDateTime(QDate(2026, 12, 31), QTime(23, 59, 30)));
     QCOMPARE(runs[0].seconds, 70);
     QCOMPARE(runs[0].child, records::guestId);
+}
+
+void Keeping::eachProblemsTimeIsKept_data() {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("probcount");
+    QTest::addColumn<int>("gap");  // ms between right answers; 0: 0.8 to 1.8 s in turn
+    QTest::newRow("hundred squares, across midnight") << 12 << 30 << 0;
+    QTest::newRow("a unit that leaves problems out") << 4 << 100 << 0;
+    QTest::newRow("hundred problems") << 17 << 20 << 0;
+    // Each gap rounded alone would come to 110 s against the clock's 105.
+    QTest::newRow("1.05 s apart, no rounding piled up") << 1 << 100 << 1050;
+}
+
+// From the start, then from each right answer, to the next right answer, a wrong one between
+// counting in its problem's time; one for each problem asked, kept with the run.
+void Keeping::eachProblemsTimeIsKept() {
+    QFETCH(int, unit);
+    QFETCH(int, probcount);
+    QFETCH(int, gap);
+    Kept k;
+    auto* f =
+        openDrill<DrillForm>(k.p, unit >= 15 ? FormId::Form10 : FormId::Form8, unit, probcount);
+    k.p.clock.today = QDate(2026, 5, 1);
+    k.p.clock.now = QTime(23, 59, 50);
+    f->Command1_Click();
+    std::vector<int> expected;
+    QTime t = k.p.clock.now;
+    int elapsed = 0, shown = 0;  // ms, and tenths told so far
+    for (int i = 0; f->curno <= 100; ++i) {
+        const int ms = gap ? gap : 800 + 250 * (i % 5);
+        t = t.addMSecs(ms);
+        tickAt(k.p, f, t);
+        if (i == 3) answer(f, QStringLiteral("x"));
+        answer(f, rightAnswer(f));
+        elapsed += ms;
+        expected.push_back((elapsed + 50) / 100 - shown);
+        shown += expected.back();
+    }
+    QCOMPARE(int(expected.size()), unit >= 15 ? probcount : squares::barmax(unit, probcount));
+    const QList<records::Run> runs = k.stored();
+    QCOMPARE(runs.size(), 1);
+    QVERIFY(runs[0].cellTimes == expected);
+    QVERIFY(records::withinRanges(runs[0]));
+    // A drill given up part-way keeps the times of the problems answered.
+    f->Command1_Click();
+    t = t.addSecs(5);
+    tickAt(k.p, f, t);
+    answer(f, rightAnswer(f));
+    f->close();
+    const QList<records::Run> again = k.stored();
+    QCOMPARE(again.size(), 2);
+    QVERIFY((again[1].cellTimes == std::vector<int>{50}));
 }
 
 void Keeping::printRunsAreNotKept() {

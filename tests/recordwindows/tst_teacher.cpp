@@ -65,7 +65,17 @@ Run makeRun(qint64 child, QTime at, int seconds, std::vector<Fact> wrong) {
     r.wrongCount = int(wrong.size());
     r.wrong = std::move(wrong);
     r.ending = r.wrong.empty() ? Ending::Passed : Ending::Mistakes;
+    // Headers 1..10, cell k - 1 asked as problem k; a problem of row h takes longer the
+    // larger h, the row of 10 the longest, all of them within the run's seconds.
     r.sheet.unit = 12;
+    for (int i = 0; i < 10; ++i) {
+        r.sheet.colhead[std::size_t(i)] = std::int16_t(i + 1);
+        r.sheet.rowhead[std::size_t(i)] = std::int16_t(i + 1);
+    }
+    for (int k = 1; k <= 100; ++k) {
+        r.sheet.cells[std::size_t(k - 1)] = std::int8_t(k - 1);
+        r.cellTimes.push_back(seconds * 10 * ((k - 1) / 10 + 1) / 550);
+    }
     return r;
 }
 
@@ -170,6 +180,7 @@ private slots:
         Run paper = makeRun(taro, QTime(13, 40), 121, {});
         paper.source = Source::Paper;
         paper.sheetNo = QStringLiteral("6H5S8Z");
+        paper.cellTimes.clear();  // a sheet done on paper times no problem
         QVERIFY(machine.keep(paper));
         QVERIFY(machine.keep(makeRun(0, QTime(14, 0), 200, {{7, 8, 3}})));
         Run other = makeRun(taro, QTime(9, 0), 140, {{2, 3, 3}});
@@ -720,6 +731,12 @@ private slots:
         QVERIFY(window->findChild<QTableWidget*>(QStringLiteral("こどもの きろく"))->rowCount() >
                 0);
         window->findChild<QTabWidget*>()->setCurrentIndex(0);
+        // The rows that took the class longest, from the problems' times.
+        auto* slow = window->findChild<QLabel*>(QStringLiteral("じかんが かかった ぎょう"));
+        QVERIFY(slow && slow->isVisible());
+        QVERIFY2(slow->text().startsWith(QStringLiteral("10 の ぎょう　1もん 2.")),
+                 qPrintable(slow->text()));
+        QCOMPARE(slow->text().count(QLatin1Char('\n')), 4);
         QVERIFY(wholeAndKept(window.get(), "teacher-board"));
     }
 
@@ -855,6 +872,9 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("たろう")) &&
                 text.contains(QStringLiteral("はなこ")) &&
                 text.contains(QStringLiteral("まんなか")));
+        QVERIFY2(text.contains(QStringLiteral("じかんが かかった ぎょう")) &&
+                     text.contains(QStringLiteral("10 の ぎょう")),
+                 qPrintable(text));
         const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
         if (!dir.isEmpty()) {
             pdf::page(whole, 60).save(QString::fromLocal8Bit(dir) + "/board-class-page.png");

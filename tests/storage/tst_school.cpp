@@ -186,6 +186,7 @@ private slots:
         QVERIFY_OK(machine.open());
         Run r = makeRun(hanako, 95, QDateTime(QDate(2026, 11, 30), QTime(23, 59, 58)));
         r.large = true;
+        for (int k = 0; k < 100; ++k) r.cellTimes.push_back(k % 10 == 0 ? 40 : 5);
         r.source = Source::Repeat;
         r.repeatOf = QStringLiteral("earlier");
         QVERIFY(machine.keep(r));
@@ -210,6 +211,26 @@ private slots:
         QVERIFY(b.sheet == r.sheet);
         QCOMPARE(b.repeatOf, r.repeatOf);
         QCOMPARE(int(b.source), int(Source::Repeat));
+        QVERIFY(b.cellTimes == r.cellTimes);
+        // The teacher's period without the times, and with them (and their sheets) for the
+        // board; a run without times has no sheet read for it either way.
+        PgStore teacher(school("teacher_a"), "trip-teacher");
+        const QDate day = r.started.date();
+        const Answer<QList<NamedRun>> light = teacher.between(day, day);
+        const Answer<QList<NamedRun>> timed = teacher.timedBetween(day, day);
+        QVERIFY_OK(light.result);
+        QVERIFY_OK(timed.result);
+        const auto find = [&r](const QList<NamedRun>& runs) {
+            for (const NamedRun& n : runs)
+                if (n.run.id == r.id) return n.run;
+            return Run{};
+        };
+        QVERIFY(find(light.value).cellTimes.empty());
+        QCOMPARE(find(light.value).sheet.unit, 0);
+        QVERIFY(find(timed.value).cellTimes == r.cellTimes);
+        QVERIFY(find(timed.value).sheet == r.sheet);
+        QCOMPARE(find(timed.value).seconds, 95);
+        QVERIFY(teacher.runById(r.id).value->cellTimes == r.cellTimes);
         const QList<Run> guest = machine.runs(0, 17, 50);
         QCOMPARE(guest.size(), 1);
         QVERIFY(guest.front().sheet == p.sheet);
@@ -397,7 +418,10 @@ private slots:
             {3,
              "SELECT count(*) FROM information_schema.columns WHERE table_name = 'runs' AND "
              "column_name = 'machine'"},
-            {4, "SELECT count(*) FROM pg_partitioned_table WHERE partrelid = 'runs'::regclass"}};
+            {4, "SELECT count(*) FROM pg_partitioned_table WHERE partrelid = 'runs'::regclass"},
+            {5,
+             "SELECT count(*) FROM pg_constraint WHERE conrelid = 'runs'::regclass AND conname = "
+             "'runs_cell_times_check' AND convalidated"}};
         for (const auto& [version, made] : steps) {
             const QString upgrade =
                 QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-%1.sql").arg(version);
@@ -408,12 +432,13 @@ private slots:
         QCOMPARE(pg.value(QStringLiteral("SELECT max(version) FROM schema_version"), db),
                  QString::number(kSchoolSchemaVersion));
         QCOMPARE(pg.value(QStringLiteral("SELECT count(*) FROM schema_version"), db),
-                 QStringLiteral("4"));
+                 QStringLiteral("5"));
     }
 
     // A restarted program sends what the last one left waiting.
     void waitingRunsSentAtStart() {
-        const Run left = makeRun(hanako, 140);
+        Run left = makeRun(hanako, 140);
+        left.cellTimes.assign(100, 12);
         {
             Outbox box(outbox("restart"), "restart-before");
             QVERIFY(box.open());
@@ -424,6 +449,11 @@ private slots:
         QVERIFY(machine.sync().syncNow(20s));
         QCOMPARE(machine.sync().status().waiting, 0);
         QCOMPARE(serverCount(QStringLiteral("id = '%1'").arg(left.id)), 1);
+        // The problems' times went through the outbox's text to the server.
+        QCOMPARE(pg.value(QStringLiteral("SELECT encode(cell_times, 'hex') FROM runs WHERE id = "
+                                         "'%1'")
+                              .arg(left.id)),
+                 QString::fromLatin1(encodeCellTimes(left.cellTimes).toHex()));
     }
 
     // A run the server refuses for what it holds (here a name the teacher has removed) stays
@@ -544,6 +574,10 @@ private slots:
         QTest::newRow("older schema")
             << "machine_a" << kClassA << "UPDATE schema_version SET version = 1" << mendVersion
             << Result::fail(Fault::SchemaOld, "1");
+        // A server not yet given the problems' times would refuse every run that has them.
+        QTest::newRow("version 4, before the problems' times")
+            << "machine_a" << kClassA << "UPDATE schema_version SET version = 4" << mendVersion
+            << Result::fail(Fault::SchemaOld, "4");
         QTest::newRow("newer schema")
             << "machine_a" << kClassA << "UPDATE schema_version SET version = " + newer
             << mendVersion << Result::fail(Fault::SchemaNew, newer);
@@ -870,6 +904,45 @@ private slots:
         QVERIFY(!teacher.takeNotice().isEmpty());
     }
 
+    // Times stored around the server's check: where the times are read (the board's period,
+    // a run by its id) the row is left out and told; the views without them show the run.
+    void aRowsDamagedTimesAreLeftOutWhereTheyAreRead_data() {
+        QTest::addColumn<QString>("times");
+        QTest::newRow("cut short") << "'\\x0105'";
+        QTest::newRow("another form") << "'\\x020500'";
+        QTest::newRow("past the run's seconds") << "'\\x01ffff'";
+        QTest::newRow("one time for a run of 100") << "'\\x010500'";
+    }
+    void aRowsDamagedTimesAreLeftOutWhereTheyAreRead() {
+        QFETCH(QString, times);
+        const QDateTime day(QDate(2027, 1, 20), QTime(9, 0));
+        PgStore machine(school("machine_a"), "times-m");
+        Run good = makeRun(hanako, 60, day);
+        good.cellTimes.assign(100, 6);
+        QVERIFY_OK(machine.keep(good));
+        QVERIFY(pg.admin(QStringLiteral("ALTER TABLE runs DROP CONSTRAINT runs_cell_times_check")));
+        const auto mend = qScopeGuard([&] {
+            pg.admin(QStringLiteral("DELETE FROM runs WHERE id = '%1'").arg(good.id));
+            pg.admin(
+                QStringLiteral("ALTER TABLE runs ADD CONSTRAINT runs_cell_times_check CHECK "
+                               "(cell_times IS NULL OR (source <> 3 AND "
+                               "hyakumasu_cell_times_ok(cell_times, seconds, problems)))"));
+        });
+        QVERIFY2(pg.admin(QStringLiteral("UPDATE runs SET cell_times = %1 WHERE id = '%2'")
+                              .arg(times, good.id)),
+                 qPrintable(pg.output()));
+        PgStore teacher(school("teacher_a"), "times-t");
+        const Answer<QList<NamedRun>> light = teacher.between(day.date(), day.date());
+        QVERIFY_OK(light.result);
+        QCOMPARE(light.value.size(), 1);
+        QVERIFY(teacher.takeNotice().isEmpty());
+        const Answer<QList<NamedRun>> timed = teacher.timedBetween(day.date(), day.date());
+        QVERIFY_OK(timed.result);
+        QVERIFY(timed.value.isEmpty());
+        QVERIFY(!teacher.runById(good.id).value);
+        QCOMPARE(teacher.takeNotice(), QList<Result>{Result::fail(Fault::ServerUnreadable, "1")});
+    }
+
     // The same on the machine: a run in the outbox whose text cannot be read.
     void anOutboxRunThatCannotBeReadIsLeftOut() {
         const QString file = outbox(QStringLiteral("unreadable"));
@@ -1004,6 +1077,20 @@ private slots:
         QTest::newRow("a long repeat id") << "repeat_of"
                                           << "repeat('x', 65)"
                                           << "23514";
+        // Problem times of the 30 problems in 60 seconds, and 2 seconds of slack.
+        const QByteArray times = encodeCellTimes(std::vector<int>(30, 20));
+        QTest::newRow("problem times as the program writes them")
+            << "cell_times" << bytes(times) << "";
+        QTest::newRow("more times than problems")
+            << "cell_times" << bytes(encodeCellTimes(std::vector<int>(31, 1))) << "23514";
+        QTest::newRow("times past the run's seconds and the slack")
+            << "cell_times" << bytes(encodeCellTimes(std::vector<int>(30, 21))) << "23514";
+        QTest::newRow("times of another form")
+            << "cell_times" << bytes(changed(times, 0, 2)) << "23514";
+        QTest::newRow("times cut short") << "cell_times" << bytes(times.chopped(1)) << "23514";
+        QTest::newRow("no bytes for no times") << "cell_times"
+                                               << "''::bytea"
+                                               << "23514";
     }
     void theServerRefusesWhatTheProgramNeverSends() {
         QFETCH(QString, column);
@@ -1357,6 +1444,57 @@ private slots:
         QVERIFY(!pg.psql(db, insert.arg("scalar-2", "2026-03-05", "1", "'5'", "NULL")));
         QVERIFY(
             !pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-4.sql"), db));
+    }
+
+    // The step to version 5 on a database of version 4 holding runs: every run kept as it
+    // was, none with times, and from then on times kept and checked.
+    void theTimesUpgradeKeepsEveryRun() {
+        const QString db = QStringLiteral("five");
+        QVERIFY(pg.psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE five")));
+        QVERIFY(
+            pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/tests/storage/schema-3.sql"), db));
+        QVERIFY(pg.psql(db, QStringLiteral("INSERT INTO classes (name, machine_role, teacher_role) "
+                                           "VALUES ('1くみ', 'm_a', 't_a')")));
+        const Run squares = makeRun(0, 61);
+        const QString insert = QStringLiteral(
+            "INSERT INTO runs (id, class_id, started, unit, problems, large, seconds, wrong_count, "
+            "wrong, ending, source, sheet) VALUES ('%1', 1, '%2', 1, 30, false, 60, 0, '[]', 1, "
+            "%3, %4)");
+        QVERIFY(pg.psql(db, insert.arg("squares", "2026-05-01 10:00", "1",
+                                       "'" + QString::fromUtf8(sheetJson(squares.sheet)) + "'")));
+        QVERIFY(pg.psql(db, insert.arg("paper", "2026-05-02 10:00", "3", "NULL")));
+        QVERIFY2(pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-4.sql"), db),
+                 qPrintable(pg.output()));
+        // As a server of version 4 was before this step.
+        QVERIFY(pg.psql(db, QStringLiteral("ALTER TABLE runs DROP COLUMN cell_times; DROP FUNCTION "
+                                           "hyakumasu_cell_times_ok")));
+        const QString all = QStringLiteral(
+            "SELECT string_agg(id || ' ' || seq || ' ' || machine || ' ' || "
+            "coalesce(encode(sheet, 'hex'), '-'), ',' ORDER BY id) FROM runs");
+        const QString before = pg.value(all, db);
+        QVERIFY(!before.isEmpty());
+
+        const QString upgrade = QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-5.sql");
+        QVERIFY2(pg.psqlFile(upgrade, db), qPrintable(pg.output()));
+        QCOMPARE(pg.value("SELECT max(version) FROM schema_version", db), QStringLiteral("5"));
+        QCOMPARE(pg.value(all, db), before);
+        QCOMPARE(pg.value("SELECT count(*) FROM runs WHERE cell_times IS NOT NULL", db),
+                 QStringLiteral("0"));
+        QCOMPARE(pg.value("SELECT convalidated FROM pg_constraint WHERE conrelid = "
+                          "'runs'::regclass AND conname = 'runs_cell_times_check'",
+                          db),
+                 QStringLiteral("t"));
+        const QString timed = QStringLiteral(
+            "INSERT INTO runs (id, class_id, started, unit, problems, large, seconds, wrong_count, "
+            "wrong, ending, source, cell_times) VALUES ('%1', 1, '2026-05-03 10:00', 1, 30, false, "
+            "60, 0, '[]', 1, %2, '\\x%3')");
+        const QString good = QString::fromLatin1(encodeCellTimes(std::vector<int>(30, 20)).toHex());
+        QVERIFY2(pg.psql(db, timed.arg("timed", "1", good)), qPrintable(pg.output()));
+        QVERIFY(!pg.psql(db, timed.arg("on-paper", "3", good)));
+        QVERIFY(!pg.psql(
+            db, timed.arg("too-long", "1",
+                          QString::fromLatin1(encodeCellTimes(std::vector<int>(30, 30)).toHex()))));
+        QVERIFY(!pg.psqlFile(upgrade, db));  // a second time changes nothing
     }
 
     // A machine holds no connection of the server's between its sending rounds.

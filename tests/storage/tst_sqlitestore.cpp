@@ -177,6 +177,13 @@ void SqliteStoreTest::everyEndingLeavesItsRow_data() {
     QTest::newRow("left part-way") << abandoned;
     QTest::newRow("a repeat") << repeat;
     QTest::newRow("another zone") << abroad;
+    // A drill on screen that timed each problem, the slowest a whole minute.
+    Run timed = makeRun(0, 2, 100, Ending::Passed, 95, monday.addDays(2), 7);
+    for (int k = 0; k < 100; ++k) timed.cellTimes.push_back(k == 50 ? 600 : 3);
+    QTest::newRow("each problem timed") << timed;
+    Run givenUp = makeRun(0, 16, 30, Ending::Abandoned, 20, monday.addDays(3), 8);
+    givenUp.cellTimes = {31, 150};
+    QTest::newRow("left part-way, two problems timed") << givenUp;
 }
 
 void SqliteStoreTest::everyEndingLeavesItsRow() {
@@ -206,6 +213,7 @@ void SqliteStoreTest::everyEndingLeavesItsRow() {
     QCOMPARE(r.source, run.source);
     QCOMPARE(r.repeatOf, run.repeatOf);
     QVERIFY(r.sheet == run.sheet);
+    QVERIFY(r.cellTimes == run.cellTimes);
     QVERIFY(r.seq > 0);
     QCOMPARE(again.latest(0)->id, run.id);
     QVERIFY(again.runs(0, run.unit, run.problems == 100 ? 50 : 100).isEmpty());
@@ -328,8 +336,12 @@ void SqliteStoreTest::aFileOfTheFirstVersionOpens() {
     QVERIFY(got[0].sheet == old.sheet);
     QVERIFY(got[0].wrong == old.wrong);
     QCOMPARE(got[0].started.time(), QTime(16, 30, 5));
-    QVERIFY(store.keep(makeRun(1, 12, 30, Ending::Passed, 30, monday.addDays(1))));
+    QVERIFY(got[0].cellTimes.empty());  // kept before drills timed their problems
+    Run timed = makeRun(1, 12, 30, Ending::Passed, 30, monday.addDays(1));
+    timed.cellTimes.assign(30, 10);
+    QVERIFY(store.keep(timed));
     QCOMPARE(store.runCount(1), 2);
+    QVERIFY(store.runs(1, 12, 30).last().cellTimes == timed.cellTimes);
     QVERIFY(store.keepTargets({{}, {{{1, 30}, 40}}}));
     QCOMPARE(store.targets().child.at({1, 30}), 40);
     Peek peek(path_);
@@ -529,6 +541,8 @@ void SqliteStoreTest::aJournalLeftBehindIsMergedOnce() {
     Run waiting = makeRun(0, 2, 100, Ending::Mistakes, 80, monday.addSecs(600));
     waiting.source = Source::Paper;
     waiting.sheetNo = QStringLiteral("3F7KX2");
+    Run timed = makeRun(0, 2, 100, Ending::Passed, 75, monday.addSecs(1200), 3);
+    timed.cellTimes.assign(100, 7);
     {
         SqliteStore store(path_);
         QVERIFY(store.keep(already));
@@ -537,15 +551,16 @@ void SqliteStoreTest::aJournalLeftBehindIsMergedOnce() {
     QFile journal(path_ + QStringLiteral(".journal"));
     QVERIFY(journal.open(QIODevice::WriteOnly));
     journal.write(runJson(already) + '\n' + later + '\n' + runJson(waiting) + '\n' +
-                  runJson(waiting).left(40));
+                  runJson(timed) + '\n' + runJson(waiting).left(40));
     journal.close();
 
     SqliteStore store(path_);
     const QList<Run> got = store.runs(0, 2, 100);
-    QCOMPARE(got.size(), 2);
+    QCOMPARE(got.size(), 3);
     QCOMPARE(got[1].id, waiting.id);
     QCOMPARE(got[1].sheetNo, waiting.sheetNo);
-    QCOMPARE(Peek(path_).value(QStringLiteral("SELECT count(*) FROM run")).toInt(), 2);
+    QVERIFY(got[2].cellTimes == timed.cellTimes);
+    QCOMPARE(Peek(path_).value(QStringLiteral("SELECT count(*) FROM run")).toInt(), 3);
     QVERIFY(journal.open(QIODevice::ReadOnly));
     QCOMPARE(journal.readAll(), later + '\n');
 }
@@ -671,6 +686,21 @@ void SqliteStoreTest::aDamagedRowStillShowsItsTime() {
     QVERIFY(got[0].wrong.empty());
     QCOMPARE(got[0].sheet.unit, 0);  // not offered again as a sheet
     QVERIFY(!valid(got[0].sheet));
+    // Times that cannot be read, or do not fit the run, leave it without them.
+    Run timed = makeRun(0, 3, 100, Ending::Passed, 60, monday.addDays(1), 2);
+    timed.cellTimes.assign(100, 6);
+    QVERIFY(store.keep(timed));
+    const QList<QByteArray> damaged{QByteArray("\x01\x05", 2), QByteArray("\x02\x06\x00", 3),
+                                    encodeCellTimes(std::vector<int>(99, 6)),
+                                    encodeCellTimes(std::vector<int>(100, 7))};
+    for (const QByteArray& bytes : damaged) {
+        QVERIFY(Peek(path_).exec(QStringLiteral("UPDATE run SET cell_times = x'%1' WHERE id = '%2'")
+                                     .arg(QString::fromLatin1(bytes.toHex()), timed.id)));
+        const QList<Run> back = SqliteStore(path_).runs(0, 3, 100);
+        QCOMPARE(back.size(), 2);
+        QVERIFY2(back[1].cellTimes.empty(), bytes.toHex().constData());
+        QCOMPARE(back[1].seconds, 60);
+    }
 }
 
 void SqliteStoreTest::aRowThatCannotBeReadIsLeftOutAndTold_data() {
