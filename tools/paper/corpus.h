@@ -39,6 +39,7 @@ struct Sheet {
     std::vector<Cell> cells;
     std::optional<int> seconds;  // what the time box says
     QImage page;                 // grey
+    QString face;                // the child's hand
 };
 
 enum class Look { Scan, Photo };
