@@ -66,9 +66,25 @@ std::string causeOf(const paper::CellRead& r, const QString& written, bool right
     double digits = 1;
     for (qsizetype i = 0; i < written.size(); ++i)
         digits *= r.positions[std::size_t(i)][std::size_t(written[i].digitValue())];
-    if (digits >= need)
-        return std::abs(r.countCertainty - 0.97) < 1e-6 ? "read right, count unsure (stray ink)"
-                                                        : "read right, count unsure";
+    if (r.strayInk < 1 && r.probabilityOf(written) / r.strayInk >= need)
+        return "read right, but specks were left out";
+    if (digits >= need) {
+        // The mark least sure of its cut, and the cut that competes with its best.
+        double least = 2;
+        std::string rival = "?";
+        for (const auto& cuts : r.marks) {
+            std::vector<paper::CellRead::Cut> sorted = cuts;
+            std::sort(sorted.begin(), sorted.end(),
+                      [](const auto& a, const auto& b) { return a.likelihood > b.likelihood; });
+            if (sorted.size() < 2 || sorted[0].likelihood >= least) continue;
+            least = sorted[0].likelihood;
+            const std::size_t a = sorted[0].digits.size(), b = sorted[1].digits.size();
+            rival = b == 0  ? "a mark may be no digit"
+                    : b > a ? "a digit may be touching digits"
+                            : "touching digits may be fewer";
+        }
+        return "read right, count unsure: " + rival;
+    }
     if (r.countCertainty >= 0.999) return "read right, a digit unsure (count sure)";
     return "read right, both a digit and the count unsure";
 }
@@ -112,9 +128,9 @@ struct Tally {
                 c.count("cell", std::to_string(place.width) + "x" + std::to_string(place.height),
                         u);
                 c.count("kind", corpus::kindName(t.kind), u);
-                if (u)
-                    ++c.why[causeOf(digits.read(r.sheet->straight(place).clone()), t.written,
-                                    isRight)];
+                const paper::CellRead again = digits.read(r.sheet->straight(place).clone());
+                c.count("specks", again.strayInk < 1 ? "left out" : "none", u);
+                if (u) ++c.why[causeOf(again, t.written, isRight)];
             }
             if (corpus::isWrong(t.kind)) {
                 ++wrongCells;
