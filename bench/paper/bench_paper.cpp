@@ -98,6 +98,13 @@ struct Tally {
     std::vector<double> msecs;
     QStringList errors;
     Causes right, wrong;
+    // Per cell read again: P(answer), whether it is marked wrong, and what it is in truth.
+    struct Seen {
+        double p;
+        bool markedWrong, empty;
+        int truth;  // 0 empty, 1 right, 2 wrong
+    };
+    std::vector<Seen> seen;
 
     void add(const corpus::Sheet& s, const paper::Reading& r, double ms, double dpi,
              const paper::DigitReader& digits) {
@@ -131,6 +138,8 @@ struct Tally {
                 const paper::CellRead again = digits.read(r.sheet->straight(place).clone());
                 c.count("specks", again.strayInk < 1 ? "left out" : "none", u);
                 if (u) ++c.why[causeOf(again, t.written, isRight)];
+                seen.push_back({again.probabilityOf(m.cell.expected), m.mark == paper::Mark::Wrong,
+                                m.mark == paper::Mark::Empty, isRight ? 1 : 2});
             }
             if (corpus::isWrong(t.kind)) {
                 ++wrongCells;
@@ -190,6 +199,18 @@ void report(const char* name, const Tally& t, double foundGoal) {
     if (qEnvironmentVariableIsSet("BENCH_PAPER_CAUSES")) {
         t.right.print("right");
         t.wrong.print("wrong");
+        std::printf("  -- had a right answer needed P(answer) >= T (written cells only)\n");
+        for (const double th : {0.5, 0.8, 0.9, 0.95, 0.97, 0.98, 0.99, 0.995}) {
+            int wrongRight = 0, wrongs = 0, unsure = 0;
+            for (const auto& c : t.seen) {
+                wrongs += c.truth == 2;
+                const bool right = !c.empty && c.p >= th;
+                wrongRight += c.truth == 2 && right;
+                unsure += !right && !c.markedWrong && !c.empty;
+            }
+            std::printf("     T %.3f: wrong marked right %5.2f %%, unsure %5.1f %% of written\n",
+                        th, percent(wrongRight, wrongs), percent(unsure, int(t.seen.size())));
+        }
     }
 }
 }  // namespace
