@@ -5,6 +5,7 @@
 // sheets printed before the marks, read with their numbers typed.
 //     bench_paper [SHEETS] [SEED] [FOLDER]   (SHEETS scans and as many photos, with marks and
 //     without; 30 more for the PDF; the pictures no sheet was read from saved in FOLDER)
+// With BENCH_PAPER_CAUSES set it also says why cells were left unsure, and where.
 #include "corpus.h"
 #include "paper/markfiles.h"
 #include "paper/sheetreader.h"
@@ -18,10 +19,76 @@
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace {
+// Why cells were left unsure, and where: counted per cause and per trait of the cell, so that
+// the reader's weakest spot shows.
+struct Causes {
+    std::map<std::string, std::map<std::string, std::pair<int, int>>> traits;  // unsure, all
+    std::map<std::string, int> why;
+
+    void count(const std::string& trait, const std::string& value, bool unsure) {
+        auto& c = traits[trait][value];
+        c.first += unsure;
+        ++c.second;
+    }
+    void print(const char* name) const {
+        std::printf("  -- why %s cells were unsure\n", name);
+        int all = 0;
+        for (const auto& [k, n] : why) all += n;
+        for (const auto& [k, n] : why)
+            std::printf("     %-52s %5d  %5.1f %%\n", k.c_str(), n, all ? 100.0 * n / all : 0);
+        for (const auto& [trait, values] : traits)
+            for (const auto& [v, c] : values)
+                std::printf("     unsure by %-10s %-28s %5.1f %% of %d\n", trait.c_str(), v.c_str(),
+                            c.second ? 100.0 * c.first / c.second : 0, c.second);
+    }
+};
+
+cv::Rect pixelsOf(const QRectF& twips, const cv::Size& page) {
+    const double k = paper::pixelsPerTwip;
+    const cv::Rect r(int(std::lround(twips.left() * k)), int(std::lround(twips.top() * k)),
+                     int(std::lround(twips.width() * k)), int(std::lround(twips.height() * k)));
+    return r & cv::Rect(cv::Point(), page);
+}
+
+// The cause of one unsure cell, from its reading read again.
+std::string causeOf(const paper::CellRead& r, const QString& written, bool right) {
+    const double need = right ? paper::rightAbove : paper::wrongAbove;
+    if (r.empty) return "read as empty";
+    if (r.digits.isEmpty()) return "ink read as no number";
+    if (r.positions.size() > std::size_t(written.size())) return "more digits than written";
+    if (r.positions.size() < std::size_t(written.size())) return "fewer digits than written";
+    if (r.digits != written) return "as many digits, misread";
+    double digits = 1;
+    for (qsizetype i = 0; i < written.size(); ++i)
+        digits *= r.positions[std::size_t(i)][std::size_t(written[i].digitValue())];
+    if (r.strayInk < 1 && r.probabilityOf(written) / r.strayInk >= need)
+        return "read right, but specks were left out";
+    if (digits >= need) {
+        // The mark least sure of its cut, and the cut that competes with its best.
+        double least = 2;
+        std::string rival = "?";
+        for (const auto& cuts : r.marks) {
+            std::vector<paper::CellRead::Cut> sorted = cuts;
+            std::sort(sorted.begin(), sorted.end(),
+                      [](const auto& a, const auto& b) { return a.likelihood > b.likelihood; });
+            if (sorted.size() < 2 || sorted[0].likelihood >= least) continue;
+            least = sorted[0].likelihood;
+            const std::size_t a = sorted[0].digits.size(), b = sorted[1].digits.size();
+            rival = b == 0  ? "a mark may be no digit"
+                    : b > a ? "a digit may be touching digits"
+                            : "touching digits may be fewer";
+        }
+        return "read right, count unsure: " + rival;
+    }
+    if (r.countCertainty >= 0.999) return "read right, a digit unsure (count sure)";
+    return "read right, both a digit and the count unsure";
+}
 struct Tally {
     int sheets = 0, found = 0;
     int wrongCells = 0, wrongMarkedRight = 0, wrongMarkedWrong = 0, wrongDigitsKept = 0;
@@ -31,8 +98,17 @@ struct Tally {
     int times = 0, timesRead = 0, timesWrong = 0;
     std::vector<double> msecs;
     QStringList errors;
+    Causes right, wrong;
+    // Per cell read again: P(answer), whether it is marked wrong, and what it is in truth.
+    struct Seen {
+        double p;
+        bool markedWrong, empty;
+        int truth;  // 0 empty, 1 right, 2 wrong
+    };
+    std::vector<Seen> seen;
 
-    void add(const corpus::Sheet& s, const paper::Reading& r, double ms) {
+    void add(const corpus::Sheet& s, const paper::Reading& r, double ms, double dpi,
+             const paper::DigitReader& digits) {
         ++sheets;
         msecs.push_back(ms);
         if (s.seconds) ++times;
@@ -49,6 +125,23 @@ struct Tally {
             const paper::MarkedCell& m = r.sheet->cells[i];
             ++cells;
             unsure += m.mark == paper::Mark::Unsure;
+            if (!t.written.isEmpty() && qEnvironmentVariableIsSet("BENCH_PAPER_CAUSES")) {
+                const bool isRight = corpus::isRight(t.kind);
+                Causes& c = isRight ? right : wrong;
+                const bool u = m.mark == paper::Mark::Unsure;
+                const cv::Rect place = pixelsOf(m.cell.place, r.sheet->straight.size());
+                c.count("face", s.face.toStdString(), u);
+                c.count("dpi", std::to_string(int(dpi)), u);
+                c.count("digits", std::to_string(t.written.size()), u);
+                c.count("cell", std::to_string(place.width) + "x" + std::to_string(place.height),
+                        u);
+                c.count("kind", corpus::kindName(t.kind), u);
+                const paper::CellRead again = digits.read(r.sheet->straight(place).clone());
+                c.count("specks", again.strayInk < 1 ? "left out" : "none", u);
+                if (u) ++c.why[causeOf(again, t.written, isRight)];
+                seen.push_back({again.probabilityOf(m.cell.expected), m.mark == paper::Mark::Wrong,
+                                m.mark == paper::Mark::Empty, isRight ? 1 : 2});
+            }
             if (corpus::isWrong(t.kind)) {
                 ++wrongCells;
                 wrongMarkedRight += m.mark == paper::Mark::Right;
@@ -104,6 +197,22 @@ void report(const char* name, const Tally& t, double foundGoal) {
     errors.removeDuplicates();
     for (const QString& e : errors)
         std::printf("  not read: %s (%lld)\n", qPrintable(e), t.errors.count(e));
+    if (qEnvironmentVariableIsSet("BENCH_PAPER_CAUSES")) {
+        t.right.print("right");
+        t.wrong.print("wrong");
+        std::printf("  -- had a right answer needed P(answer) >= T (written cells only)\n");
+        for (const double th : {0.5, 0.8, 0.9, 0.95, 0.97, 0.98, 0.99, 0.995}) {
+            int wrongRight = 0, wrongs = 0, unsure = 0;
+            for (const auto& c : t.seen) {
+                wrongs += c.truth == 2;
+                const bool right = !c.empty && c.p >= th;
+                wrongRight += c.truth == 2 && right;
+                unsure += !right && !c.markedWrong && !c.empty;
+            }
+            std::printf("     T %.3f: wrong marked right %5.2f %%, unsure %5.1f %% of written\n",
+                        th, percent(wrongRight, wrongs), percent(unsure, int(t.seen.size())));
+        }
+    }
 }
 }  // namespace
 
@@ -136,7 +245,7 @@ int main(int argc, char* argv[]) {
                 const paper::Reading r =
                     marks ? reader.read(picture) : reader.read(picture, s.number);
                 (look == corpus::Look::Scan ? scanned : photographed)
-                    .add(s, r, clock.nsecsElapsed() / 1e6);
+                    .add(s, r, clock.nsecsElapsed() / 1e6, dpi, digits);
                 if (!r.sheet && !failures.isEmpty())
                     picture.save(QStringLiteral("%1/%2%3-%4.png")
                                      .arg(failures, marks ? "" : "old-")

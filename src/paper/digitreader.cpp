@@ -17,6 +17,11 @@ constexpr int kInput = 28;
 constexpr int kBox = 20;
 constexpr int kNoDigit = 10;
 constexpr int kMaxDigits = 3;
+// How much likelier a mark is taken to be no digit than the network says. It learnt from
+// about one input in five that was no digit, where a child's cell holds far fewer: without
+// this, a digit of a hand it never saw is dropped as a mark (set on the benchmark's
+// calibration sheets, which are not the sheets it reports on).
+constexpr double kNoDigitPrior = 0.01;
 
 // Ink 0..1 against the paper's own level, so that a grey scan and a dim photo read alike. The
 // training script measures ink the same way; the two must stay equal.
@@ -123,14 +128,25 @@ std::array<float, 11> DigitReader::classify(const cv::Mat& input28) const {
 
 double CellRead::probabilityOf(const QString& answer) const {
     if (empty) return answer.isEmpty() ? confidence : 0.0;
-    if (answer.isEmpty() || answer.size() != qsizetype(positions.size())) return 0.0;
-    double p = countCertainty;
-    for (qsizetype i = 0; i < answer.size(); ++i) {
-        const int d = answer[i].digitValue();
-        if (d < 0) return 0.0;
-        p *= positions[size_t(i)][size_t(d)];
+    if (answer.isEmpty() || answer.size() > kMaxDigits) return 0.0;
+    std::vector<int> want;
+    for (const QChar c : answer) {
+        if (c.digitValue() < 0) return 0.0;
+        want.push_back(c.digitValue());
     }
-    return p;
+    // Summed over the ways of cutting each mark that give as many digits as the answer.
+    const auto from = [&](const auto& self, size_t mark, size_t at) -> double {
+        if (mark == marks.size()) return at == want.size() ? 1.0 : 0.0;
+        double p = 0;
+        for (const Cut& cut : marks[mark]) {
+            if (at + cut.digits.size() > want.size() || cut.likelihood <= 0) continue;
+            double q = cut.likelihood;
+            for (size_t j = 0; j < cut.digits.size(); ++j) q *= cut.digits[j][size_t(want[at + j])];
+            if (q > 0) p += q * self(self, mark + 1, at + cut.digits.size());
+        }
+        return p;
+    };
+    return std::min(1.0, strayInk * from(from, 0, 0));
 }
 
 CellRead DigitReader::read(const cv::Mat& cellIn) const {
@@ -256,7 +272,11 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
         // A part cut between touching digits keeps only its own columns' ink; trim it to it.
         cv::Mat nz;
         cv::findNonZero(piece > 0.3f, nz);
-        if (nz.empty()) return Guess{};
+        if (nz.empty()) {
+            Guess none;
+            none.p[kNoDigit] = 1;
+            return none;
+        }
         const cv::Rect tight = cv::boundingRect(nz);
         // Read as drawn and with its strokes a pixel thinner, and take the mean: a face the
         // network never saw is misread surely far less often by both views at once.
@@ -270,16 +290,16 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
         return mean;
     };
 
-    // Each group is one digit, or two or three touching ones: the reading the network likes
-    // best wins, and how much better it is says how sure the count is.
-    double countSure = 1;
-    std::vector<Guess> read;
+    // Each group is no digit (crossed out, scribbled), one digit, or two or three touching
+    // ones. How likely each is comes from how much the network takes each piece for a digit at
+    // all, never from which digit: a digit of a face it knows less is no reason to cut it.
     for (const Group& g : groups) {
-        std::vector<std::pair<double, std::vector<Guess>>> options;
+        std::vector<CellRead::Cut> cuts;
+        double total = 0;
         for (int k = 1; k <= kMaxDigits; ++k) {
             if (k > 1 && g.box.width < 0.35 * k * g.box.height) break;
-            std::vector<Guess> parts;
-            double score = 1;
+            CellRead::Cut cut;
+            double mass = 1;
             int x0 = g.box.x;
             for (int j = 0; j < k; ++j) {
                 int x1 = g.box.x + g.box.width;
@@ -299,43 +319,51 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
                     }
                 }
                 const Guess p = guess(g, cv::Rect(x0, g.box.y, x1 - x0, g.box.height));
-                parts.push_back(p);
-                score *= p.p[size_t(p.best())];
+                const double m = p.digitMass();
+                mass *= m;
+                std::array<float, 10> given{};
+                for (size_t d = 0; d < 10; ++d) given[d] = m > 0 ? float(p.p[d] / m) : 0.0f;
+                cut.digits.push_back(given);
+                if (k == 1) {
+                    CellRead::Cut none;
+                    none.likelihood = kNoDigitPrior * p.p[kNoDigit];
+                    total += none.likelihood;
+                    cuts.push_back(std::move(none));
+                }
                 x0 = x1;
             }
-            options.emplace_back(score, std::move(parts));
+            cut.likelihood = mass;
+            total += mass;
+            // A mark as wide as it is tall is seldom one digit, however the network reads
+            // it: two touching digits it reads as one (a 1 run into a 9) must stay in doubt.
+            if (k == 1) {
+                const double aspect = double(g.box.width) / std::max(1, g.box.height);
+                total += mass * std::clamp((aspect - 0.9) / 0.15, 0.0, 1.0);
+            }
+            cuts.push_back(std::move(cut));
         }
-        double total = 0;
-        size_t best = 0;
-        for (size_t o = 0; o < options.size(); ++o) {
-            total += options[o].first;
-            if (options[o].first > options[best].first) best = o;
-        }
-        if (options.size() > 1) countSure *= total > 0 ? options[best].first / total : 0.0;
-        for (const Guess& p : options[best].second) read.push_back(p);
+        for (CellRead::Cut& c : cuts) c.likelihood = total > 0 ? c.likelihood / total : 0.0;
+        r.marks.push_back(std::move(cuts));
     }
+    if (strayInk) r.strayInk = 0.97;
 
-    // A mark the network takes for no digit (crossed out, scribbled) is left out; how sure it
-    // is of that stays in the count's certainty.
-    std::vector<Guess> digits;
-    for (const Guess& p : read) {
-        if (p.p[kNoDigit] > p.p[size_t(p.best())])
-            countSure *= p.p[kNoDigit];
-        else
-            digits.push_back(p);
+    // The best reading: each mark cut its likeliest way, each digit its likeliest value.
+    double countSure = r.strayInk;
+    for (const auto& cuts : r.marks) {
+        const auto best = std::max_element(
+            cuts.begin(), cuts.end(),
+            [](const auto& a, const auto& b) { return a.likelihood < b.likelihood; });
+        countSure *= best->likelihood;
+        for (const auto& d : best->digits) {
+            r.positions.push_back(d);
+            r.digits += QChar(u'0' + int(std::max_element(d.begin(), d.end()) - d.begin()));
+        }
     }
-    if (strayInk) countSure *= 0.97;
     r.countCertainty = countSure;
-    if (digits.empty()) {
+    if (r.digits.isEmpty()) {
         // Ink, but nothing that reads as a number: for the teacher to look at.
         r.confidence = 0;
         return r;
-    }
-    for (const Guess& p : digits) {
-        std::array<float, 10> pos{};
-        std::copy(p.p.begin(), p.p.begin() + 10, pos.begin());
-        r.positions.push_back(pos);
-        r.digits += QChar(u'0' + p.best());
     }
     r.confidence = r.positions.size() > size_t(kMaxDigits) ? 0.0 : r.probabilityOf(r.digits);
     return r;

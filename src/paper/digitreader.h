@@ -17,12 +17,22 @@ struct CellRead {
     bool empty = false;     // no ink worth reading
     QString digits;         // the best reading, "" when empty
     double confidence = 0;  // 0..1: how sure `digits` is what is written
-    // 0..1: how likely the cell holds exactly `answer` (e.g. "12"); used to call right/wrong.
+    // 0..1: how likely the cell holds exactly `answer` (e.g. "12"), over every way the cell's
+    // ink may be cut into as many digits; used to call right/wrong.
     double probabilityOf(const QString& answer) const;
-    std::vector<std::array<float, 10>> positions;  // per written digit, left to right
-    // 0..1: how sure the reader is of the number of digits (touching digits split, marks
-    // dropped as crossed out); part of every probability above.
+    std::vector<std::array<float, 10>> positions;  // per digit of `digits`, left to right
+    // 0..1: how sure the reader is of the number of digits in `digits` (touching digits split,
+    // marks dropped as crossed out).
     double countCertainty = 1;
+
+    // One way to read one mark: as no digit, one digit, or touching digits cut apart; how
+    // likely that way is, and each digit's probabilities given that it is a digit.
+    struct Cut {
+        double likelihood = 0;
+        std::vector<std::array<float, 10>> digits;
+    };
+    std::vector<std::vector<Cut>> marks;  // left to right
+    double strayInk = 1;                  // below 1 when specks were left out
 };
 
 class DigitReader {

@@ -39,6 +39,7 @@ struct Style {
     QString crossed;                  // a digit written, struck through, before the answer
     double blur = 0.6;                // sigma in px
     double noise = 4;                 // grey levels
+    double spacing = 0;               // between letters, in fractions of the size (< 0: closer)
     int width = 100, height_px = 84;  // 12.5 x 10.5 mm at 8 px per mm
 };
 
@@ -57,9 +58,13 @@ inline cv::Mat draw(const QString& text, const Style& s, unsigned seed = 1) {
     // As a child does: smaller writing where the number would not fit.
     int size = std::max(8, int(s.height * s.height_px));
     font.setPixelSize(size);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, s.spacing * size);
     const double room = 0.86 * s.width - std::abs(s.slant) * size;
     const double wide = QFontMetricsF(font).tightBoundingRect(all).width();
-    if (wide > room) font.setPixelSize(size = std::max(8, int(size * room / wide)));
+    if (wide > room) {
+        font.setPixelSize(size = std::max(8, int(size * room / wide)));
+        font.setLetterSpacing(QFont::AbsoluteSpacing, s.spacing * size);
+    }
     p.setFont(font);
     const QColor lead(s.lead, s.lead, s.lead);
     p.setPen(lead);

@@ -4,6 +4,7 @@
 
 #include "paper/digitreader.h"
 #include "paper/drawncell.h"
+#include "paper/sheetreader.h"
 
 Q_DECLARE_METATYPE(drawncell::Style)
 
@@ -97,6 +98,37 @@ private slots:
                     QVERIFY2(r.probabilityOf(other) < kSure, qPrintable(where + " for " + other));
             }
         }
+    }
+
+    // Two digits run together are one mark: however the network takes it, its second digit
+    // alone (the answer a child's off-by-ten misses) is never sure.
+    void touchingDigitsAreNotOneDigit() {
+        // Faults not yet mended (written/face/spacing): the reader takes these for one digit
+        // at a probability between 0.97 and 0.995.
+        const QStringList notYet = {QStringLiteral("12/2/-0.08"), QStringLiteral("14/0/-0.2"),
+                                    QStringLiteral("14/3/-0.2"), QStringLiteral("11/1/-0.2"),
+                                    QStringLiteral("12/2/-0.2")};
+        for (double spacing : {-0.04, -0.08, -0.12, -0.2})
+            for (const char* n : {"19", "17", "14", "11", "12", "13"}) {
+                for (int face = 0; face < 4; ++face) {
+                    drawncell::Style s;
+                    s.face = face;
+                    s.spacing = spacing;
+                    const QString written = QString::fromLatin1(n);
+                    const paper::CellRead r = reader.read(drawncell::draw(written, s, 7));
+                    const QString where = QStringLiteral("%1 in face %2, spacing %3: read \"%4\"")
+                                              .arg(written)
+                                              .arg(face)
+                                              .arg(spacing)
+                                              .arg(r.digits);
+                    if (notYet.contains(
+                            QStringLiteral("%1/%2/%3").arg(written).arg(face).arg(spacing)))
+                        QEXPECT_FAIL("", "digits run close together, read surely as the second",
+                                     Continue);
+                    QVERIFY2(r.probabilityOf(written.right(1)) < paper::rightAbove,
+                             qPrintable(where));
+                }
+            }
     }
 
     // What a caller may hand over by mistake gives no reading, never a sure one.

@@ -210,6 +210,7 @@ Sheet Maker::filled(std::mt19937& rng, double dpi, std::optional<sheetnumber::Nu
     p.setRenderHint(QPainter::Antialiasing);
     // One child's hand for the sheet: a face, a pressure.
     const QString face = faces_[pick(rng, int(faces_.size()))];
+    s.face = face;
     const int grey = int(uniform(rng, 20, 110));
     for (const paper::AnswerCell& c : paper::answerCells(s.number)) {
         Cell cell{c, {}, Kind::Right};

@@ -40,6 +40,7 @@ struct Sheet {
     std::optional<int> seconds;  // what the time box says
     QImage page;                 // grey
     bool marks = true;           // false: a sheet printed before the marks, without them
+    QString face;                // the child's hand
 };
 
 enum class Look { Scan, Photo };

@@ -14,12 +14,13 @@ Training data, all from Debian packages (tools/setup --train installs them):
   width, or the glyph's centre line redrawn with one pen width, slant, rotation, aspect,
   elastic wobble, a sliver of a touching neighbour, pencil grain and faintness, blur, noise, JPEG;
 - opencv-doc's digits picture (5000 handwritten digits of 20 x 20 px), its columns 0 to 79;
-- marks that are not digits, drawn here.
-Held out for the report: the face of fonts-dkg-handwriting (also the face of the C++ tests) and
-columns 80 to 99 of the digits picture.
+- marks that are not digits, drawn here, and ink that a wrong cut leaves, which is not one
+  digit either: two or three digits side by side, a digit's left or right part.
+Held out for the report: the faces the benchmark's sheets are written in (HELD_OUT_FACES; the
+C++ tests write in fonts-dkg-handwriting) and columns 80 to 99 of the digits picture.
 
 Deterministic: the same seed and --workers give the same network (the workers' gradients are
-summed in a fixed order). About 25 minutes on 12 cores in numpy.
+summed in a fixed order). About 25 minutes on 12 idle cores in numpy.
 """
 
 import argparse
@@ -50,35 +51,38 @@ TRAIN_FACES = [
     "opentype/bwht/BecauseWeLearn-Regular.otf",
     "opentype/bwht/BecauseWeMentor-Regular.otf",
     "opentype/bwht/BecauseWeOrganize-Regular.otf",
-    "opentype/comic-neue/ComicNeue-Regular.otf",
-    "opentype/comic-neue/ComicNeue-Bold.otf",
-    "opentype/comic-neue/ComicNeue-Italic.otf",
     "opentype/dancingscript/DancingScript-Regular.otf",
+    "opentype/dancingscript/DancingScript-Bold.otf",
     "opentype/kaushanscript/KaushanScript-Regular.otf",
     "opentype/urw-base35/Z003-MediumItalic.otf",
     "truetype/andika/Andika-Regular.ttf",
     "truetype/andika/Andika-Italic.ttf",
-    "truetype/breip/Breip.ttf",
-    "truetype/humor-sans/Humor-Sans.ttf",
     "truetype/kiloji/kiloji.ttf",
     "truetype/kiloji/kiloji_b.ttf",
     "truetype/kiloji/kiloji_d.ttf",
     "truetype/kiloji/kiloji_p.ttf",
-    "truetype/klee/KleeOne-Regular.ttf",
-    "truetype/klee/KleeOne-SemiBold.ttf",
     "truetype/kristi/Kristi.ttf",
-    "truetype/nanum/NanumPen.ttf",
     "truetype/nanum/NanumBrush.ttf",
     "truetype/nanum/NanumBarunpenR.ttf",
     "truetype/dejavu/DejaVuSans.ttf",
     "truetype/liberation/LiberationSans-Regular.ttf",
     "opentype/mplus/Mplus1-Regular.otf",
 ]
+# The faces the sheets of the benchmark (tools/paper/corpus.cpp) are written in: never trained
+# on, so that its figures say how the reader does on a hand it has not seen.
 HELD_OUT_FACES = [
     "truetype/fifthhorseman/dkg.ttf",
     "truetype/fifthhorseman/dkgBd.ttf",
     "truetype/fifthhorseman/dkgIt.ttf",
     "truetype/fifthhorseman/dkgBI.ttf",
+    "truetype/humor-sans/Humor-Sans.ttf",
+    "opentype/comic-neue/ComicNeue-Regular.otf",
+    "opentype/comic-neue/ComicNeue-Bold.otf",
+    "opentype/comic-neue/ComicNeue-Italic.otf",
+    "truetype/klee/KleeOne-Regular.ttf",
+    "truetype/klee/KleeOne-SemiBold.ttf",
+    "truetype/nanum/NanumPen.ttf",
+    "truetype/breip/Breip.ttf",
 ]
 DIGITS_PICTURE = "/usr/share/doc/opencv-doc/examples/data/digits.png"
 
@@ -272,6 +276,42 @@ def crossed_out(glyph, rng):
     return np.clip(ink, 0, 1)
 
 
+def not_one_digit(face, rng, px):
+    """Ink the reader may cut wrongly and must not read as one digit: two or three digits
+    touching or close (a blob not split), or a digit's left or right part (a digit split)."""
+    def glyph(ch):
+        g = crop_ink(render_glyph(face, ch, px), 0)
+        return monoline(g, rng, px) if rng.random() < 0.4 else stroke(g, rng, px)
+
+    if rng.random() < 0.5:
+        parts = [glyph(str(rng.integers(0, 10))) for _ in range(2 if rng.random() < 0.8 else 3)]
+        h = max(p.shape[0] for p in parts)
+        ink = parts[0]
+        for p in parts[1:]:
+            gap = int(round(rng.uniform(-0.2, 0.08) * p.shape[1]))
+            w = ink.shape[1] + p.shape[1] + gap
+            both = np.zeros((h, max(w, ink.shape[1])), np.float32)
+            dy = int(rng.integers(0, h - ink.shape[0] + 1))
+            both[dy : dy + ink.shape[0], : ink.shape[1]] = ink
+            dy = int(rng.integers(0, h - p.shape[0] + 1))
+            x = ink.shape[1] + gap
+            both[dy : dy + p.shape[0], x : x + p.shape[1]] = np.maximum(
+                both[dy : dy + p.shape[0], x : x + p.shape[1]], p[:, : both.shape[1] - x]
+            )
+            ink = both
+        return warp(crop_ink(ink, 2), rng, 0.6)
+    # A 1 is too narrow to leave a part that is not a stroke like it; a part that keeps most
+    # of the ink may still be the digit, so it is not taught as none.
+    g = warp(glyph(str(rng.integers(2, 10)) if rng.random() < 0.9 else "0"), rng)
+    total = g.sum()
+    for _ in range(6):
+        cut_at = int(g.shape[1] * rng.uniform(0.3, 0.7))
+        part = g[:, :cut_at] if rng.random() < 0.5 else g[:, cut_at:]
+        if 0.2 * total < part.sum() < 0.6 * total:
+            return crop_ink(part, 0)
+    return crop_ink(g[:, : g.shape[1] // 2], 0)
+
+
 _picture = None
 
 
@@ -295,6 +335,10 @@ def sample(args):
         ink, label = picture_digit(index)
         ink = cv2.resize(ink, None, fx=px / 20, fy=px / 20, interpolation=cv2.INTER_CUBIC)
         ink = warp(np.clip(ink, 0, 1), rng, strength)
+    elif source == "piece":
+        label = NOT_DIGIT
+        face = os.path.join(FONT_DIRS, faces[int(rng.integers(0, len(faces)))])
+        ink = not_one_digit(face, rng, px)
     else:
         label = int(rng.integers(0, 10)) if source == "face" else NOT_DIGIT
         face = os.path.join(FONT_DIRS, faces[int(rng.integers(0, len(faces)))])
@@ -546,20 +590,27 @@ def main():
     base = a.seed * 10_000_000
     jobs = [(base + i, "face", TRAIN_FACES) for i in range(n)]
     jobs += [(base + n + i, "mark", TRAIN_FACES) for i in range(n // 8)]
+    jobs += [(base + 3 * n + i, "piece", TRAIN_FACES) for i in range(n // 5)]
     train_cols = [r * 100 + c for r in range(50) for c in range(80)]
     jobs += [(base + 2 * n + i, "picture", (train_cols[i % 4000], 1.0)) for i in range(n // 3)]
     x, y = make_set(jobs, a.workers)
-    log(f"training inputs: {len(x)} ({n} drawn digits, {n // 8} non-digit marks, {n // 3} from the picture)")
+    log(
+        f"training inputs: {len(x)} ({n} drawn digits, {n // 8} non-digit marks, {n // 5} pieces "
+        f"that are not one digit, {n // 3} from the picture)"
+    )
 
     tb = (a.seed + 1) * 10_000_000
     held = {
-        "held-out face (fonts-dkg-handwriting)": [(tb + i, "face", HELD_OUT_FACES) for i in range(4000)],
+        "held-out faces (the benchmark's)": [(tb + i, "face", HELD_OUT_FACES) for i in range(4000)],
         "held-out digits picture (columns 80-99)": [
             (tb + 5000 + i, "picture", (r * 100 + c, 0.5))
             for i, (r, c) in enumerate((r, c) for r in range(50) for c in range(80, 100))
         ],
         "held-out non-digit marks (training faces)": [
             (tb + 9000 + i, "mark", TRAIN_FACES) for i in range(1000)
+        ],
+        "held-out pieces that are not one digit (held-out faces)": [
+            (tb + 11000 + i, "piece", HELD_OUT_FACES) for i in range(1000)
         ],
     }
     tests = {k: make_set(v, a.workers) for k, v in held.items()}
@@ -587,7 +638,7 @@ def main():
     export(p, path)
     # The file must give what numpy gives, through the same dnn module the program uses.
     net = cv2.dnn.readNetFromONNX(path)
-    tx = tests["held-out face (fonts-dkg-handwriting)"][0][:64]
+    tx = tests["held-out faces (the benchmark's)"][0][:64]
     got = []
     for i in range(len(tx)):
         net.setInput(tx[i : i + 1])
