@@ -25,10 +25,12 @@ enum class Mark { Right, Wrong, Empty, Unsure };
 const char* markName(Mark m);
 
 // Below these the reader's word is not taken (set on the benchmark's calibration sheets, seed
-// 11, apart from the sheets it reports on).
-inline constexpr double rightAbove = 0.97;  // probability of the expected answer
-inline constexpr double wrongAbove = 0.99;  // confidence in a reading that is not the answer
-inline constexpr double timeAbove = 0.90;   // confidence in each number of the time box
+// 11, apart from the sheets it reports on). A wrong answer's number is kept as read, so a
+// reading that may have lost a digit of touching ones ("122" read "12") is not taken below
+// the higher bar.
+inline constexpr double rightAbove = 0.97;   // probability of the expected answer
+inline constexpr double wrongAbove = 0.999;  // confidence in a reading that is not the answer
+inline constexpr double timeAbove = 0.90;    // confidence in each number of the time box
 
 struct MarkedCell {
     AnswerCell cell;
