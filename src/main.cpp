@@ -25,6 +25,9 @@ constexpr int soundsAfterMs = 300;
 }
 
 int main(int argc, char* argv[]) {
+    // Every run read is given its local time; without TZ the C library looks at /etc/localtime
+    // again for each one (a year of a class's runs: 30-45 ms of its CSV, 4 ms with this).
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
     const commandline::Reading reading = commandline::readArguments(argc, argv);
     if (reading.exitCode) return *reading.exitCode;
     // Paper sheets read and marked for the command line: no window, no display.
