@@ -1000,12 +1000,7 @@ void TeacherWindow::makePlan(const ClassPlan& plan) {
         },
         PlanChange{noAnswer(), {}, {}, {}, {}},
         [this](const PlanChange& c) {
-            if (planDialog_) planDialog_->setWaiting(false);
-            if (!c.changed) {
-                const QString text = classPlanNotChangedText(c.changed, true);
-                if (planDialog_) planDialog_->sayRefused(text);
-                return say(text, true);
-            }
+            if (refused(c.changed, true)) return;
             if (c.board.result) {
                 applyPlan(c.plan, c.from, c.to);
                 applyBoard(c.board);
@@ -1015,6 +1010,15 @@ void TeacherWindow::makePlan(const ClassPlan& plan) {
             // Made, but its days could not be read: the board shows what it showed.
             if (!c.board.result) sayFault(c.board.result);
         });
+}
+
+bool TeacherWindow::refused(const Result& changed, bool making) {
+    if (planDialog_) planDialog_->setWaiting(false);
+    if (changed) return false;
+    const QString text = classPlanNotChangedText(changed, making);
+    if (planDialog_) planDialog_->sayRefused(text);
+    say(text, true);
+    return true;
 }
 
 void TeacherWindow::endPlan() {
@@ -1034,12 +1038,7 @@ void TeacherWindow::endPlan() {
         },
         PlanChange{noAnswer(), {}, {}, {}, {}},
         [this](const PlanChange& c) {
-            if (planDialog_) planDialog_->setWaiting(false);
-            if (!c.changed) {
-                const QString text = classPlanNotChangedText(c.changed, false);
-                if (planDialog_) planDialog_->sayRefused(text);
-                return say(text, true);
-            }
+            if (refused(c.changed, false)) return;
             board_->setPeriod(c.from, c.to);
             board_->setPlan(std::nullopt);
             if (c.board.result) applyBoard(c.board);

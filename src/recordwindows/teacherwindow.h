@@ -87,6 +87,8 @@ public:
     ClassPlanDialog* openPlanDialog();
     // Each asks the server and returns at once; the board follows the answer.
     void makePlan(const records::ClassPlan& plan);
+    // A plan not made (making) or not ended, said in its dialog and below; false when it was.
+    bool refused(const records::Result& changed, bool making);
     void endPlan();
     // The board back on the plan's days.
     void followPlan();

@@ -35,24 +35,6 @@ const QDate kDay(2026, 6, 15);
 const QString kClass = QStringLiteral("3年2組");
 const QString kOther = QStringLiteral("3年3組");
 
-// Every text whole once laid out, as it is painted; with HYAKUMASU_SHOTS set to a folder, the
-// window is kept there as <name>-x<ratio>.png to look at.
-bool wholeAndKept(QWidget* window, const char* name) {
-    // A window grows to its new least size a turn of the event loop after its layout asks.
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
-    const QStringList cut = fits::cutTexts(window);
-    if (!cut.isEmpty()) qWarning("cut: %s", qPrintable(cut.join(QStringLiteral(", "))));
-    const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
-    if (!dir.isEmpty())
-        window->grab().save(QStringLiteral("%1/%2-x%3.png")
-                                .arg(QString::fromLocal8Bit(dir), QLatin1String(name))
-                                .arg(window->devicePixelRatio()));
-    return cut.isEmpty();
-}
-
 Run makeRun(qint64 child, QDate day, int seconds, int unit = 12, int problems = 100) {
     Run r;
     r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -164,7 +146,7 @@ private slots:
         QVERIFY(settled(*window));
         QVERIFY(!window->board()->plan());
         QCOMPARE(planLabel(), QStringLiteral("クラスの けいかくは ありません。"));
-        QVERIFY(wholeAndKept(window.get(), "class-plan-none"));
+        QVERIFY(fits::wholeAndKept(window.get(), "class-plan-none"));
     }
 
     // A number mistyped is said in the dialog, in the worksheet window's words, and nothing is
@@ -192,7 +174,7 @@ private slots:
         ClassPlanDialog* d = openDialog();
         QVERIFY(d);
         fill(d, kDay.addDays(-2), 14, QStringLiteral("no. ") + sheet.toLower());
-        QVERIFY(wholeAndKept(d, "class-plan-dialog"));
+        QVERIFY(fits::wholeAndKept(d, "class-plan-dialog"));
         button(d, QStringLiteral("つくる"))->click();
         QVERIFY(settled(*window));
         QTRY_VERIFY(!window->findChild<ClassPlanDialog*>());
@@ -211,7 +193,7 @@ private slots:
         QCOMPARE(cell(QStringLiteral("はなこ"), kDay.addDays(-1)), QStringLiteral("110"));
         QCOMPARE(cell(QStringLiteral("はなこ"), kDay), QStringLiteral("-"));  // another sheet
         QCOMPARE(board->tracks(), (QList<Track>{{12, 100}}));
-        QVERIFY(wholeAndKept(window.get(), "class-plan-board"));
+        QVERIFY(fits::wholeAndKept(window.get(), "class-plan-board"));
 
         // Another period chosen on the board's own fields.
         find<QDateEdit>(board, QStringLiteral("ボードの はじめ"))->setDate(kDay.addDays(-13));
@@ -221,7 +203,7 @@ private slots:
         QPushButton* back = button(board, QStringLiteral("けいかくの ひにちに もどる"));
         QVERIFY(back && back->isVisible());
         QCOMPARE(back->text(), QStringLiteral("けいかく 3にちめ（14にちの うち）に もどる"));
-        QVERIFY(wholeAndKept(window.get(), "class-plan-other-days"));
+        QVERIFY(fits::wholeAndKept(window.get(), "class-plan-other-days"));
         back->click();
         QVERIFY(settled(*window));
         QVERIFY(board->followsPlan());
@@ -334,7 +316,7 @@ private slots:
         QCOMPARE(window->board()->plan()->days, 14);
         QVERIFY(planLabel().startsWith(QStringLiteral("けいかく 3にちめ")));
         QCOMPARE(pg.value(QStringLiteral("SELECT days FROM class_plans")), QStringLiteral("14"));
-        QVERIFY(wholeAndKept(d, "class-plan-refused"));
+        QVERIFY(fits::wholeAndKept(d, "class-plan-refused"));
         d->reject();
         QTRY_VERIFY(!window->findChild<ClassPlanDialog*>());
     }
@@ -376,7 +358,7 @@ private slots:
         QCOMPARE(window->board()->from(), kDay.addDays(-20));
         QCOMPARE(window->board()->to(), kDay.addDays(-14));
         QVERIFY2(planLabel().contains(QStringLiteral("おわりました")), qPrintable(planLabel()));
-        QVERIFY(wholeAndKept(window.get(), "class-plan-over"));
+        QVERIFY(fits::wholeAndKept(window.get(), "class-plan-over"));
     }
 
     // A server of version 4 before its upgrade has no plans: the board shows its period and

@@ -39,19 +39,6 @@ using namespace records;
 
 namespace {
 
-// Every text of the window whole, said when not; with HYAKUMASU_SHOTS set to a folder, the
-// window is kept there as <name>-x<ratio>.png to look at.
-bool wholeAndKept(QWidget* window, const char* name) {
-    const QStringList cut = fits::cutTexts(window);
-    if (!cut.isEmpty()) qWarning("cut: %s", qPrintable(cut.join(QStringLiteral(", "))));
-    const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
-    if (!dir.isEmpty())
-        window->grab().save(QStringLiteral("%1/%2-x%3.png")
-                                .arg(QString::fromLocal8Bit(dir), QLatin1String(name))
-                                .arg(window->devicePixelRatio()));
-    return cut.isEmpty();
-}
-
 const QDate kDay(2026, 6, 15);
 
 Run makeRun(qint64 child, QTime at, int seconds, std::vector<Fact> wrong) {
@@ -640,7 +627,7 @@ private slots:
             find<QPushButton>(QStringLiteral("よみなおす"))->click();
             QVERIFY(window->waiting());
             QVERIFY(stop->isVisible());
-            QVERIFY(wholeAndKept(window.get(), "teacher-waiting"));
+            QVERIFY(fits::wholeAndKept(window.get(), "teacher-waiting"));
             QTest::qWait(300);
             QVERIFY(window->waiting());
             QElapsedTimer clock;
@@ -737,7 +724,7 @@ private slots:
         QVERIFY2(slow->text().startsWith(QStringLiteral("10 の ぎょう　1もん 2.")),
                  qPrintable(slow->text()));
         QCOMPARE(slow->text().count(QLatin1Char('\n')), 4);
-        QVERIFY(wholeAndKept(window.get(), "teacher-board"));
+        QVERIFY(fits::wholeAndKept(window.get(), "teacher-board"));
     }
 
     // Runs sent by a machine appear on the open board within 2 s, heard of through the

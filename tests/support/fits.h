@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QRadioButton>
@@ -67,6 +69,24 @@ inline QStringList cutTexts(const QWidget* top) {
             cut << detail::name(b, b->text());
     }
     return cut;
+}
+
+// Whether every text of the window is whole, the cut ones said; with HYAKUMASU_SHOTS set to a
+// folder, the window is kept there as <name>-x<ratio>.png to look at.
+inline bool wholeAndKept(QWidget* window, const char* name) {
+    // A window grows to its new least size a turn of the event loop after its layout asks.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    const QStringList cut = cutTexts(window);
+    if (!cut.isEmpty()) qWarning("cut: %s", qPrintable(cut.join(QStringLiteral(", "))));
+    const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
+    if (!dir.isEmpty())
+        window->grab().save(QStringLiteral("%1/%2-x%3.png")
+                                .arg(QString::fromLocal8Bit(dir), QLatin1String(name))
+                                .arg(window->devicePixelRatio()));
+    return cut.isEmpty();
 }
 
 }  // namespace fits
