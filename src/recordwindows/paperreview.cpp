@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -76,6 +77,8 @@ QString scanText(paper::ScanFault f, int pages) {
 }
 
 // Where a scanned page came from, in the window's list of pages.
+constexpr int titleBarRoom = 40;  // what a window manager's frame takes above a window
+
 const QString scannerSource = QStringLiteral("スキャナー");
 
 QImage imageOf(const cv::Mat& m) {
@@ -284,7 +287,12 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     column->addWidget(view, 1);
     column->addWidget(legend);
     column->addLayout(bottom);
-    resize(960, 780);
+    // Large enough for a sheet to be read at, never taller than the screen it opens on (a
+    // school laptop's 768 px), its title bar counted.
+    QSize size(960, 780);
+    if (const QScreen* on = screen())
+        size = size.boundedTo(on->availableGeometry().size() - QSize(0, titleBarRoom));
+    resize(size);
     for (QWidget* w : std::initializer_list<QWidget*>{keepButton, nextButton, minutes, seconds})
         w->setEnabled(false);
 

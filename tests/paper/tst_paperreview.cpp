@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -88,6 +89,7 @@ double inkOf(const QLabel* box) {
 class TestPaperReview : public QObject {
     Q_OBJECT
 private slots:
+    void opensWithinItsScreen();
     void aStackIsCheckedAndKeptSheetBySheet();
     void theRecordsWindowKeepsAConfirmedSheetWithItsWrongProblems();
     void sheetsTakenByTheCameraComeAsPages();
@@ -101,6 +103,19 @@ private slots:
 private:
     TestScanners scanners_;
 };
+
+// On a screen smaller than the window would like (the test's 800 × 600, a school laptop's
+// 1366 × 768), it opens no taller than the screen, so its buttons at the bottom can be reached.
+void TestPaperReview::opensWithinItsScreen() {
+    PaperReviewWindow w({{1, QStringLiteral("あおき"), 2}}, 1);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY2(w.height() <= w.screen()->availableGeometry().height(),
+             qPrintable(QStringLiteral("%1 > %2")
+                            .arg(w.height())
+                            .arg(w.screen()->availableGeometry().height())));
+    QVERIFY(w.geometry().bottom() <= w.screen()->availableGeometry().bottom());
+}
 
 // Two sheets and a page with none: the first sheet shown with its cells, unsure ones first;
 // kept only with every cell decided and a time, as a run of the child chosen whose wrong
