@@ -51,28 +51,34 @@ int main(int argc, char** argv) {
     fill.start();
     // Every class alike: its roles, 40 names, and two runs a school day for each child.
     const QString first = kLastDay.addDays(-kSchoolDays * 7 / 5 - 2).toString(Qt::ISODate);
-    pg.admin(QStringLiteral(
-                 "CREATE ROLE m LOGIN PASSWORD 'pm' IN ROLE hyakumasu_machine;"
-                 "CREATE ROLE t LOGIN PASSWORD 'pt' IN ROLE hyakumasu_teacher;"
-                 "INSERT INTO classes (name, machine_role, teacher_role) "
-                 "SELECT 'くみ' || c, CASE c WHEN 1 THEN 'm' ELSE 'postgres' END, "
-                 "CASE c WHEN 1 THEN 't' ELSE 'postgres' END FROM generate_series(1, %1) c;"
-                 "INSERT INTO children (class_id, name, grade) SELECT k.id, 'こ' || n, 3 "
-                 "FROM classes k, generate_series(1, %2) n;"
-                 "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, "
-                 "seconds, wrong_count, wrong, ending, source) "
-                 "SELECT md5(ch.id || ' ' || d || ' ' || s), ch.class_id, ch.id, "
-                 "d + time '09:00' + s * interval '3 hours', 12, 100, false, "
-                 "80 + (ch.id * 7 + extract(doy FROM d)::int * 3 + s * 11) % 60, "
-                 "CASE WHEN s = 1 THEN 1 ELSE 0 END, "
-                 "CASE WHEN s = 1 THEN '[[7, 8, 3]]'::jsonb ELSE '[]' END, "
-                 "CASE WHEN s = 1 THEN 2 ELSE 1 END, 1 "
-                 "FROM children ch, generate_series(date '%3', date '%4', interval '1 day') d, "
-                 "generate_series(0, 1) s WHERE extract(isodow FROM d) < 6;"
-                 "ANALYZE;")
-                 .arg(classes)
-                 .arg(kChildren)
-                 .arg(first, kLastDay.toString(Qt::ISODate)));
+    pg.admin(
+        QStringLiteral("CREATE ROLE m LOGIN PASSWORD 'pm' IN ROLE hyakumasu_machine;"
+                       "CREATE ROLE t LOGIN PASSWORD 'pt' IN ROLE hyakumasu_teacher;"
+                       "INSERT INTO classes (name, machine_role, teacher_role) "
+                       "SELECT 'くみ' || c, CASE c WHEN 1 THEN 'm' ELSE 'postgres' END, "
+                       "CASE c WHEN 1 THEN 't' ELSE 'postgres' END FROM generate_series(1, %1) c;"
+                       "INSERT INTO children (class_id, name, grade) SELECT k.id, 'こ' || n, 3 "
+                       "FROM classes k, generate_series(1, %2) n;")
+            .arg(classes)
+            .arg(kChildren));
+    // The runs a hundred classes at a time, each part well within one statement's wait.
+    for (int from = 1; from <= classes; from += 100)
+        pg.admin(QStringLiteral(
+                     "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, "
+                     "seconds, wrong_count, wrong, ending, source) "
+                     "SELECT md5(ch.id || ' ' || d || ' ' || s), ch.class_id, ch.id, "
+                     "d + time '09:00' + s * interval '3 hours', 12, 100, false, "
+                     "80 + (ch.id * 7 + extract(doy FROM d)::int * 3 + s * 11) % 60, "
+                     "CASE WHEN s = 1 THEN 1 ELSE 0 END, "
+                     "CASE WHEN s = 1 THEN '[[7, 8, 3]]'::jsonb ELSE '[]' END, "
+                     "CASE WHEN s = 1 THEN 2 ELSE 1 END, 1 "
+                     "FROM children ch, generate_series(date '%1', date '%2', interval '1 day') d, "
+                     "generate_series(0, 1) s WHERE extract(isodow FROM d) < 6 "
+                     "AND ch.class_id BETWEEN %3 AND %4;")
+                     .arg(first, kLastDay.toString(Qt::ISODate))
+                     .arg(from)
+                     .arg(from + 99));
+    pg.admin(QStringLiteral("ANALYZE;"));
     if (qEnvironmentVariableIntValue("BOARD_TIMED")) {
         // Headers 1..10, cells in order; a problem of row h takes (h + 2) tenths, 75 seconds in
         // all, within the shortest run's 80 seconds.
