@@ -278,7 +278,7 @@ void ClassBoardView::rebuild() {
         trackBox_->addItem(history::unitCaption(t.unit, t.problems), QPoint(t.unit, t.problems));
     trackBox_->setCurrentIndex(int(tracks_.indexOf(track_)));
     trackBox_->setVisible(!tracks_.isEmpty());
-    const QDate today = today_.isValid() ? today_ : QDate::currentDate();
+    const QDate today = day();
     board_ = makeBoard(children_, shown, from_->date(), to_->date(), today, track_, targets_);
     help_ = whoNeedsHelp(board_, runs_);
     order_ = boardOrder(board_, sort_);
@@ -303,7 +303,7 @@ void ClassBoardView::rebuild() {
                            : QStringLiteral("ひゃくますの もんだいを えらぶと、クラスで "
                                             "まちがえた もんだいが でます"));
     missesNote_->setWordWrap(!m);
-    const QList<SlowRow> slow = slowRows(board_, runs_);
+    const QList<SlowRow> slow = slowRows(board_, shown);
     QStringList lines;
     for (const SlowRow& row : slow) lines << row.text();
     slow_->setText(lines.join(QLatin1Char('\n')));
@@ -322,7 +322,7 @@ void ClassBoardView::setPlan(const std::optional<ClassPlan>& plan) {
 
 bool ClassBoardView::followsPlan() const {
     if (!plan_) return false;
-    const PlanDays d = planDays(*plan_, today_.isValid() ? today_ : QDate::currentDate());
+    const PlanDays d = planDays(*plan_, day());
     return from_->date() == d.from && to_->date() == d.to;
 }
 
@@ -333,7 +333,7 @@ void ClassBoardView::showPlan() {
         planDays_->hide();
         return;
     }
-    const QDate today = today_.isValid() ? today_ : QDate::currentDate();
+    const QDate today = day();
     QString text = planStanding(*plan_, today);
     if (!plan_->sheetNo.isEmpty()) text += QStringLiteral("　プリント %1").arg(plan_->sheetNo);
     planLabel_->setText(text);

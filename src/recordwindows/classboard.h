@@ -105,6 +105,8 @@ private:
     QList<records::Child> children_;
     QList<records::Run> runs_;
     QDate today_;
+    // The board's today: the one given with the runs, else the clock's.
+    QDate day() const { return today_.isValid() ? today_ : QDate::currentDate(); }
     records::ClassBoard board_;
     QList<records::HelpEntry> help_;
     QList<records::Track> tracks_;
