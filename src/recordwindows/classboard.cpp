@@ -410,10 +410,10 @@ void ClassBoardView::fillGrid() {
     grid_->setColumnWidth(0, std::min(nameWidth, fm.averageCharWidth() * 40) + pad);
     grid_->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("10:00 おそく")) + pad);
     grid_->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("めあて")) + pad);
-    const int day = std::max(fm.horizontalAdvance(QStringLiteral("10:00 かみ")),
-                             fm.horizontalAdvance(QStringLiteral("12/31"))) +
-                    pad;
-    for (int d = 0; d < b.days.size(); ++d) grid_->setColumnWidth(kFixedColumns + d, day);
+    const int dayWidth = std::max(fm.horizontalAdvance(QStringLiteral("10:00 かみ")),
+                                  fm.horizontalAdvance(QStringLiteral("12/31"))) +
+                         pad;
+    for (int d = 0; d < b.days.size(); ++d) grid_->setColumnWidth(kFixedColumns + d, dayWidth);
     grid_->setUpdatesEnabled(true);
     // Today at the right edge in sight, where the morning's runs come in.
     if (grid_->columnCount() > 0) grid_->scrollToItem(grid_->item(0, grid_->columnCount() - 1));
