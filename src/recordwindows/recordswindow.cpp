@@ -462,7 +462,8 @@ void paintWorksheet(QPainter& p, QPagedPaintDevice& device, const sheets::Drawin
         QFont font(QString::fromUtf8(fonts::gothic));
         font.setPixelSize(int(9 * twips::perPoint));
         p.setFont(font);
-        p.drawText(QRectF(120, 30, 3000, 330), Qt::AlignLeft | Qt::AlignVCenter,
+        const twips::Rect at = Form12::numberPlace;
+        p.drawText(QRectF(at.left, at.top, at.width, at.height), Qt::AlignLeft | Qt::AlignVCenter,
                    sheetnumber::printed(*number));
         p.scale(twips::perPixel, twips::perPixel);
         if (marked) sheetmarks::paint(p, sheetnumber::encode(*number));
@@ -1485,7 +1486,7 @@ struct TodaySheet {
     int unit = 0;
     int problems = 100;
     QString heading;
-    std::optional<sheetnumber::Number> number;  // carried by the problem sheet's marks
+    std::optional<sheetnumber::Number> number;  // printed on both pages, marks on the problems
 
     bool paint(QPainter& p, QPagedPaintDevice& device, int page) const {
         if (page < 0 || page > 1) return false;
