@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/plan.h"
 
+#include "sheets/numberedset.h"
+#include "sheets/sheets.h"
 #include "shell/unitselect.h"
 
 #include <algorithm>
@@ -34,6 +36,35 @@ int halfOf(int firstDaySeconds) {
 bool onPlan(const Plan& plan, const Run& run) {
     return run.child == plan.child && run.unit == plan.unit && run.problems == plan.problems &&
            (run.seq == 0 || run.seq > plan.afterSeq) && run.finished() && run.sheet == plan.sheet;
+}
+
+bool rebuilds(const sheetnumber::Number& number, const Sheet& sheet) {
+    if (number.unit != sheet.unit) return false;
+    Module1 m;
+    sheetnumber::makeset(number, m);
+    return capture(m, number.unit) == sheet;
+}
+
+QString numberOf(const Sheet& sheet, const QList<Run>& runs) {
+    for (const Run& r : runs) {
+        if (r.sheetNo.isEmpty() || !(r.sheet == sheet)) continue;
+        const auto n = sheetnumber::decode(r.sheetNo);
+        if (n && rebuilds(*n, sheet)) return sheetnumber::encode(*n);
+    }
+    return {};
+}
+
+std::optional<sheetnumber::Number> printedNumber(const Plan& plan) {
+    const auto kept = sheetnumber::decode(plan.sheetNo);
+    if (!kept) return std::nullopt;
+    // The number of the sheet printed: the same seed, the plan's kind and count of sheet.
+    Module1 m;
+    m.probcount = static_cast<std::int16_t>(plan.problems);
+    const sheetnumber::Number n{kept->unit, !plan.sheet.isSquares(), kept->seed,
+                                sheets::printed(m)};
+    if (!sheetnumber::hasSheet(n.unit, n.list, n.count) || !rebuilds(n, plan.sheet))
+        return std::nullopt;
+    return n;
 }
 
 PlanProgress progress(const Plan& plan, const QList<Run>& runs, QDate today) {

@@ -2,10 +2,13 @@
 #pragma once
 
 #include "records/run.h"
+#include "shell/sheetnumber.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // A plan: one sheet done day after day, first aiming at no mistakes, then at speed, so that the
 // falling time shows the child's progress rather than an easier or harder sheet.
@@ -21,6 +24,7 @@ struct Plan {
     int problems = 100;
     Sheet sheet;       // the one sheet of the plan
     QString sheetRun;  // the run whose sheet it is; empty for a sheet drawn for the plan
+    QString sheetNo;   // a number whose set is the sheet; empty when none is known
     int days = defaultPlanDays;
     int targetSeconds = 0;
     QDate start;          // local day the plan was made
@@ -39,6 +43,18 @@ int halfOf(int firstDaySeconds);
 // Whether a run counts for the plan: the plan's child, unit, count and sheet, finished, and kept
 // after the plan was made (or not written yet). Paper runs of the sheet count too.
 bool onPlan(const Plan& plan, const Run& run);
+
+// Whether the number's set is exactly the sheet.
+bool rebuilds(const sheetnumber::Number& number, const Sheet& sheet);
+
+// The number of a kept run (a paper run: drills on screen draw sets no number makes) whose set
+// is exactly the sheet; empty when no run knows one.
+QString numberOf(const Sheet& sheet, const QList<Run>& runs);
+
+// The number the plan's printed sheet carries: of the plan's kind and count of sheet, its set
+// the plan's sheet. Nothing for a plan whose sheet no number makes, or that prints a sheet no
+// number has (a hundred-square grid of a unit numbered only as a list).
+std::optional<sheetnumber::Number> printedNumber(const Plan& plan);
 
 struct PlanProgress {
     int done = 0;             // days with at least one run of the plan

@@ -8,6 +8,7 @@
 #include "records/history.h"
 #include "sheets/form12.h"
 #include "sheets/numberedset.h"
+#include "sheets/sheetmarks.h"
 #include "sheets/sheets.h"
 #include "shell/random.h"
 #include "shell/savefile.h"
@@ -435,9 +436,13 @@ bool paperDialog(QWidget* parent, const QString& why, bool badNumber, QString& n
 }
 
 // Paints a worksheet's drawing, laid out in twips on the worksheet window, as large as it fits
-// under `top` points of the page.
+// under `top` points of the page. A numbered sheet carries its number, and room is left for
+// its marks on every page, so that its problems and its answers are printed alike; the marks
+// themselves only when `marked`.
 void paintWorksheet(QPainter& p, QPagedPaintDevice& device, const sheets::Drawing& d,
-                    const QString& heading) {
+                    const QString& heading,
+                    const std::optional<sheetnumber::Number>& number = std::nullopt,
+                    bool marked = false) {
     p.save();
     p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
     const QSizeF area = device.pageLayout().paintRectPoints().size();
@@ -445,11 +450,24 @@ void paintWorksheet(QPainter& p, QPagedPaintDevice& device, const sheets::Drawin
     p.setFont(pointFont(Face::Gothic, 14, true));
     p.drawText(QRectF(0, 0, area.width(), 24), Qt::AlignLeft | Qt::AlignVCenter, heading);
     constexpr double top = 32;
-    constexpr double sheetWidth = 10200;  // twips: the sheet, left of the window's buttons
-    constexpr double sheetHeight = 8400;
-    const double scale = std::min(area.width() / sheetWidth, (area.height() - top) / sheetHeight);
+    // Twips: the sheet left of the window's buttons, or all the marks reach.
+    const QSizeF sheet = number ? sheetmarks::extent.size() : QSizeF(10200, 8400);
+    const double scale =
+        std::min(area.width() / sheet.width(), (area.height() - top) / sheet.height());
     p.translate(0, top);
     sheets::paintDrawing(p, d, scale);
+    if (number) {
+        // The number and the marks stand where the worksheet window puts them.
+        p.scale(scale, scale);
+        QFont font(QString::fromUtf8(fonts::gothic));
+        font.setPixelSize(int(9 * twips::perPoint));
+        p.setFont(font);
+        const twips::Rect at = Form12::numberPlace;
+        p.drawText(QRectF(at.left, at.top, at.width, at.height), Qt::AlignLeft | Qt::AlignVCenter,
+                   sheetnumber::printed(*number));
+        p.scale(twips::perPixel, twips::perPixel);
+        if (marked) sheetmarks::paint(p, sheetnumber::encode(*number));
+    }
     p.restore();
 }
 
@@ -1383,14 +1401,19 @@ RecordsWindow::PlanDraft RecordsWindow::planDraft() {
     p.problems = problems_;
     p.start = QDate::currentDate();
     const auto base = chosenRun();
-    if (base && base->source != Source::Paper && valid(base->sheet)) {
+    if (base && valid(base->sheet)) {
         p.sheet = base->sheet;
         p.sheetRun = base->id;
         p.problems = base->problems;
         p.unit = base->unit;
+        p.sheetNo = numberOf(base->sheet, unitRuns_);
         d.offer.sheet = QStringLiteral("%1に やった もんだい")
                             .arg(QLocale::c().toString(base->started, QStringLiteral("M/d H:mm")));
-        if (base->finished()) d.offer.halfTarget = halfOf(base->seconds);
+        if (const auto n = sheetnumber::decode(p.sheetNo))
+            d.offer.sheet += QStringLiteral("（%1）").arg(sheetnumber::printed(*n));
+        // A time on paper is no time to beat.
+        if (base->finished() && base->source != Source::Paper)
+            d.offer.halfTarget = halfOf(base->seconds);
     } else {
         // No run to take the sheet from: a new sheet of the unit, fixed for the plan.
         Module1 m;
@@ -1400,6 +1423,7 @@ RecordsWindow::PlanDraft RecordsWindow::planDraft() {
         const auto n = sheetnumber::draw(unit_, list, rng, count);
         sheetnumber::makeset(n, m);
         p.sheet = capture(m, unit_);
+        p.sheetNo = sheetnumber::encode(n);
         d.offer.sheet = QStringLiteral("あたらしい プリント（%1）").arg(sheetnumber::printed(n));
     }
     d.offer.unit = history::unitCaption(p.unit, p.problems);
@@ -1462,6 +1486,7 @@ struct TodaySheet {
     int unit = 0;
     int problems = 100;
     QString heading;
+    std::optional<sheetnumber::Number> number;  // printed on both pages, marks on the problems
 
     bool paint(QPainter& p, QPagedPaintDevice& device, int page) const {
         if (page < 0 || page > 1) return false;
@@ -1479,7 +1504,8 @@ struct TodaySheet {
         } else {
             sheets::suuji3(d, m, answers ? 2 : 1);
         }
-        paintWorksheet(p, device, d, answers ? heading + QStringLiteral("　こたえ") : heading);
+        paintWorksheet(p, device, d, answers ? heading + QStringLiteral("　こたえ") : heading,
+                       number, !answers);
         return true;
     }
 };
@@ -1496,6 +1522,7 @@ std::shared_ptr<const TodaySheet> RecordsWindow::todaySheet() const {
                          .arg(childName())
                          .arg(std::min(plan_->days, done.done + (done.doneToday ? 0 : 1)))
                          .arg(history::unitCaption(plan_->unit, plan_->problems));
+    today->number = printedNumber(*plan_);
     return today;
 }
 

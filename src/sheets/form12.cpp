@@ -87,7 +87,7 @@ Form12::Form12(Forms& f) : FormBase(f, FormId::Form12, 11880, 8400, colours::she
     printing->hide();
     // The number stands in the top band's free left corner, outside the sheet, and is printed.
     sheetNo = ui::makeLabel(
-        this, QStringLiteral("sheetNo"), {120, 30, 3000, 330}, {},
+        this, QStringLiteral("sheetNo"), numberPlace, {},
         {.font = {Face::Gothic, 9, false}, .align = Qt::AlignLeft | Qt::AlignVCenter});
     sheetNo->setAccessibleName(QStringLiteral("プリントの ばんごう"));
     // How many sheets, in the free space between "答え表示" and "印刷".

@@ -63,6 +63,9 @@ public:
     ui::GraphicalButton* numberButton;
 
     static constexpr int maxSheets = 40;
+    // Where the sheet's number stands, in the top band's free left corner: any page that prints
+    // a numbered sheet puts it there.
+    static constexpr twips::Rect numberPlace = {120, 30, 3000, 330};
 
     // The pages a press prints: with one sheet the view shown; with more, the problem sheets
     // and then their answer sheets, in the same order and with the same numbers.

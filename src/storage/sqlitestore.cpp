@@ -135,6 +135,11 @@ const char* const step4[] = {
     "ALTER TABLE run ADD COLUMN cell_times BLOB",
 };
 
+// Version 5: the number whose set is a plan's sheet, so that its printed sheet carries it.
+const char* const step5[] = {
+    "ALTER TABLE plan ADD COLUMN sheet_no TEXT",
+};
+
 const QString runColumns = QStringLiteral(
     "seq, id, child, started, unit, problems, large, seconds, wrong_count, wrong, ending, "
     "source, repeat_of, sheet, sheet_no, cell_times");
@@ -368,6 +373,11 @@ Result SqliteStore::migrate() {
         },
         [](QSqlQuery& q) {
             for (const char* sql : step4)
+                if (!q.exec(QString::fromLatin1(sql))) return false;
+            return true;
+        },
+        [](QSqlQuery& q) {
+            for (const char* sql : step5)
                 if (!q.exec(QString::fromLatin1(sql))) return false;
             return true;
         },
@@ -668,7 +678,7 @@ std::optional<Plan> SqliteStore::plan(qint64 child) {
     QSqlQuery q(db());
     q.prepare(
         QStringLiteral("SELECT id, child, unit, problems, sheet, sheet_run, days, target, "
-                       "start, after_seq FROM plan WHERE child = ?"));
+                       "start, after_seq, sheet_no FROM plan WHERE child = ?"));
     q.addBindValue(child);
     if (!q.exec() || !q.next()) return std::nullopt;
     Plan p;
@@ -683,6 +693,7 @@ std::optional<Plan> SqliteStore::plan(qint64 child) {
     p.targetSeconds = q.value(7).toInt();
     p.start = QDate::fromString(q.value(8).toString(), Qt::ISODate);
     p.afterSeq = q.value(9).toLongLong();
+    p.sheetNo = q.value(10).toString();
     return p;
 }
 
@@ -703,7 +714,8 @@ Result SqliteStore::keepPlan(Plan& plan) {
         if (!q.exec()) return Failure{q.lastError()};
         q.prepare(QStringLiteral(
             "INSERT INTO plan (child, unit, problems, sheet, sheet_run, days, target, start, "
-            "after_seq) VALUES ((SELECT id FROM child WHERE id = ?), ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "after_seq, sheet_no) VALUES ((SELECT id FROM child WHERE id = ?), ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?)"));
         q.addBindValue(plan.child);
         q.addBindValue(plan.unit);
         q.addBindValue(plan.problems);
@@ -713,6 +725,7 @@ Result SqliteStore::keepPlan(Plan& plan) {
         q.addBindValue(plan.targetSeconds);
         q.addBindValue(plan.start.toString(Qt::ISODate));
         q.addBindValue(after);
+        q.addBindValue(plan.sheetNo.isEmpty() ? QVariant() : QVariant(plan.sheetNo));
         if (!q.exec()) return Failure{q.lastError()};
         made = q.lastInsertId().toLongLong();
         return std::nullopt;

@@ -31,7 +31,7 @@ namespace records {
 
 class SqliteStore final : public Store, public PlanStore {
 public:
-    static constexpr int schemaVersion = 4;
+    static constexpr int schemaVersion = 5;
 
     static QString defaultPath();
     explicit SqliteStore(QString path = defaultPath());

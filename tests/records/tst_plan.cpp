@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/plan.h"
+#include "sheets/numberedset.h"
 
 #include <QTest>
 
@@ -48,7 +49,16 @@ struct Fortnight {
     }
 };
 
+// The set of a number, as a sheet drawn for a plan or a paper run keeps it.
+Sheet sheetOf(const sheetnumber::Number& n) {
+    Module1 m;
+    sheetnumber::makeset(n, m);
+    return capture(m, n.unit);
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(sheetnumber::Number)
 
 class TestPlan : public QObject {
     Q_OBJECT
@@ -143,6 +153,72 @@ private slots:
         QFETCH(int, target);
         QFETCH(bool, ok);
         QCOMPARE(planProblem(unit, problems, days, target).isEmpty(), ok);
+    }
+
+    // The number today's sheet carries: the plan's own when its set is the plan's sheet, of the
+    // kind and count the plan prints; nothing where no number makes the sheet printed.
+    void theNumberTheSheetCarries_data() {
+        using N = sheetnumber::Number;
+        QTest::addColumn<N>("drawn");  // the sheet's set
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<int>("problems");
+        QTest::addColumn<N>("printed");  // unit 0: none
+        const N grid{12, false, 4711, 100};
+        const QString gridNo = sheetnumber::encode(grid);
+        QTest::newRow("a grid") << grid << gridNo << 100 << grid;
+        QTest::newRow("a grid of 50 prints the hundred") << grid << gridNo << 50 << grid;
+        QTest::newRow("a grid of 20") << grid << gridNo << 20 << N{12, false, 4711, 20};
+        QTest::newRow("a list of the grid's unit prints the grid")
+            << grid << sheetnumber::encode({12, true, 4711, 100}) << 100 << grid;
+        QTest::newRow("a list") << N{17, true, 9, 100} << sheetnumber::encode({17, true, 9, 100})
+                                << 100 << N{17, true, 9, 100};
+        QTest::newRow("a grid numbered only as a list")
+            << N{14, true, 5, 100} << sheetnumber::encode({14, true, 5, 100}) << 100 << N{};
+        QTest::newRow("no sheet of 20 for the unit")
+            << N{4, false, 5, 100} << sheetnumber::encode({4, false, 5, 100}) << 20 << N{};
+        QTest::newRow("another seed's number")
+            << grid << sheetnumber::encode({12, false, 4712, 100}) << 100 << N{};
+        QTest::newRow("another unit's number")
+            << grid << sheetnumber::encode({11, false, 4711, 100}) << 100 << N{};
+        QString damaged = gridNo;
+        damaged[5] = damaged[5] == QLatin1Char('2') ? QLatin1Char('3') : QLatin1Char('2');
+        QTest::newRow("a damaged number") << grid << damaged << 100 << N{};
+        QTest::newRow("no number") << grid << QString() << 100 << N{};
+    }
+    void theNumberTheSheetCarries() {
+        QFETCH(sheetnumber::Number, drawn);
+        QFETCH(QString, kept);
+        QFETCH(int, problems);
+        QFETCH(sheetnumber::Number, printed);
+        Plan plan;
+        plan.unit = drawn.unit;
+        plan.problems = problems;
+        plan.sheet = sheetOf(drawn);
+        plan.sheetNo = kept;
+        const auto got = printedNumber(plan);
+        QCOMPARE(got.has_value(), printed.unit != 0);
+        if (got) QCOMPARE(sheetnumber::encode(*got), sheetnumber::encode(printed));
+    }
+
+    // A kept sheet's number is known from a paper run of that sheet, and checked against it.
+    void aSheetsNumberFromItsPaperRun() {
+        const sheetnumber::Number n{3, false, 77, 100};
+        const Sheet sheet = sheetOf(n);
+        Run screen;
+        screen.sheet = sheet;  // a repeat of the paper run: its sheet, no number
+        Run other;
+        other.source = Source::Paper;
+        other.sheet = sheetOf({3, false, 78, 100});
+        other.sheetNo = sheetnumber::encode({3, false, 78, 100});
+        Run lying = other;  // a number that is not its sheet's, as a damaged row may hold
+        lying.sheet = sheet;
+        Run paper = other;
+        paper.sheet = sheet;
+        paper.sheetNo = sheetnumber::encode(n);
+        QVERIFY(numberOf(sheet, {screen, other, lying}).isEmpty());
+        QCOMPARE(numberOf(sheet, {screen, other, lying, paper}), sheetnumber::encode(n));
+        QVERIFY(rebuilds(n, sheet));
+        QVERIFY(!rebuilds({3, false, 78, 100}, sheet));
     }
 
     void halfTheFirstDay() {

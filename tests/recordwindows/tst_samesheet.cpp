@@ -2,6 +2,8 @@
 // The same sheet again, against a real SQLite file: a kept run drilled again, a plan's sheet
 // offered on the main menu, a sheet done on paper entered from its number, and that number's
 // answer sheet shown again.
+#include "paper/pages.h"
+#include "paper/sheetreader.h"
 #include "problems/form10.h"
 #include "records/history.h"
 #include "recordwindows/recordswindow.h"
@@ -28,6 +30,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSettings>
@@ -240,14 +244,17 @@ private slots:
         QVERIFY(menu->TodayButton->isHidden());
     }
 
-    // The plan dialog names the sheet, the unit and both targets; the plan takes the one chosen.
+    // The plan dialog names the sheet (and its number where one makes it), the unit and both
+    // targets; the plan takes the one chosen. A time on paper is no time to halve.
     void thePlanDialogSaysWhatThePlanIs_data() {
-        QTest::addColumn<bool>("withRun");
-        QTest::newRow("a run's sheet") << true;
-        QTest::newRow("a new sheet") << false;
+        QTest::addColumn<QString>("from");  // the run planned on: "screen", "paper" or none
+        QTest::newRow("a run's sheet") << "screen";
+        QTest::newRow("a sheet done on paper") << "paper";
+        QTest::newRow("a new sheet") << "";
     }
     void thePlanDialogSaysWhatThePlanIs() {
-        QFETCH(bool, withRun);
+        QFETCH(QString, from);
+        const bool withRun = from == QLatin1String("screen");
         Kept k;
         int half = 0;
         if (withRun) {
@@ -260,7 +267,13 @@ private slots:
         QVERIFY(settled(w));
         w.showUnit(12, 100);
         QVERIFY(settled(w));
+        const sheetnumber::Number onPaper{12, false, 321, 100};
+        if (from == QLatin1String("paper")) {
+            QVERIFY(w.keepPaper(sheetnumber::encode(onPaper), 150, 0).isEmpty());
+            QVERIFY(settled(w));
+        }
         QMap<QString, QString> shown;
+        QStringList cut;
         QTimer::singleShot(0, [&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 auto* d = qobject_cast<QDialog*>(top);
@@ -271,23 +284,33 @@ private slots:
                     auto* b = d->findChild<QRadioButton*>(name);
                     shown[name] = b->text() + (b->isEnabled() ? "" : " (off)");
                 }
+                cut = fits::cutTexts(d);
                 if (withRun) d->findChild<QRadioButton*>("halfTarget")->setChecked(true);
-                keepShot(d, withRun ? "plan-dialog.png" : "plan-dialog-new.png");
+                keepShot(d, qPrintable(QStringLiteral("plan-dialog-%1.png")
+                                           .arg(from.isEmpty() ? QStringLiteral("new") : from)));
                 d->accept();
             }
         });
         w.planClick();
         QVERIFY(settled(w));
         QVERIFY(w.plan());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         QCOMPARE(shown["unit"], QStringLiteral("かけ算　１ケタ×１ケタ　100もん"));
         QCOMPARE(shown["gradeTarget"], QStringLiteral("がくねんの もくひょう　2:00"));
         if (withRun) {
             QVERIFY2(shown["sheet"].contains(QStringLiteral("に やった もんだい")),
                      qPrintable(shown["sheet"]));
+            QVERIFY(!shown["sheet"].contains(QStringLiteral("No. ")));
             QCOMPARE(
                 shown["halfTarget"],
                 QStringLiteral("はじめの じかんの はんぶん　%1").arg(history::shortTime(half)));
             QCOMPARE(w.plan()->targetSeconds, half);
+        } else if (from == QLatin1String("paper")) {
+            QCOMPARE(shown["sheet"].section(QStringLiteral("に やった もんだい"), 1),
+                     QStringLiteral("（%1）").arg(sheetnumber::printed(onPaper)));
+            QVERIFY(shown["halfTarget"].endsWith(QStringLiteral("(off)")));
+            QCOMPARE(w.plan()->sheetNo, sheetnumber::encode(onPaper));
+            QCOMPARE(w.plan()->targetSeconds, 120);
         } else {
             QVERIFY2(shown["sheet"].contains(QStringLiteral("No. ")), qPrintable(shown["sheet"]));
             QVERIFY(shown["halfTarget"].endsWith(QStringLiteral("(off)")));
@@ -387,6 +410,88 @@ private slots:
         QCOMPARE(w.planButton->text(), QStringLiteral("けいかくを やめる"));
         auto* menu = k.p.show<Form11>(FormId::Form11);
         QVERIFY(menu->TodayButton->isHidden());
+    }
+
+    // Today's sheet carries the marks of the plan's number wherever a number makes its sheet: a
+    // sheet drawn for the plan, a sheet done on paper. Read back, the page gives that number,
+    // and kept as a paper run it counts for the plan. A sheet drilled on screen, and a grid no
+    // number has, print as before.
+    void todaysSheetCarriesThePlansNumber_data() {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("problems");
+        QTest::addColumn<QString>("from");  // "", "paper" or "screen": the run planned on
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("a new grid") << 12 << 100 << "" << true;
+        QTest::newRow("a new grid of 20") << 1 << 20 << "" << true;
+        QTest::newRow("a new list") << 16 << 100 << "" << true;
+        QTest::newRow("a sheet done on paper") << 3 << 100 << "paper" << true;
+        QTest::newRow("a sheet drilled on screen") << 12 << 100 << "screen" << false;
+        QTest::newRow("a grid numbered only as a list") << 14 << 100 << "" << false;
+    }
+    void todaysSheetCarriesThePlansNumber() {
+        QFETCH(int, unit);
+        QFETCH(int, problems);
+        QFETCH(QString, from);
+        QFETCH(bool, marked);
+        Kept k;
+        if (from == QLatin1String("screen")) {
+            auto* drill = openDrill<Form8>(k.p, FormId::Form8, unit, problems);
+            QTest::mouseClick(drill->Command1, Qt::LeftButton);
+            playThrough(drill, k.p.m);
+        }
+        RecordsWindow w(k.wiring.keeper, guestId);
+        QVERIFY(settled(w));
+        w.showUnit(unit, problems);
+        QVERIFY(settled(w));
+        const sheetnumber::Number onPaper{unit, false, 77, problems};
+        if (from == QLatin1String("paper")) {
+            QVERIFY(w.keepPaper(sheetnumber::encode(onPaper), 150, 0).isEmpty());
+            QVERIFY(settled(w));
+        }
+        QVERIFY(w.makePlan(14, false));
+        QVERIFY(settled(w));
+        QVERIFY(w.plan());
+        if (from == QLatin1String("paper"))
+            QCOMPARE(w.plan()->sheetNo, sheetnumber::encode(onPaper));
+        QCOMPARE(w.plan()->sheetNo.isEmpty(), from == QLatin1String("screen"));
+
+        const QString file = k.dir.filePath(QStringLiteral("today.pdf"));
+        {
+            QPdfWriter pdf(file);
+            QPainter p(&pdf);
+            QVERIFY(w.paintToday(p, pdf, 0));
+            QVERIFY(pdf.newPage());
+            QVERIFY(w.paintToday(p, pdf, 1));
+        }
+        if (const QString shots = qEnvironmentVariable("HYAKUMASU_SHOTS"); !shots.isEmpty())
+            QFile::copy(file, QStringLiteral("%1/today-%2.pdf").arg(shots).arg(unit));
+        QString why;
+        const auto pages = paper::openPages(file, &why);
+        QVERIFY2(pages && pages->count() == 2, qPrintable(why));
+        const paper::DigitReader digits;
+        const paper::SheetReader reader(digits);
+        const paper::Reading problemsPage = reader.read(pages->page(0, &why));
+        QCOMPARE(problemsPage.sheet.has_value(), marked);
+        QVERIFY(!reader.read(pages->page(1, &why)).sheet);  // the answers carry no marks
+        if (!marked) {
+            QVERIFY(!pdf::text(file, 1).contains(QStringLiteral("No.")));
+            return;
+        }
+        const sheetnumber::Number read = problemsPage.sheet->number;
+        QCOMPARE(read, *printedNumber(*w.plan()));
+        QVERIFY(rebuilds(read, w.plan()->sheet));
+        QCOMPARE(read.list, unit >= 15);
+        QCOMPARE(read.count, problems);
+        QCOMPARE(problemsPage.sheet->cells.size(),
+                 std::size_t(history::askedCount(unit, problems)));
+        QVERIFY(pdf::text(file, 1).contains(sheetnumber::printed(read)));
+
+        w.planOnly->setChecked(true);
+        QVERIFY(w.keepPaper(sheetnumber::encode(read), 140, 0).isEmpty());
+        QVERIFY(settled(w));
+        // A sheet done on paper before the plan was made is not one of its days.
+        QVERIFY2(w.planStatus->text().contains(QStringLiteral("1にち できた")),
+                 qPrintable(w.planStatus->text()));
     }
 
     void paperRuns_data() {

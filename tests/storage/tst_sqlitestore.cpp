@@ -132,6 +132,7 @@ private slots:
     void names();
     void removingANameRemovesItsRuns();
     void aPlanIsKeptAndCountsOnlyLaterRuns();
+    void aPlanOfTheFourthVersionOpens();
     void targetsAreKeptReplacedAndRefused();
     void aPaperRunKeepsItsSheetNumber();
 
@@ -888,6 +889,7 @@ void SqliteStoreTest::aPlanIsKeptAndCountsOnlyLaterRuns() {
     plan.problems = 100;
     plan.sheet = before.sheet;
     plan.sheetRun = before.id;
+    plan.sheetNo = QStringLiteral("3F7KX2");
     plan.targetSeconds = 50;
     plan.start = monday.date();
     QVERIFY(store.keepPlan(plan));
@@ -901,6 +903,7 @@ void SqliteStoreTest::aPlanIsKeptAndCountsOnlyLaterRuns() {
     QVERIFY(back);
     QVERIFY(back->sheet == before.sheet);
     QCOMPARE(back->sheetRun, before.id);
+    QCOMPARE(back->sheetNo, plan.sheetNo);
     QCOMPARE(back->days, defaultPlanDays);
     QCOMPARE(back->targetSeconds, 50);
     QCOMPARE(back->start, monday.date());
@@ -928,14 +931,64 @@ void SqliteStoreTest::aPlanIsKeptAndCountsOnlyLaterRuns() {
 
     Plan next = plan;
     next.days = 7;
+    next.sheetNo.clear();  // a sheet no number makes
     QVERIFY(store.keepPlan(next));
     QCOMPARE(store.plan(a)->days, 7);
+    QVERIFY(store.plan(a)->sheetNo.isEmpty());
     QVERIFY(next.afterSeq > plan.afterSeq);
     QVERIFY(store.endPlan(a));
     QVERIFY(!store.plan(a));
     QVERIFY(store.keepPlan(next));
     QVERIFY(store.removeChild(a));
     QVERIFY(!store.plan(a));
+}
+
+// A plan kept by the file's version 4, before a plan kept its sheet's number: the file is
+// upgraded in place when opened, the plan goes on without a number, a new one keeps its number.
+void SqliteStoreTest::aPlanOfTheFourthVersionOpens() {
+    qint64 a = -1;
+    const Run before = makeRun(1, 1, 100, Ending::Passed, 100, monday);
+    {
+        SqliteStore store(path_);
+        QVERIFY(store.addChild(QStringLiteral("あ"), 2, &a));
+        QCOMPARE(a, before.child);
+        QVERIFY(store.keep(before));
+    }
+    {
+        // The plan table as version 4 made it, and a plan in it.
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v4"));
+        db.setDatabaseName(path_);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("ALTER TABLE plan DROP COLUMN sheet_no")));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 4")));
+        q.prepare(
+            QStringLiteral("INSERT INTO plan (child, unit, problems, sheet, sheet_run, days, "
+                           "target, start, after_seq) VALUES (?, 1, 100, ?, ?, 14, 90, "
+                           "'2026-04-06', 0)"));
+        q.addBindValue(a);
+        q.addBindValue(encodeSheet(before.sheet));
+        q.addBindValue(before.id);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v4"));
+
+    SqliteStore store(path_);
+    const auto old = store.plan(a);
+    QVERIFY(old);
+    QVERIFY(store.takeNotice().isEmpty());
+    QVERIFY(old->sheet == before.sheet);
+    QVERIFY(old->sheetNo.isEmpty());
+    QCOMPARE(progress(*old, store.runs(a, 1, 100), monday.date()).done, 1);
+    QCOMPARE(Peek(path_).value(QStringLiteral("PRAGMA user_version")).toInt(),
+             SqliteStore::schemaVersion);
+    Plan numbered = *old;
+    numbered.sheetNo = QStringLiteral("3F7KX2");
+    QVERIFY(store.keepPlan(numbered));
+    QCOMPARE(store.plan(a)->sheetNo, numbered.sheetNo);
 }
 
 void SqliteStoreTest::aPaperRunKeepsItsSheetNumber() {
