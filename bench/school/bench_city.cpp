@@ -211,7 +211,8 @@ void questions(PgCluster& pg, std::vector<Sample>& samples, long runs) {
          [&](Sample& s) { return int(s.teacher->childRuns(s.child, kFirst, kLast).value.size()); }},
         {"most-missed facts of a year",
          [&](Sample& s) { return int(s.teacher->mostMissed(kFirst, kLast, 20).value.size()); }},
-        {"the CSV of a year",
+        {"the CSV of a year", [&](Sample& s) { return s.teacher->csv(kFirst, kLast).value.runs; }},
+        {"the CSV of a year, row by row as before",
          [&](Sample& s) {
              const Answer<QList<NamedRun>> all = s.teacher->between(kFirst, kLast);
              QList<Run> list;

@@ -77,11 +77,10 @@ namespace {
 
 // The start as "yyyy-MM-dd HH:mm:ss", from its date and time, which a local time holds as they
 // are: its text through QDateTime::toString works out the zone for every row.
-void appendStart(QByteArray& bytes, const QDateTime& t) {
-    const QDate d = t.date();
-    const QTime c = t.time();
-    if (!t.isValid() || d.year() < 1000 || d.year() > 9999) {
-        bytes += field(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).toUtf8();
+void appendStart(QByteArray& bytes, bool valid, QDate d, QTime c,
+                 const std::function<QDateTime()>& whole) {
+    if (!valid || d.year() < 1000 || d.year() > 9999) {
+        bytes += field(whole().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).toUtf8();
         return;
     }
     char text[20];
@@ -98,6 +97,16 @@ void appendStart(QByteArray& bytes, const QDateTime& t) {
     bytes.append(text, at);
 }
 
+void appendStart(QByteArray& bytes, const Run& r) {
+    appendStart(bytes, r.started.isValid(), r.started.date(), r.started.time(),
+                [&] { return r.started; });
+}
+
+void appendStart(QByteArray& bytes, const CsvRun& r) {
+    appendStart(bytes, r.date.isValid() && r.time.isValid(), r.date, r.time,
+                [&] { return QDateTime(r.date, r.time); });
+}
+
 // A cell's bytes, worked out once for each key: a year's rows repeat a few units, counts,
 // times and names.
 template <typename Key>
@@ -110,7 +119,10 @@ const QByteArray& once(QHash<Key, QByteArray>& made, const Key& key,
 
 }  // namespace
 
-Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& children) {
+namespace {
+
+template <typename R>
+QByteArray bytesOf(const QList<R>& runs, const QList<Child>& children) {
     QHash<qint64, QByteArray> names;  // the name and grade cells
     for (const Child& c : children)
         names.insert(c.id, field(c.name).toUtf8() + ',' + field(QString::number(c.grade)).toUtf8());
@@ -130,11 +142,11 @@ Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& chil
     QByteArray bytes("\xEF\xBB\xBF");
     bytes += header.join(QLatin1Char(',')).toUtf8() + "\r\n";
     bytes.reserve(bytes.size() + runs.size() * 180);
-    for (const Run& r : runs) {
+    for (const R& r : runs) {
         const auto name = names.constFind(r.child);
         bytes += name == names.constEnd() ? guest : *name;
         bytes += ',';
-        appendStart(bytes, r.started);
+        appendStart(bytes, r);
         bytes += ',';
         bytes += once(units, r.unit, [&] { return history::unitName(r.unit); });
         bytes += ',';
@@ -162,8 +174,19 @@ Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& chil
         bytes += field(r.id).toUtf8();
         bytes += "\r\n";
     }
+    return bytes;
+}
+
+}  // namespace
+
+Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& children) {
+    const QByteArray bytes = bytesOf(runs, children);
     if (out.write(bytes) != bytes.size()) return Result::fail(Fault::NotWritten, out.errorString());
     return {};
+}
+
+QByteArray csvBytes(const QList<CsvRun>& runs, const QList<Child>& children) {
+    return bytesOf(runs, children);
 }
 
 }  // namespace records

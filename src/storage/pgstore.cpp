@@ -2,6 +2,7 @@
 #include "storage/pgstore.h"
 
 #include "records/codec.h"
+#include "records/csvexport.h"
 #include "records/names.h"
 #include "storage/interrupt.h"
 
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <QVariant>
 
 #include <libpq-fe.h>
@@ -140,6 +142,91 @@ std::optional<Run> runOf(const PgStatement& q) {
     }
     if (!withinRanges(r)) return std::nullopt;
     return r;
+}
+
+// A class's runs of a period for the CSV, in one value the server makes of them: per run, in
+// the order between() gives, the child (0 for the guest, int8), the start (timestamp_send:
+// microseconds since 2000-01-01, int8), unit, count (int2), large (1 byte), seconds (int4),
+// wrong count, ending, source (int2), the id and the missed facts as the server writes the
+// jsonb (none for []), each as an int2 length and UTF-8. No row is checked here: it is asked
+// only while every check holds.
+const char* kCsvRuns =
+    "SELECT (SELECT hyakumasu_runs_checked()), count(*), string_agg(int8send(coalesce(child_id, "
+    "0)) || timestamp_send(started) || int2send(unit) || int2send(problems) || boolsend(large) || "
+    "int4send(seconds) || int2send(wrong_count) || int2send(ending) || int2send(source) || "
+    "int2send(octet_length(id)::int2) || textsend(id) || CASE WHEN wrong = '[]' THEN "
+    "'\\x0000'::bytea ELSE int2send(octet_length(wrong::text)::int2) || textsend(wrong::text) "
+    "END, ''::bytea ORDER BY started, seq) FROM runs WHERE class_id = ? AND started >= "
+    "?::timestamp AND started < ?::timestamp AND (SELECT hyakumasu_runs_checked())";
+
+// Reads kCsvRuns's value front to back; any byte out of place fails it.
+class CsvReader {
+public:
+    explicit CsvReader(const QByteArray& b) : at_(b.constData()), end_(at_ + b.size()) {}
+    bool done() const { return at_ == end_; }
+    bool ok() const { return ok_; }
+    qint64 number(int bytes) {
+        if (end_ - at_ < bytes) return fail();
+        quint64 v = 0;
+        for (int i = 0; i < bytes; ++i) v = v << 8 | quint8(at_[i]);
+        at_ += bytes;
+        // Back to its sign, from as many bytes as it had.
+        const int unused = 64 - 8 * bytes;
+        return qint64(v << unused) >> unused;
+    }
+    // An int2 length and that many bytes.
+    std::pair<const char*, int> text() {
+        const int n = int(number(2));
+        if (n < 0 || end_ - at_ < n) return {at_, int(fail())};
+        const char* from = at_;
+        at_ += n;
+        return {from, n};
+    }
+
+private:
+    qint64 fail() {
+        ok_ = false;
+        at_ = end_;
+        return 0;
+    }
+    const char* at_;
+    const char* end_;
+    bool ok_ = true;
+};
+
+// The facts as the server writes a jsonb of them ("[[3, 4, 1], [9, 8, 1]]"); nullopt for any
+// other text, or a fact out of range.
+std::optional<std::vector<Fact>> csvFacts(const char* at, const char* end) {
+    std::vector<Fact> out;
+    if (at == end) return out;
+    const auto skipSpace = [&] {
+        while (at < end && *at == ' ') ++at;
+    };
+    const auto expect = [&](char c) {
+        skipSpace();
+        if (at == end || *at != c) return false;
+        ++at;
+        return true;
+    };
+    const auto whole = [&](int hi) -> int {
+        skipSpace();
+        int v = 0, n = 0;
+        for (; at < end && *at >= '0' && *at <= '9' && n < 3; ++at, ++n) v = v * 10 + (*at - '0');
+        return n == 0 || v > hi ? -1 : v;
+    };
+    if (!expect('[')) return std::nullopt;
+    do {
+        if (!expect('[')) return std::nullopt;
+        const int a = whole(maxFactNumber);
+        if (a < 0 || !expect(',')) return std::nullopt;
+        const int b = whole(maxFactNumber);
+        if (b < 0 || !expect(',')) return std::nullopt;
+        const int op = whole(4);
+        if (op < 1 || !expect(']')) return std::nullopt;
+        out.push_back({a, b, op});
+    } while (expect(','));
+    if (!expect(']') || at != end || out.size() > 100) return std::nullopt;
+    return out;
 }
 
 // A name row as the program would have added it.
@@ -648,6 +735,94 @@ Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
         if (c.unit >= 1 && c.unit <= 20 && valid(c.fact) && c.count > 0) out.value.push_back(c);
     }
     return out;
+}
+
+Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
+    Answer<CsvFile> out{{}, ensureOpen()};
+    if (!out.result) return out;
+    const Answer<QList<Child>> children = names();
+    if (!children.result) return {{}, children.result};
+    PgStatement q = query();
+    prepare(q, QString::fromLatin1(kCsvRuns));
+    q.addBindValue(classId_);
+    q.addBindValue(dayStart(from));
+    q.addBindValue(dayStart(to.addDays(1)));
+    if (!perform(q) || !q.next()) {
+        out.result = failed(q);
+        return out;
+    }
+    // A server whose checks do not all hold may give rows this program cannot read, which
+    // between() leaves out and tells of.
+    if (!q.value(0).toBool()) return csvByRows(from, to);
+    const int count = q.value(1).toInt();
+    const QByteArray all = q.value(2).toByteArray();
+    // A start the local zone skips was never written: between() leaves it out. Where the zone
+    // moves no clock in the period, no start needs a look.
+    const bool moves =
+        !QTimeZone::systemTimeZone()
+             .transitions(from.addDays(-1).startOfDay(Qt::UTC), to.addDays(2).startOfDay(Qt::UTC))
+             .isEmpty();
+    static const QDate epoch(2000, 1, 1);
+    constexpr qint64 dayUs = 86400LL * 1000 * 1000;
+    QList<CsvRun> runs;
+    runs.reserve(count);
+    CsvReader in(all);
+    while (!in.done()) {
+        CsvRun r;
+        r.child = in.number(8);
+        const qint64 us = in.number(8);
+        const qint64 days = us >= 0 ? us / dayUs : -((-us + dayUs - 1) / dayUs);
+        r.date = epoch.addDays(days);
+        r.time = QTime::fromMSecsSinceStartOfDay(int((us - days * dayUs) / 1000));
+        r.unit = int(in.number(2));
+        r.problems = int(in.number(2));
+        r.large = in.number(1) != 0;
+        r.seconds = int(in.number(4));
+        r.wrongCount = int(in.number(2));
+        const std::optional<Ending> ending = endingFrom(int(in.number(2)));
+        const std::optional<Source> source = sourceFrom(int(in.number(2)));
+        const auto [id, idBytes] = in.text();
+        r.id = QString::fromUtf8(id, idBytes);
+        const auto [facts, factBytes] = in.text();
+        std::optional<std::vector<Fact>> wrong = csvFacts(facts, facts + factBytes);
+        bool readable = in.ok() && ending && source && wrong && r.date.isValid();
+        if (readable) {
+            r.ending = *ending;
+            r.source = *source;
+            r.wrong = std::move(*wrong);
+            Run checked;
+            checked.unit = r.unit;
+            checked.problems = r.problems;
+            checked.seconds = r.seconds;
+            checked.wrongCount = r.wrongCount;
+            checked.wrong = r.wrong;
+            readable = withinRanges(checked);
+        }
+        if (readable && moves) {
+            const QDateTime t(r.date, r.time);
+            readable = t.isValid() && t.time() == r.time;
+        }
+        if (!readable) return csvByRows(from, to);
+        runs.push_back(std::move(r));
+    }
+    if (runs.size() != count) return csvByRows(from, to);
+    out.value = {csvBytes(runs, children.value), int(runs.size())};
+    return out;
+}
+
+Answer<CsvFile> PgStore::csvByRows(QDate from, QDate to) {
+    const Answer<QList<NamedRun>> read = between(from, to);
+    if (!read.result) return {{}, read.result};
+    const Answer<QList<Child>> children = names();
+    if (!children.result) return {{}, children.result};
+    QList<CsvRun> runs;
+    runs.reserve(read.value.size());
+    for (const NamedRun& n : read.value) {
+        const Run& r = n.run;
+        runs.push_back({r.id, r.child, r.started.date(), r.started.time(), r.unit, r.problems,
+                        r.large, r.seconds, r.wrongCount, r.wrong, r.ending, r.source});
+    }
+    return {{csvBytes(runs, children.value), int(runs.size())}, {}};
 }
 
 // The class's plan. Kept apart from the runs: the board reads it once, then the runs of its days.
