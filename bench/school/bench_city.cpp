@@ -263,7 +263,11 @@ void questions(PgCluster& pg, std::vector<Sample>& samples, long runs) {
         QStringList stamps;
         for (const Run& r : list)
             stamps << r.started.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-        Figures written, read, asked, copied;
+        QList<CsvRun> light;
+        for (const Run& r : list)
+            light.push_back({r.id, r.child, r.started.date(), r.started.time(), r.unit, r.problems,
+                             r.large, r.seconds, r.wrongCount, r.wrong, r.ending, r.source});
+        Figures written, read, asked, copied, whole, bytes;
         for (int round = 0; round < 9; ++round) {
             Answer<QList<NamedRun>> all;
             asked.add(timed([&] { all = s.teacher->between(kFirst, kLast); }));
@@ -279,6 +283,8 @@ void questions(PgCluster& pg, std::vector<Sample>& samples, long runs) {
             read.add(timed([&] {
                 for (const QString& t : stamps) stampFrom(t);
             }));
+            whole.add(timed([&] { s.teacher->csv(kFirst, kLast); }));
+            bytes.add(timed([&] { csvBytes(light, names); }));
         }
         std::printf(
             "the CSV of %lld runs: read %s ms, copied into a list %s ms, written %s ms; "
@@ -286,6 +292,8 @@ void questions(PgCluster& pg, std::vector<Sample>& samples, long runs) {
             static_cast<long long>(list.size()), qPrintable(asked.text()),
             qPrintable(copied.text()), qPrintable(written.text()), qPrintable(read.text()),
             qEnvironmentVariableIsSet("TZ") ? "set" : "unset");
+        std::printf("the CSV read as one value: %s ms in all, of which written %s ms\n",
+                    qPrintable(whole.text()), qPrintable(bytes.text()));
     }
     std::fflush(stdout);
 }

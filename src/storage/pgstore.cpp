@@ -6,6 +6,7 @@
 #include "records/names.h"
 #include "storage/interrupt.h"
 
+#include <QHash>
 #include <QLibrary>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -14,6 +15,10 @@
 #include <QVariant>
 
 #include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
 
 namespace records {
 
@@ -159,6 +164,14 @@ const char* kCsvRuns =
     "END, ''::bytea ORDER BY started, seq) FROM runs WHERE class_id = ? AND started >= "
     "?::timestamp AND started < ?::timestamp AND (SELECT hyakumasu_runs_checked())";
 
+// The missed facts of a class's runs of a period, in one value: per run that has any, its
+// unit (int2) and its facts as the server writes the jsonb, ended by a zero byte (which no
+// jsonb's text holds). Asked only while every check holds, as kCsvRuns.
+const char* kMissedLists =
+    "SELECT (SELECT hyakumasu_runs_checked()), string_agg(int2send(unit) || textsend(wrong::text) "
+    "|| '\\x00'::bytea, ''::bytea) FROM runs WHERE class_id = ? AND started >= ?::timestamp AND "
+    "started < ?::timestamp AND wrong <> '[]' AND (SELECT hyakumasu_runs_checked())";
+
 // Reads kCsvRuns's value front to back; any byte out of place fails it.
 class CsvReader {
 public:
@@ -194,9 +207,9 @@ private:
     bool ok_ = true;
 };
 
-// The facts as the server writes a jsonb of them ("[[3, 4, 1], [9, 8, 1]]"); nullopt for any
-// other text, or a fact out of range.
-std::optional<std::vector<Fact>> csvFacts(const char* at, const char* end) {
+// The facts as the server writes a jsonb of them ("[[3, 4, 1], [9, 8, 1]]", "[]"); nullopt for
+// any other text, or a fact out of range.
+std::optional<std::vector<Fact>> serverFacts(const char* at, const char* end) {
     std::vector<Fact> out;
     if (at == end) return out;
     const auto skipSpace = [&] {
@@ -215,6 +228,7 @@ std::optional<std::vector<Fact>> csvFacts(const char* at, const char* end) {
         return n == 0 || v > hi ? -1 : v;
     };
     if (!expect('[')) return std::nullopt;
+    if (expect(']')) return at == end ? std::optional(out) : std::nullopt;
     do {
         if (!expect('[')) return std::nullopt;
         const int a = whole(maxFactNumber);
@@ -702,6 +716,52 @@ Answer<QList<NamedRun>> PgStore::day(QDate date) {
 Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
     Answer<QList<FactCount>> out{{}, ensureOpen()};
     if (!out.result) return out;
+    // The server sends the lists of the runs with missed facts, counted here: unfolding each
+    // list into rows and grouping them took the server twice as long.
+    PgStatement q = query();
+    prepare(q, QString::fromLatin1(kMissedLists));
+    q.addBindValue(classId_);
+    q.addBindValue(dayStart(from));
+    q.addBindValue(dayStart(to.addDays(1)));
+    if (!perform(q) || !q.next()) {
+        out.result = failed(q);
+        return out;
+    }
+    if (!q.value(0).toBool()) return mostMissedByRows(from, to, limit);
+    const QByteArray all = q.value(1).toByteArray();
+    QHash<quint32, int> counts;
+    for (const char *at = all.constData(), *end = at + all.size(); at != end;) {
+        const char* zero =
+            end - at > 2 ? static_cast<const char*>(memchr(at + 2, 0, end - at - 2)) : nullptr;
+        if (!zero) return mostMissedByRows(from, to, limit);
+        const int unit = quint8(at[0]) << 8 | quint8(at[1]);
+        const std::optional<std::vector<Fact>> facts = serverFacts(at + 2, zero);
+        if (!facts) return mostMissedByRows(from, to, limit);
+        for (const Fact& f : *facts)
+            ++counts[quint32(unit) << 24 | quint32(f.a) << 16 | quint32(f.b) << 8 | quint32(f.op)];
+        at = zero + 1;
+    }
+    QList<FactCount> all_;
+    all_.reserve(counts.size());
+    for (auto c = counts.cbegin(); c != counts.cend(); ++c) {
+        const quint32 k = c.key();
+        all_.push_back(
+            {int(k >> 24), {int(k >> 16 & 0xff), int(k >> 8 & 0xff), int(k & 0xff)}, c.value()});
+    }
+    const auto before = [](const FactCount& x, const FactCount& y) {
+        return std::tuple(-x.count, x.unit, x.fact.a, x.fact.b, x.fact.op) <
+               std::tuple(-y.count, y.unit, y.fact.a, y.fact.b, y.fact.op);
+    };
+    const qsizetype kept = std::min<qsizetype>(std::max(limit, 0), all_.size());
+    std::partial_sort(all_.begin(), all_.begin() + kept, all_.end(), before);
+    for (qsizetype i = 0; i < kept; ++i)
+        if (all_[i].unit >= 1 && all_[i].unit <= 20 && valid(all_[i].fact))
+            out.value.push_back(all_[i]);
+    return out;
+}
+
+Answer<QList<FactCount>> PgStore::mostMissedByRows(QDate from, QDate to, int limit) {
+    Answer<QList<FactCount>> out;
     PgStatement q = query();
     // A row that cannot be read counts nothing here, as it shows nowhere; the runs of those
     // days say that it was left out.
@@ -716,7 +776,7 @@ Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
                 "unit, CASE WHEN %1 THEN wrong ELSE '[]' END FROM runs WHERE class_id = ? AND "
                 "started >= ?::timestamp AND started < ?::timestamp AND NOT (SELECT "
                 "hyakumasu_runs_checked())) r, jsonb_array_elements(r.wrong) f GROUP BY 1, 2, 3, "
-                "4 ORDER BY 5 DESC, 1, 2, 3 LIMIT ?")
+                "4 ORDER BY 5 DESC, 1, 2, 3, 4 LIMIT ?")
                 .arg(QLatin1String(kReadableRow)));
     for (int i = 0; i < 2; ++i) {
         q.addBindValue(classId_);
@@ -784,7 +844,7 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
         const auto [id, idBytes] = in.text();
         r.id = QString::fromUtf8(id, idBytes);
         const auto [facts, factBytes] = in.text();
-        std::optional<std::vector<Fact>> wrong = csvFacts(facts, facts + factBytes);
+        std::optional<std::vector<Fact>> wrong = serverFacts(facts, facts + factBytes);
         bool readable = in.ok() && ending && source && wrong && r.date.isValid();
         if (readable) {
             r.ending = *ending;

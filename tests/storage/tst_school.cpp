@@ -27,6 +27,7 @@
 #include <ctime>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -1429,6 +1430,55 @@ private slots:
         QCOMPARE(fresh.takeNotice().size(), notices);
         QVERIFY(before.data().contains("\"'=ゆき,\"\"2\"\"\",4,"));
         QVERIFY(before.data().contains("\"'=1,\"\"a\"\"\"\r\n"));
+    }
+
+    // The most-missed facts counted from the lists the server sends are those it counts from
+    // each run's row: a fact missed in several units, the same numbers by another sign, a
+    // run of many facts, ties cut by the limit.
+    void theMostMissedAreCountedAsTheRowsCountThem() {
+        const QDate first(2027, 5, 10), last(2027, 5, 14);
+        const auto back = qScopeGuard([&] {
+            pg.admin(QStringLiteral(
+                "DELETE FROM runs WHERE started >= '2027-05-09' AND started < '2027-05-16'"));
+        });
+        PgStore machine(school("machine_a"), "missed-m");
+        const std::vector<std::vector<Fact>> lists = {
+            {{3, 4, 1}, {9, 8, 1}},
+            {{3, 4, 1}},
+            {{3, 4, 2}, {7, 7, 3}},
+            {{3, 4, 1}, {7, 7, 3}, {0, 0, 3}, {9, 9, 3}, {8, 6, 3}, {12, 3, 4}},
+            {{7, 7, 3}},
+        };
+        int n = 0;
+        for (const qint64 child : {taro, hanako, qint64(0)})
+            for (const std::vector<Fact>& wrong : lists) {
+                Run r = makeRun(child, 60, QDateTime(first.addDays(n % 5), QTime(9, n % 60)));
+                r.unit = wrong.front().op == 1 ? 1 : 17;
+                r.wrong = wrong;
+                r.wrongCount = int(wrong.size());
+                QVERIFY_OK(machine.keep(r));
+                ++n;
+            }
+        Run outside = makeRun(taro, 60, QDateTime(last.addDays(1), QTime(0, 0)));
+        QVERIFY_OK(machine.keep(outside));
+        PgStore teacher(school("teacher_a"), "missed-t");
+        for (const int limit : {1, 3, 50}) {
+            const Answer<QList<FactCount>> got = teacher.mostMissed(first, last, limit);
+            const Answer<QList<FactCount>> rows = teacher.mostMissedByRows(first, last, limit);
+            QVERIFY_OK(got.result);
+            QVERIFY_OK(rows.result);
+            QCOMPARE(got.value.size(), rows.value.size());
+            for (int i = 0; i < got.value.size(); ++i) {
+                const FactCount& a = got.value[i];
+                const FactCount& b = rows.value[i];
+                QCOMPARE(std::tuple(a.unit, a.fact.a, a.fact.b, a.fact.op, a.count),
+                         std::tuple(b.unit, b.fact.a, b.fact.b, b.fact.op, b.count));
+            }
+        }
+        const QList<FactCount> top = teacher.mostMissed(first, last, 1).value;
+        QCOMPARE(top.size(), 1);
+        QCOMPARE(std::tuple(top[0].unit, top[0].fact.a, top[0].fact.b, top[0].count),
+                 std::tuple(1, 3, 4, 9));
     }
 
     // The checks' step from version 2: old rows kept (a lost sheet the old form of none), a
