@@ -800,8 +800,8 @@ Answer<QList<FactCount>> PgStore::mostMissedByRows(QDate from, QDate to, int lim
 Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
     Answer<CsvFile> out{{}, ensureOpen()};
     if (!out.result) return out;
-    const Answer<QList<Child>> children = names();
-    if (!children.result) return {{}, children.result};
+    const Answer<QList<Child>> named = names();
+    if (!named.result) return {{}, named.result};
     PgStatement q = query();
     prepare(q, QString::fromLatin1(kCsvRuns));
     q.addBindValue(classId_);
@@ -824,8 +824,8 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
              .isEmpty();
     static const QDate epoch(2000, 1, 1);
     constexpr qint64 dayUs = 86400LL * 1000 * 1000;
-    QList<CsvRun> runs;
-    runs.reserve(count);
+    QList<CsvRun> light;
+    light.reserve(count);
     CsvReader in(all);
     while (!in.done()) {
         CsvRun r;
@@ -863,26 +863,26 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
             readable = t.isValid() && t.time() == r.time;
         }
         if (!readable) return csvByRows(from, to);
-        runs.push_back(std::move(r));
+        light.push_back(std::move(r));
     }
-    if (runs.size() != count) return csvByRows(from, to);
-    out.value = {csvBytes(runs, children.value), int(runs.size())};
+    if (light.size() != count) return csvByRows(from, to);
+    out.value = {csvBytes(light, named.value), int(light.size())};
     return out;
 }
 
 Answer<CsvFile> PgStore::csvByRows(QDate from, QDate to) {
-    const Answer<QList<NamedRun>> read = between(from, to);
-    if (!read.result) return {{}, read.result};
-    const Answer<QList<Child>> children = names();
-    if (!children.result) return {{}, children.result};
-    QList<CsvRun> runs;
-    runs.reserve(read.value.size());
-    for (const NamedRun& n : read.value) {
+    const Answer<QList<NamedRun>> rows = between(from, to);
+    if (!rows.result) return {{}, rows.result};
+    const Answer<QList<Child>> named = names();
+    if (!named.result) return {{}, named.result};
+    QList<CsvRun> light;
+    light.reserve(rows.value.size());
+    for (const NamedRun& n : rows.value) {
         const Run& r = n.run;
-        runs.push_back({r.id, r.child, r.started.date(), r.started.time(), r.unit, r.problems,
-                        r.large, r.seconds, r.wrongCount, r.wrong, r.ending, r.source});
+        light.push_back({r.id, r.child, r.started.date(), r.started.time(), r.unit, r.problems,
+                         r.large, r.seconds, r.wrongCount, r.wrong, r.ending, r.source});
     }
-    return {{csvBytes(runs, children.value), int(runs.size())}, {}};
+    return {{csvBytes(light, named.value), int(light.size())}, {}};
 }
 
 // The class's plan. Kept apart from the runs: the board reads it once, then the runs of its days.
