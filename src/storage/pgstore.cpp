@@ -150,19 +150,43 @@ std::optional<Run> runOf(const PgStatement& q) {
 }
 
 // A class's runs of a period for the CSV, in one value the server makes of them: per run, in
-// the order between() gives, the child (0 for the guest, int8), the start (timestamp_send:
-// microseconds since 2000-01-01, int8), unit, count (int2), large (1 byte), seconds (int4),
-// wrong count, ending, source (int2), the id and the missed facts as the server writes the
-// jsonb (none for []), each as an int2 length and UTF-8. No row is checked here: it is asked
-// only while every check holds.
+// the order between() gives, the child (0 for the guest) and the start (timestamp_send:
+// microseconds since 2000-01-01), each an int8; unit, count, large, seconds, wrong count,
+// ending and source in one int8 (CsvFields); the id and the missed facts as the server writes
+// the jsonb (none for []), each ended by a zero byte, which no text of the server's holds. A
+// send function or a concatenation a column cost the server more than the rest of its work.
+// No row is checked here: it is asked only while every check holds, which keeps each number
+// within its bits.
 const char* kCsvRuns =
     "SELECT (SELECT hyakumasu_runs_checked()), count(*), string_agg(int8send(coalesce(child_id, "
-    "0)) || timestamp_send(started) || int2send(unit) || int2send(problems) || boolsend(large) || "
-    "int4send(seconds) || int2send(wrong_count) || int2send(ending) || int2send(source) || "
-    "int2send(octet_length(id)::int2) || textsend(id) || CASE WHEN wrong = '[]' THEN "
-    "'\\x0000'::bytea ELSE int2send(octet_length(wrong::text)::int2) || textsend(wrong::text) "
-    "END, ''::bytea ORDER BY started, seq) FROM runs WHERE class_id = ? AND started >= "
-    "?::timestamp AND started < ?::timestamp AND (SELECT hyakumasu_runs_checked())";
+    "0)) || timestamp_send(started) || int8send(((((((unit::int8 * 128 + problems) * 2 + "
+    "large::int) * 4096 + seconds) * 128 + wrong_count) * 8 + ending) * 4 + source)) || "
+    "textsend(id) || CASE WHEN wrong = '[]' THEN '\\x0000'::bytea ELSE '\\x00'::bytea || "
+    "textsend(wrong::text) || '\\x00'::bytea END, ''::bytea ORDER BY started, seq) FROM runs "
+    "WHERE class_id = ? AND started >= ?::timestamp AND started < ?::timestamp AND (SELECT "
+    "hyakumasu_runs_checked())";
+
+// The bits of kCsvRuns's packed int8, lowest first: source, ending, wrong count, seconds,
+// large, count, unit.
+struct CsvFields {
+    int source, ending, wrongCount, seconds, large, problems, unit;
+};
+CsvFields csvFields(qint64 v) {
+    const auto take = [&v](int bits) {
+        const int part = int(v & ((qint64(1) << bits) - 1));
+        v >>= bits;
+        return part;
+    };
+    CsvFields f{};
+    f.source = take(2);
+    f.ending = take(3);
+    f.wrongCount = take(7);
+    f.seconds = take(12);
+    f.large = take(1);
+    f.problems = take(7);
+    f.unit = int(v);
+    return f;
+}
 
 // The missed facts of a class's runs of a period, in one value: per run that has any, its
 // unit (int2) and its facts as the server writes the jsonb, ended by a zero byte (which no
@@ -187,13 +211,13 @@ public:
         const int unused = 64 - 8 * bytes;
         return qint64(v << unused) >> unused;
     }
-    // An int2 length and that many bytes.
+    // The bytes up to a zero byte, which is passed.
     std::pair<const char*, int> text() {
-        const int n = int(number(2));
-        if (n < 0 || end_ - at_ < n) return {at_, int(fail())};
+        const void* zero = memchr(at_, 0, std::size_t(end_ - at_));
+        if (!zero) return {at_, int(fail())};
         const char* from = at_;
-        at_ += n;
-        return {from, n};
+        at_ = static_cast<const char*>(zero) + 1;
+        return {from, int(at_ - 1 - from)};
     }
 
 private:
@@ -834,13 +858,14 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
         const qint64 days = us >= 0 ? us / dayUs : -((-us + dayUs - 1) / dayUs);
         r.date = epoch.addDays(days);
         r.time = QTime::fromMSecsSinceStartOfDay(int((us - days * dayUs) / 1000));
-        r.unit = int(in.number(2));
-        r.problems = int(in.number(2));
-        r.large = in.number(1) != 0;
-        r.seconds = int(in.number(4));
-        r.wrongCount = int(in.number(2));
-        const std::optional<Ending> ending = endingFrom(int(in.number(2)));
-        const std::optional<Source> source = sourceFrom(int(in.number(2)));
+        const CsvFields f = csvFields(in.number(8));
+        r.unit = f.unit;
+        r.problems = f.problems;
+        r.large = f.large != 0;
+        r.seconds = f.seconds;
+        r.wrongCount = f.wrongCount;
+        const std::optional<Ending> ending = endingFrom(f.ending);
+        const std::optional<Source> source = sourceFrom(f.source);
         const auto [id, idBytes] = in.text();
         r.id = QString::fromUtf8(id, idBytes);
         const auto [facts, factBytes] = in.text();
