@@ -841,11 +841,12 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
     const int count = q.value(1).toInt();
     const QByteArray all = q.value(2).toByteArray();
     // A start the local zone skips was never written: between() leaves it out. Where the zone
-    // moves no clock in the period, no start needs a look.
-    const bool moves =
-        !QTimeZone::systemTimeZone()
-             .transitions(from.addDays(-1).startOfDay(Qt::UTC), to.addDays(2).startOfDay(Qt::UTC))
-             .isEmpty();
+    // moves no clock in the period, no start needs a look (a zone Qt cannot name may move
+    // them).
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const bool moves = !zone.isValid() || !zone.transitions(from.addDays(-1).startOfDay(Qt::UTC),
+                                                            to.addDays(2).startOfDay(Qt::UTC))
+                                               .isEmpty();
     static const QDate epoch(2000, 1, 1);
     constexpr qint64 dayUs = 86400LL * 1000 * 1000;
     QList<CsvRun> light;
