@@ -211,7 +211,8 @@ void questions(PgCluster& pg, std::vector<Sample>& samples, long runs) {
          [&](Sample& s) { return int(s.teacher->childRuns(s.child, kFirst, kLast).value.size()); }},
         {"most-missed facts of a year",
          [&](Sample& s) { return int(s.teacher->mostMissed(kFirst, kLast, 20).value.size()); }},
-        {"the CSV of a year",
+        {"the CSV of a year", [&](Sample& s) { return s.teacher->csv(kFirst, kLast).value.runs; }},
+        {"the CSV of a year, row by row as before",
          [&](Sample& s) {
              const Answer<QList<NamedRun>> all = s.teacher->between(kFirst, kLast);
              QList<Run> list;
@@ -262,7 +263,11 @@ void questions(PgCluster& pg, std::vector<Sample>& samples, long runs) {
         QStringList stamps;
         for (const Run& r : list)
             stamps << r.started.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-        Figures written, read, asked, copied;
+        QList<CsvRun> light;
+        for (const Run& r : list)
+            light.push_back({r.id, r.child, r.started.date(), r.started.time(), r.unit, r.problems,
+                             r.large, r.seconds, r.wrongCount, r.wrong, r.ending, r.source});
+        Figures written, read, asked, copied, whole, bytes;
         for (int round = 0; round < 9; ++round) {
             Answer<QList<NamedRun>> all;
             asked.add(timed([&] { all = s.teacher->between(kFirst, kLast); }));
@@ -278,6 +283,8 @@ void questions(PgCluster& pg, std::vector<Sample>& samples, long runs) {
             read.add(timed([&] {
                 for (const QString& t : stamps) stampFrom(t);
             }));
+            whole.add(timed([&] { s.teacher->csv(kFirst, kLast); }));
+            bytes.add(timed([&] { csvBytes(light, names); }));
         }
         std::printf(
             "the CSV of %lld runs: read %s ms, copied into a list %s ms, written %s ms; "
@@ -285,6 +292,8 @@ void questions(PgCluster& pg, std::vector<Sample>& samples, long runs) {
             static_cast<long long>(list.size()), qPrintable(asked.text()),
             qPrintable(copied.text()), qPrintable(written.text()), qPrintable(read.text()),
             qEnvironmentVariableIsSet("TZ") ? "set" : "unset");
+        std::printf("the CSV read as one value: %s ms in all, of which written %s ms\n",
+                    qPrintable(whole.text()), qPrintable(bytes.text()));
     }
     std::fflush(stdout);
 }

@@ -77,11 +77,10 @@ namespace {
 
 // The start as "yyyy-MM-dd HH:mm:ss", from its date and time, which a local time holds as they
 // are: its text through QDateTime::toString works out the zone for every row.
-void appendStart(QByteArray& bytes, const QDateTime& t) {
-    const QDate d = t.date();
-    const QTime c = t.time();
-    if (!t.isValid() || d.year() < 1000 || d.year() > 9999) {
-        bytes += field(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).toUtf8();
+void appendStart(QByteArray& bytes, bool valid, QDate d, QTime c,
+                 const std::function<QDateTime()>& whole) {
+    if (!valid || d.year() < 1000 || d.year() > 9999) {
+        bytes += field(whole().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).toUtf8();
         return;
     }
     char text[20];
@@ -98,6 +97,16 @@ void appendStart(QByteArray& bytes, const QDateTime& t) {
     bytes.append(text, at);
 }
 
+void appendStart(QByteArray& bytes, const Run& r) {
+    appendStart(bytes, r.started.isValid(), r.started.date(), r.started.time(),
+                [&] { return r.started; });
+}
+
+void appendStart(QByteArray& bytes, const CsvRun& r) {
+    appendStart(bytes, r.date.isValid() && r.time.isValid(), r.date, r.time,
+                [&] { return QDateTime(r.date, r.time); });
+}
+
 // A cell's bytes, worked out once for each key: a year's rows repeat a few units, counts,
 // times and names.
 template <typename Key>
@@ -110,7 +119,78 @@ const QByteArray& once(QHash<Key, QByteArray>& made, const Key& key,
 
 }  // namespace
 
-Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& children) {
+namespace {
+
+// A cell the same as its text: nothing to guard or quote.
+bool plain(const QString& text) {
+    return !text.isEmpty() && !text.front().isSpace() && field(text) == text;
+}
+
+// The cell of a text, without making a copy of it when it is printable ASCII that needs no
+// guard or quotes (as a machine's run id is).
+void appendField(QByteArray& bytes, const QString& text) {
+    const QChar* c = text.constData();
+    const qsizetype n = text.size();
+    bool ascii = n > 0 && c[0].unicode() > u' ' && c[0] != u'=' && c[0] != u'+' && c[0] != u'-' &&
+                 c[0] != u'@';
+    for (qsizetype i = 0; ascii && i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        ascii = u >= u' ' && u < 0x7f && u != u',' && u != u'"';
+    }
+    if (!ascii) {
+        bytes += field(text).toUtf8();
+        return;
+    }
+    const qsizetype at = bytes.size();
+    bytes.resize(at + n);
+    char* out = bytes.data() + at;
+    for (qsizetype i = 0; i < n; ++i) out[i] = char(c[i].unicode());
+}
+
+// A number as its cell: a sign would start a formula.
+void appendNumber(QByteArray& bytes, int v) {
+    if (v < 0) {
+        bytes += field(QString::number(v)).toUtf8();
+        return;
+    }
+    char text[12];
+    int n = 0;
+    do {
+        text[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0) bytes += text[--n];
+}
+
+// The missed facts' cell, from each fact's text worked out once: when every one is plain, so
+// is the cell (the first fact's text starts it, the others follow a space).
+void appendWrong(QByteArray& bytes, const std::vector<Fact>& wrong, int unit,
+                 QHash<quint32, QByteArray>& made) {
+    const qsizetype at = bytes.size();
+    for (const Fact& f : wrong) {
+        const bool small =
+            f.a >= 0 && f.a < 256 && f.b >= 0 && f.b < 256 && f.op >= 0 && f.op < 256;
+        if (!small || unit < 0 || unit >= 256) break;
+        const quint32 key =
+            quint32(unit) << 24 | quint32(f.a) << 16 | quint32(f.b) << 8 | quint32(f.op);
+        auto found = made.find(key);
+        if (found == made.end()) {
+            const QString text = factText(f, unit);
+            found = made.insert(key, plain(text) ? text.toUtf8() : QByteArray());
+        }
+        if (found->isEmpty()) break;
+        if (bytes.size() != at) bytes += ' ';
+        bytes += *found;
+        if (&f == &wrong.back()) return;
+    }
+    bytes.truncate(at);
+    QStringList texts;
+    for (const Fact& f : wrong) texts.append(factText(f, unit));
+    bytes += field(texts.join(QLatin1Char(' '))).toUtf8();
+}
+
+template <typename R>
+QByteArray bytesOf(const QList<R>& runs, const QList<Child>& children) {
     QHash<qint64, QByteArray> names;  // the name and grade cells
     for (const Child& c : children)
         names.insert(c.id, field(c.name).toUtf8() + ',' + field(QString::number(c.grade)).toUtf8());
@@ -120,21 +200,18 @@ Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& chil
     QHash<int, QByteArray> endings, sources;
     const QByteArray yes = field(QStringLiteral("はい")).toUtf8();
     const QByteArray no = field(QStringLiteral("いいえ")).toUtf8();
-    // A number as its cell: a sign would start a formula.
-    const auto number = [](int v) {
-        return v >= 0 ? QByteArray::number(v) : field(QString::number(v)).toUtf8();
-    };
+    QHash<quint32, QByteArray> facts;
 
     QStringList header;
     for (const QString& f : csvHeader()) header.append(field(f));
     QByteArray bytes("\xEF\xBB\xBF");
     bytes += header.join(QLatin1Char(',')).toUtf8() + "\r\n";
     bytes.reserve(bytes.size() + runs.size() * 180);
-    for (const Run& r : runs) {
+    for (const R& r : runs) {
         const auto name = names.constFind(r.child);
         bytes += name == names.constEnd() ? guest : *name;
         bytes += ',';
-        appendStart(bytes, r.started);
+        appendStart(bytes, r);
         bytes += ',';
         bytes += once(units, r.unit, [&] { return history::unitName(r.unit); });
         bytes += ',';
@@ -143,27 +220,34 @@ Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& chil
         bytes += ',';
         bytes += r.large ? yes : no;
         bytes += ',';
-        bytes += number(r.seconds);
+        appendNumber(bytes, r.seconds);
         bytes += ',';
         bytes += once(clocks, r.seconds, [&] { return clockText(r.seconds); });
         bytes += ',';
-        bytes += number(r.wrongCount);
+        appendNumber(bytes, r.wrongCount);
         bytes += ',';
-        if (!r.wrong.empty()) {
-            QStringList wrong;
-            for (const Fact& f : r.wrong) wrong.append(factText(f, r.unit));
-            bytes += field(wrong.join(QLatin1Char(' '))).toUtf8();
-        }
+        if (!r.wrong.empty()) appendWrong(bytes, r.wrong, r.unit, facts);
         bytes += ',';
         bytes += once(endings, int(r.ending), [&] { return endingText(r.ending); });
         bytes += ',';
         bytes += once(sources, int(r.source), [&] { return sourceText(r.source); });
         bytes += ',';
-        bytes += field(r.id).toUtf8();
+        appendField(bytes, r.id);
         bytes += "\r\n";
     }
+    return bytes;
+}
+
+}  // namespace
+
+Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& children) {
+    const QByteArray bytes = bytesOf(runs, children);
     if (out.write(bytes) != bytes.size()) return Result::fail(Fault::NotWritten, out.errorString());
     return {};
+}
+
+QByteArray csvBytes(const QList<CsvRun>& runs, const QList<Child>& children) {
+    return bytesOf(runs, children);
 }
 
 }  // namespace records

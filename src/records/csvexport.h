@@ -4,8 +4,12 @@
 #include "records/result.h"
 #include "records/run.h"
 
+#include <QDate>
 #include <QIODevice>
 #include <QList>
+#include <QTime>
+
+#include <vector>
 
 // Every run of every child as CSV for a spreadsheet: UTF-8 with a byte-order mark (so that a
 // spreadsheet in Japan reads it as UTF-8), a header row of Japanese column names, one row per
@@ -21,5 +25,25 @@ QStringList csvHeader();
 // Writes to `out`, which must be open for writing; fails with NotWritten when it cannot write.
 // A run of a child missing from `children` is written under "ゲスト".
 Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& children);
+
+// What the CSV writes of a run, and no more: what a store reads a run into when the CSV is all
+// that is wanted of it (a whole Run holds a sheet of 1.4 KB).
+struct CsvRun {
+    QString id;
+    qint64 child = guestId;
+    QDate date;  // the start's wall-clock date and time, as Run::started gives them
+    QTime time;
+    int unit = 0;
+    int problems = 0;
+    bool large = false;
+    int seconds = 0;
+    int wrongCount = 0;
+    std::vector<Fact> wrong;
+    Ending ending = Ending::Passed;
+    Source source = Source::Screen;
+};
+
+// The same file's bytes, as writeCsv writes them for the same runs.
+QByteArray csvBytes(const QList<CsvRun>& runs, const QList<Child>& children);
 
 }  // namespace records

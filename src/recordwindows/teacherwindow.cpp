@@ -4,7 +4,6 @@
 #include "records/history.h"
 
 #include "records/analysis.h"
-#include "records/csvexport.h"
 #include "records/rostercsv.h"
 #include "recordwindows/classboard.h"
 #include "recordwindows/classplandialog.h"
@@ -17,7 +16,6 @@
 #include "shell/twips.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -158,12 +156,6 @@ struct Imported {
     int already = 0;
     int notTried = 0;  // names left when the server went away
     Result stopped;    // why they were left
-};
-
-struct Exported {
-    QList<Run> runs;
-    QList<Child> children;
-    Result outcome;
 };
 
 }  // namespace
@@ -820,32 +812,21 @@ bool TeacherWindow::exportCsv(const QString& path) {
         say(QStringLiteral("%1 に かきこめません。").arg(path), true);
         return false;
     }
-    ask<Exported>(
-        [from = from_->date(), to = to_->date()](Store& s, TeacherQueries& t) {
-            Exported e;
-            const Answer<QList<NamedRun>> runs = t.between(from, to);
-            for (const NamedRun& n : runs.value) e.runs.push_back(n.run);
-            e.outcome = runs.result;
-            if (e.outcome) e.children = s.children();
-            return e;
-        },
-        Exported{{}, {}, noAnswer()},
-        [this, out, path](const Exported& e) {
-            if (!e.outcome) return say(teacherFaultText(e.outcome), true);
-            QBuffer csv;
-            csv.open(QIODevice::WriteOnly);
-            const Result r = writeCsv(csv, e.runs, e.children);
-            const QString why = r ? savefile::commit(*out, csv.data()) : QString();
-            if (!r || !why.isEmpty()) {
-                say(r ? QStringLiteral("%1 に かきこめません。%2").arg(path, why)
-                      : teacherFaultText(r),
-                    true);
-                return;
-            }
-            say(QStringLiteral("%1 かいぶんの きろくを %2 に かきだしました。")
-                    .arg(e.runs.size())
-                    .arg(path));
-        });
+    ask<Answer<CsvFile>>([from = from_->date(), to = to_->date()](
+                             Store&, TeacherQueries& t) { return t.csv(from, to); },
+                         Answer<CsvFile>{{}, noAnswer()},
+                         [this, out, path](const Answer<CsvFile>& e) {
+                             if (!e.result) return say(teacherFaultText(e.result), true);
+                             const QString why = savefile::commit(*out, e.value.bytes);
+                             if (!why.isEmpty()) {
+                                 say(QStringLiteral("%1 に かきこめません。%2").arg(path, why),
+                                     true);
+                                 return;
+                             }
+                             say(QStringLiteral("%1 かいぶんの きろくを %2 に かきだしました。")
+                                     .arg(e.value.runs)
+                                     .arg(path));
+                         });
     return true;
 }
 

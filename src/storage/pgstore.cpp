@@ -2,16 +2,23 @@
 #include "storage/pgstore.h"
 
 #include "records/codec.h"
+#include "records/csvexport.h"
 #include "records/names.h"
 #include "storage/interrupt.h"
 
+#include <QHash>
 #include <QLibrary>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <QVariant>
 
 #include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
 
 namespace records {
 
@@ -140,6 +147,124 @@ std::optional<Run> runOf(const PgStatement& q) {
     }
     if (!withinRanges(r)) return std::nullopt;
     return r;
+}
+
+// A class's runs of a period for the CSV, in one value the server makes of them: per run, in
+// the order between() gives, the child (0 for the guest) and the start (timestamp_send:
+// microseconds since 2000-01-01), each an int8; unit, count, large, seconds, wrong count,
+// ending and source in one int8 (CsvFields); the id and the missed facts as the server writes
+// the jsonb (none for []), each ended by a zero byte, which no text of the server's holds. A
+// send function or a concatenation a column cost the server more than the rest of its work.
+// No row is checked here: it is asked only while every check holds, which keeps each number
+// within its bits.
+const char* kCsvRuns =
+    "SELECT (SELECT hyakumasu_runs_checked()), count(*), string_agg(int8send(coalesce(child_id, "
+    "0)) || timestamp_send(started) || int8send(((((((unit::int8 * 128 + problems) * 2 + "
+    "large::int) * 4096 + seconds) * 128 + wrong_count) * 8 + ending) * 4 + source)) || "
+    "textsend(id) || CASE WHEN wrong = '[]' THEN '\\x0000'::bytea ELSE '\\x00'::bytea || "
+    "textsend(wrong::text) || '\\x00'::bytea END, ''::bytea ORDER BY started, seq) FROM runs "
+    "WHERE class_id = ? AND started >= ?::timestamp AND started < ?::timestamp AND (SELECT "
+    "hyakumasu_runs_checked())";
+
+// The bits of kCsvRuns's packed int8, lowest first: source, ending, wrong count, seconds,
+// large, count, unit.
+struct CsvFields {
+    int source, ending, wrongCount, seconds, large, problems, unit;
+};
+CsvFields csvFields(qint64 v) {
+    const auto take = [&v](int bits) {
+        const int part = int(v & ((qint64(1) << bits) - 1));
+        v >>= bits;
+        return part;
+    };
+    CsvFields f{};
+    f.source = take(2);
+    f.ending = take(3);
+    f.wrongCount = take(7);
+    f.seconds = take(12);
+    f.large = take(1);
+    f.problems = take(7);
+    f.unit = int(v);
+    return f;
+}
+
+// The missed facts of a class's runs of a period, in one value: per run that has any, its
+// unit (int2) and its facts as the server writes the jsonb, ended by a zero byte (which no
+// jsonb's text holds). Asked only while every check holds, as kCsvRuns.
+const char* kMissedLists =
+    "SELECT (SELECT hyakumasu_runs_checked()), string_agg(int2send(unit) || textsend(wrong::text) "
+    "|| '\\x00'::bytea, ''::bytea) FROM runs WHERE class_id = ? AND started >= ?::timestamp AND "
+    "started < ?::timestamp AND wrong <> '[]' AND (SELECT hyakumasu_runs_checked())";
+
+// Reads kCsvRuns's value front to back; any byte out of place fails it.
+class CsvReader {
+public:
+    explicit CsvReader(const QByteArray& b) : at_(b.constData()), end_(at_ + b.size()) {}
+    bool done() const { return at_ == end_; }
+    bool ok() const { return ok_; }
+    qint64 number(int bytes) {
+        if (end_ - at_ < bytes) return fail();
+        quint64 v = 0;
+        for (int i = 0; i < bytes; ++i) v = v << 8 | quint8(at_[i]);
+        at_ += bytes;
+        // Back to its sign, from as many bytes as it had.
+        const int unused = 64 - 8 * bytes;
+        return qint64(v << unused) >> unused;
+    }
+    // The bytes up to a zero byte, which is passed.
+    std::pair<const char*, int> text() {
+        const void* zero = memchr(at_, 0, std::size_t(end_ - at_));
+        if (!zero) return {at_, int(fail())};
+        const char* from = at_;
+        at_ = static_cast<const char*>(zero) + 1;
+        return {from, int(at_ - 1 - from)};
+    }
+
+private:
+    qint64 fail() {
+        ok_ = false;
+        at_ = end_;
+        return 0;
+    }
+    const char* at_;
+    const char* end_;
+    bool ok_ = true;
+};
+
+// The facts as the server writes a jsonb of them ("[[3, 4, 1], [9, 8, 1]]", "[]"); nullopt for
+// any other text, or a fact out of range.
+std::optional<std::vector<Fact>> serverFacts(const char* at, const char* end) {
+    std::vector<Fact> out;
+    if (at == end) return out;
+    const auto skipSpace = [&] {
+        while (at < end && *at == ' ') ++at;
+    };
+    const auto expect = [&](char c) {
+        skipSpace();
+        if (at == end || *at != c) return false;
+        ++at;
+        return true;
+    };
+    const auto whole = [&](int hi) -> int {
+        skipSpace();
+        int v = 0, n = 0;
+        for (; at < end && *at >= '0' && *at <= '9' && n < 3; ++at, ++n) v = v * 10 + (*at - '0');
+        return n == 0 || v > hi ? -1 : v;
+    };
+    if (!expect('[')) return std::nullopt;
+    if (expect(']')) return at == end ? std::optional(out) : std::nullopt;
+    do {
+        if (!expect('[')) return std::nullopt;
+        const int a = whole(maxFactNumber);
+        if (a < 0 || !expect(',')) return std::nullopt;
+        const int b = whole(maxFactNumber);
+        if (b < 0 || !expect(',')) return std::nullopt;
+        const int op = whole(4);
+        if (op < 1 || !expect(']')) return std::nullopt;
+        out.push_back({a, b, op});
+    } while (expect(','));
+    if (!expect(']') || at != end || out.size() > 100) return std::nullopt;
+    return out;
 }
 
 // A name row as the program would have added it.
@@ -615,6 +740,52 @@ Answer<QList<NamedRun>> PgStore::day(QDate date) {
 Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
     Answer<QList<FactCount>> out{{}, ensureOpen()};
     if (!out.result) return out;
+    // The server sends the lists of the runs with missed facts, counted here: unfolding each
+    // list into rows and grouping them took the server twice as long.
+    PgStatement q = query();
+    prepare(q, QString::fromLatin1(kMissedLists));
+    q.addBindValue(classId_);
+    q.addBindValue(dayStart(from));
+    q.addBindValue(dayStart(to.addDays(1)));
+    if (!perform(q) || !q.next()) {
+        out.result = failed(q);
+        return out;
+    }
+    if (!q.value(0).toBool()) return mostMissedByRows(from, to, limit);
+    const QByteArray all = q.value(1).toByteArray();
+    QHash<quint32, int> counts;
+    for (const char *at = all.constData(), *end = at + all.size(); at != end;) {
+        const char* zero =
+            end - at > 2 ? static_cast<const char*>(memchr(at + 2, 0, end - at - 2)) : nullptr;
+        if (!zero) return mostMissedByRows(from, to, limit);
+        const int unit = quint8(at[0]) << 8 | quint8(at[1]);
+        const std::optional<std::vector<Fact>> facts = serverFacts(at + 2, zero);
+        if (!facts) return mostMissedByRows(from, to, limit);
+        for (const Fact& f : *facts)
+            ++counts[quint32(unit) << 24 | quint32(f.a) << 16 | quint32(f.b) << 8 | quint32(f.op)];
+        at = zero + 1;
+    }
+    QList<FactCount> all_;
+    all_.reserve(counts.size());
+    for (auto c = counts.cbegin(); c != counts.cend(); ++c) {
+        const quint32 k = c.key();
+        all_.push_back(
+            {int(k >> 24), {int(k >> 16 & 0xff), int(k >> 8 & 0xff), int(k & 0xff)}, c.value()});
+    }
+    const auto before = [](const FactCount& x, const FactCount& y) {
+        return std::tuple(-x.count, x.unit, x.fact.a, x.fact.b, x.fact.op) <
+               std::tuple(-y.count, y.unit, y.fact.a, y.fact.b, y.fact.op);
+    };
+    const qsizetype kept = std::min<qsizetype>(std::max(limit, 0), all_.size());
+    std::partial_sort(all_.begin(), all_.begin() + kept, all_.end(), before);
+    for (qsizetype i = 0; i < kept; ++i)
+        if (all_[i].unit >= 1 && all_[i].unit <= 20 && valid(all_[i].fact))
+            out.value.push_back(all_[i]);
+    return out;
+}
+
+Answer<QList<FactCount>> PgStore::mostMissedByRows(QDate from, QDate to, int limit) {
+    Answer<QList<FactCount>> out;
     PgStatement q = query();
     // A row that cannot be read counts nothing here, as it shows nowhere; the runs of those
     // days say that it was left out.
@@ -629,7 +800,7 @@ Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
                 "unit, CASE WHEN %1 THEN wrong ELSE '[]' END FROM runs WHERE class_id = ? AND "
                 "started >= ?::timestamp AND started < ?::timestamp AND NOT (SELECT "
                 "hyakumasu_runs_checked())) r, jsonb_array_elements(r.wrong) f GROUP BY 1, 2, 3, "
-                "4 ORDER BY 5 DESC, 1, 2, 3 LIMIT ?")
+                "4 ORDER BY 5 DESC, 1, 2, 3, 4 LIMIT ?")
                 .arg(QLatin1String(kReadableRow)));
     for (int i = 0; i < 2; ++i) {
         q.addBindValue(classId_);
@@ -648,6 +819,96 @@ Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
         if (c.unit >= 1 && c.unit <= 20 && valid(c.fact) && c.count > 0) out.value.push_back(c);
     }
     return out;
+}
+
+Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
+    Answer<CsvFile> out{{}, ensureOpen()};
+    if (!out.result) return out;
+    const Answer<QList<Child>> named = names();
+    if (!named.result) return {{}, named.result};
+    PgStatement q = query();
+    prepare(q, QString::fromLatin1(kCsvRuns));
+    q.addBindValue(classId_);
+    q.addBindValue(dayStart(from));
+    q.addBindValue(dayStart(to.addDays(1)));
+    if (!perform(q) || !q.next()) {
+        out.result = failed(q);
+        return out;
+    }
+    // A server whose checks do not all hold may give rows this program cannot read, which
+    // between() leaves out and tells of.
+    if (!q.value(0).toBool()) return csvByRows(from, to);
+    const int count = q.value(1).toInt();
+    const QByteArray all = q.value(2).toByteArray();
+    // A start the local zone skips was never written: between() leaves it out. Where the zone
+    // moves no clock in the period, no start needs a look (a zone Qt cannot name may move
+    // them).
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const bool moves = !zone.isValid() || !zone.transitions(from.addDays(-1).startOfDay(Qt::UTC),
+                                                            to.addDays(2).startOfDay(Qt::UTC))
+                                               .isEmpty();
+    static const QDate epoch(2000, 1, 1);
+    constexpr qint64 dayUs = 86400LL * 1000 * 1000;
+    QList<CsvRun> light;
+    light.reserve(count);
+    CsvReader in(all);
+    while (!in.done()) {
+        CsvRun r;
+        r.child = in.number(8);
+        const qint64 us = in.number(8);
+        const qint64 days = us >= 0 ? us / dayUs : -((-us + dayUs - 1) / dayUs);
+        r.date = epoch.addDays(days);
+        r.time = QTime::fromMSecsSinceStartOfDay(int((us - days * dayUs) / 1000));
+        const CsvFields f = csvFields(in.number(8));
+        r.unit = f.unit;
+        r.problems = f.problems;
+        r.large = f.large != 0;
+        r.seconds = f.seconds;
+        r.wrongCount = f.wrongCount;
+        const std::optional<Ending> ending = endingFrom(f.ending);
+        const std::optional<Source> source = sourceFrom(f.source);
+        const auto [id, idBytes] = in.text();
+        r.id = QString::fromUtf8(id, idBytes);
+        const auto [facts, factBytes] = in.text();
+        std::optional<std::vector<Fact>> wrong = serverFacts(facts, facts + factBytes);
+        bool readable = in.ok() && ending && source && wrong && r.date.isValid();
+        if (readable) {
+            r.ending = *ending;
+            r.source = *source;
+            r.wrong = std::move(*wrong);
+            Run checked;
+            checked.unit = r.unit;
+            checked.problems = r.problems;
+            checked.seconds = r.seconds;
+            checked.wrongCount = r.wrongCount;
+            checked.wrong = r.wrong;
+            readable = withinRanges(checked);
+        }
+        if (readable && moves) {
+            const QDateTime t(r.date, r.time);
+            readable = t.isValid() && t.time() == r.time;
+        }
+        if (!readable) return csvByRows(from, to);
+        light.push_back(std::move(r));
+    }
+    if (light.size() != count) return csvByRows(from, to);
+    out.value = {csvBytes(light, named.value), int(light.size())};
+    return out;
+}
+
+Answer<CsvFile> PgStore::csvByRows(QDate from, QDate to) {
+    const Answer<QList<NamedRun>> rows = between(from, to);
+    if (!rows.result) return {{}, rows.result};
+    const Answer<QList<Child>> named = names();
+    if (!named.result) return {{}, named.result};
+    QList<CsvRun> light;
+    light.reserve(rows.value.size());
+    for (const NamedRun& n : rows.value) {
+        const Run& r = n.run;
+        light.push_back({r.id, r.child, r.started.date(), r.started.time(), r.unit, r.problems,
+                         r.large, r.seconds, r.wrongCount, r.wrong, r.ending, r.source});
+    }
+    return {{csvBytes(light, named.value), int(light.size())}, {}};
 }
 
 // The class's plan. Kept apart from the runs: the board reads it once, then the runs of its days.

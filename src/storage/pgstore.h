@@ -83,6 +83,11 @@ public:
     Answer<QList<Run>> childRuns(qint64 child) override;
     Answer<QList<Run>> childRuns(qint64 child, QDate from, QDate to) override;
     Answer<QList<FactCount>> mostMissed(QDate from, QDate to, int limit) override;
+    // The same counted from each run's row, as a server whose checks do not all hold is asked.
+    Answer<QList<FactCount>> mostMissedByRows(QDate from, QDate to, int limit);
+    Answer<CsvFile> csv(QDate from, QDate to) override;
+    // The same through between(): the rows one by one, each read as a run.
+    Answer<CsvFile> csvByRows(QDate from, QDate to);
     Answer<std::optional<ClassPlan>> classPlan() override;
     Result keepClassPlan(const ClassPlan& plan) override;
     Result endClassPlan() override;

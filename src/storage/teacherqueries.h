@@ -5,6 +5,7 @@
 #include "records/result.h"
 #include "records/run.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -26,6 +27,12 @@ struct FactCount {
     int unit = 0;
     Fact fact;
     int count = 0;
+};
+
+// The CSV file of a period and how many runs it holds.
+struct CsvFile {
+    QByteArray bytes;
+    int runs = 0;
 };
 
 // A teacher's answer and how asking went: value is empty when result is a failure.
@@ -56,6 +63,9 @@ public:
     // The same over a period (both days included), which costs what the period holds.
     virtual Answer<QList<Run>> childRuns(qint64 child, QDate from, QDate to) = 0;
     virtual Answer<QList<FactCount>> mostMissed(QDate from, QDate to, int limit) = 0;
+    // The class's runs of a period (both days included) as the CSV file's bytes
+    // (records::csvBytes), with the class's names.
+    virtual Answer<CsvFile> csv(QDate from, QDate to) = 0;
 
     // The class's current plan; none when the teacher has made none or ended it. A server
     // without plans yet (before its upgrade) says SchemaOld.

@@ -936,6 +936,10 @@ void RecordsLogic::csvGuardsEveryCellASpreadsheetCouldRun_data() {
     row("a plain name", QStringLiteral("やまだ はなこ"), false);
     row("a sign inside a name", QStringLiteral("はな=こ-1"), false);
     row("spaces, then a name", QStringLiteral("  はなこ"), false);
+    row("ASCII", QStringLiteral("3f2a-09 x"), false);
+    row("an ASCII comma", QStringLiteral("a,b"), false);
+    row("an ASCII quote", QStringLiteral("a\"b"), false);
+    row("space, then an ASCII equals", QStringLiteral(" =1"), true);
 }
 
 void RecordsLogic::csvGuardsEveryCellASpreadsheetCouldRun() {
@@ -944,12 +948,18 @@ void RecordsLogic::csvGuardsEveryCellASpreadsheetCouldRun() {
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("きろく.csv")));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(writeCsv(file, {makeRun(1, 1, 100, Ending::Passed, 95, day1)}, {{1, name, 2}}));
+    // The run's id is a cell of text as well (a machine's own is ASCII).
+    Run run = makeRun(1, 1, 100, Ending::Passed, 95, day1);
+    run.id = name;
+    QVERIFY(writeCsv(file, {run}, {{1, name, 2}}));
     file.close();
     const QJsonArray rows = csvRowsOf(file.fileName());
     QCOMPARE(rows.size(), 2);
-    const QString cell = rows[1].toArray()[csvHeader().indexOf(QStringLiteral("名前"))].toString();
-    QCOMPARE(cell, guarded ? QLatin1Char('\'') + name : name);
+    for (const char* column : {"名前", "記録ID"}) {
+        const QString cell =
+            rows[1].toArray()[csvHeader().indexOf(QString::fromUtf8(column))].toString();
+        QCOMPARE(cell, guarded ? QLatin1Char('\'') + name : name);
+    }
 }
 
 QTEST_GUILESS_MAIN(RecordsLogic)

@@ -2,6 +2,7 @@
 // A school's server, for real: a cluster of the test's own, the shipped schema and roles, and
 // the machines' stores sending to it from their threads.
 #include "records/codec.h"
+#include "records/csvexport.h"
 #include "records/schoolconfig.h"
 #include "storage/keeper.h"
 #include "storage/outbox.h"
@@ -10,6 +11,7 @@
 #include "support/pgcluster.h"
 #include "support/rawlogin.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QLibrary>
 #include <QScopeGuard>
@@ -22,8 +24,10 @@
 #include <QUuid>
 
 #include <atomic>
+#include <ctime>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -1324,6 +1328,157 @@ private slots:
         QCOMPARE(pupil.takeNotice(), QList<Result>{Result::fail(Fault::ServerUnreadable, "1")});
         pupil.runs(hanako, 1, 30);
         QVERIFY(pupil.takeNotice().isEmpty());  // said once
+    }
+
+    // The year's CSV, read as one value the server makes, is the file that reading the runs
+    // one by one writes: awkward names and ids (a formula's sign, a comma, a quote), the guest,
+    // runs on paper and again, the first and last instants of the period and those just
+    // outside, in a zone that never moves its clocks and in one that does (where a start in
+    // the gap is left out, and told).
+    void theCsvIsTheFileTheRowsWrite_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("Tokyo") << QByteArray("Asia/Tokyo") << 0;
+        QTest::newRow("Berlin") << QByteArray("Europe/Berlin") << 1;
+    }
+    void theCsvIsTheFileTheRowsWrite() {
+        QFETCH(QByteArray, zone);
+        QFETCH(int, notices);
+        const QByteArray oldZone = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const auto back = qScopeGuard([&] {
+            pg.admin(
+                QStringLiteral("DELETE FROM runs WHERE started >= '2027-03-26' AND started "
+                               "< '2027-04-03'"));
+            qputenv("TZ", oldZone);
+            tzset();
+        });
+        PgStore teacher(school("teacher_a"), "csv-t");
+        QVERIFY_OK(teacher.open());
+        qint64 yuki = 0;
+        for (const Child& c : teacher.names().value)
+            if (c.name == QStringLiteral("=ゆき,\"2\"")) yuki = c.id;
+        if (yuki == 0) QVERIFY_OK(teacher.addChild(QStringLiteral("=ゆき,\"2\""), 4, &yuki));
+        const QDate first(2027, 3, 27), last(2027, 3, 31);
+        const auto at = [](QDate d, int h, int m, int s, int ms = 0) {
+            return QDateTime(d, QTime(h, m, s, ms));
+        };
+        QList<Run> runs;
+        Run r = makeRun(taro, 95, at(first, 0, 0, 0));
+        runs << r;
+        r = makeRun(yuki, 0, at(last, 23, 59, 59, 999));
+        r.id = QStringLiteral("=1,\"a\"");
+        r.large = true;
+        runs << r;
+        r = makeRun(0, 3600, at(first.addDays(1), 12, 0, 0));  // the guest
+        r.ending = Ending::TimedOut;
+        runs << r;
+        r = makeRun(hanako, 300, at(first.addDays(2), 9, 30, 0));
+        r.unit = 17;
+        r.problems = 50;
+        r.sheet = {};
+        r.sheet.unit = 17;
+        for (int k = 0; k < 100; ++k) r.sheet.problems[k] = {k % 9 + 1, k % 7 + 2, k % 4 + 1};
+        r.wrong = {{6, 3, 4}, {8, 2, 3}, {0, 5, 1}};
+        r.wrongCount = 3;
+        runs << r;
+        r = makeRun(hanako, 70, at(first.addDays(3), 10, 0, 0));  // on paper: the count alone
+        r.source = Source::Paper;
+        r.sheetNo = QStringLiteral("0042");
+        r.wrong = {};
+        r.wrongCount = 4;
+        runs << r;
+        r = makeRun(taro, 61, at(first.addDays(3), 10, 0, 0));  // the same start
+        r.source = Source::Repeat;
+        r.repeatOf = runs.front().id;
+        r.wrong = {};
+        r.wrongCount = 0;
+        r.ending = Ending::Passed;
+        runs << r;
+        r = makeRun(taro, 80, at(first.addDays(-1), 23, 59, 59, 999));  // outside
+        runs << r;
+        r = makeRun(taro, 80, at(last.addDays(1), 0, 0, 0));
+        runs << r;
+        PgStore machine(school("machine_a"), "csv-m");
+        for (const Run& run : runs) QVERIFY_OK(machine.keep(run));
+        // 02:30 of the last Sunday in March, which Berlin skips, and is kept as sent.
+        QVERIFY2(
+            pg.admin(
+                QStringLiteral(
+                    "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, "
+                    "seconds, wrong_count, wrong, ending, source) VALUES ('gap', 1, %1, "
+                    "'2027-03-28 02:30', 1, 100, false, 90, 0, '[]', 1, 1)")
+                    .arg(taro)),
+            qPrintable(pg.output()));
+
+        const Answer<QList<NamedRun>> rows = teacher.between(first, last);
+        QVERIFY_OK(rows.result);
+        QList<Run> read;
+        for (const NamedRun& n : rows.value) read << n.run;
+        QCOMPARE(read.size(), 6 + 1 - notices);
+        QBuffer before;
+        QVERIFY(before.open(QIODevice::WriteOnly));
+        QVERIFY_OK(writeCsv(before, read, teacher.names().value));
+        QCOMPARE(teacher.takeNotice().size(), notices);
+
+        PgStore fresh(school("teacher_a"), "csv-fresh");  // nothing told yet
+        const Answer<CsvFile> file = fresh.csv(first, last);
+        QVERIFY_OK(file.result);
+        QCOMPARE(file.value.runs, int(read.size()));
+        QCOMPARE(file.value.bytes, before.data());
+        QCOMPARE(fresh.takeNotice().size(), notices);
+        QVERIFY(before.data().contains("\"'=ゆき,\"\"2\"\"\",4,"));
+        QVERIFY(before.data().contains("\"'=1,\"\"a\"\"\"\r\n"));
+    }
+
+    // The most-missed facts counted from the lists the server sends are those it counts from
+    // each run's row: a fact missed in several units, the same numbers by another sign, a
+    // run of many facts, ties cut by the limit.
+    void theMostMissedAreCountedAsTheRowsCountThem() {
+        const QDate first(2027, 5, 10), last(2027, 5, 14);
+        const auto back = qScopeGuard([&] {
+            pg.admin(QStringLiteral(
+                "DELETE FROM runs WHERE started >= '2027-05-09' AND started < '2027-05-16'"));
+        });
+        PgStore machine(school("machine_a"), "missed-m");
+        const std::vector<std::vector<Fact>> lists = {
+            {{3, 4, 1}, {9, 8, 1}},
+            {{3, 4, 1}},
+            {{3, 4, 2}, {7, 7, 3}},
+            {{3, 4, 1}, {7, 7, 3}, {0, 0, 3}, {9, 9, 3}, {8, 6, 3}, {12, 3, 4}},
+            {{7, 7, 3}},
+        };
+        int n = 0;
+        for (const qint64 child : {taro, hanako, qint64(0)})
+            for (const std::vector<Fact>& wrong : lists) {
+                Run r = makeRun(child, 60, QDateTime(first.addDays(n % 5), QTime(9, n % 60)));
+                r.unit = wrong.front().op == 1 ? 1 : 17;
+                r.wrong = wrong;
+                r.wrongCount = int(wrong.size());
+                QVERIFY_OK(machine.keep(r));
+                ++n;
+            }
+        Run outside = makeRun(taro, 60, QDateTime(last.addDays(1), QTime(0, 0)));
+        QVERIFY_OK(machine.keep(outside));
+        PgStore teacher(school("teacher_a"), "missed-t");
+        for (const int limit : {1, 3, 50}) {
+            const Answer<QList<FactCount>> got = teacher.mostMissed(first, last, limit);
+            const Answer<QList<FactCount>> rows = teacher.mostMissedByRows(first, last, limit);
+            QVERIFY_OK(got.result);
+            QVERIFY_OK(rows.result);
+            QCOMPARE(got.value.size(), rows.value.size());
+            for (int i = 0; i < got.value.size(); ++i) {
+                const FactCount& a = got.value[i];
+                const FactCount& b = rows.value[i];
+                QCOMPARE(std::tuple(a.unit, a.fact.a, a.fact.b, a.fact.op, a.count),
+                         std::tuple(b.unit, b.fact.a, b.fact.b, b.fact.op, b.count));
+            }
+        }
+        const QList<FactCount> top = teacher.mostMissed(first, last, 1).value;
+        QCOMPARE(top.size(), 1);
+        QCOMPARE(std::tuple(top[0].unit, top[0].fact.a, top[0].fact.b, top[0].count),
+                 std::tuple(1, 3, 4, 9));
     }
 
     // The checks' step from version 2: old rows kept (a lost sheet the old form of none), a
