@@ -341,11 +341,11 @@ struct Pq {
 };
 
 // The steps of a machine's round, timed apart: the same messages as the store's round (the
-// driver's five statements at connecting, the two checks, the insert), by libpq itself.
+// driver's five statements at connecting, the check, the insert), by libpq itself.
 constexpr const char* kSteps[] = {"connect (TLS, login at the pooler)",
                                   "the first statement (a server connection found or started)",
                                   "the driver's other four statements",
-                                  "the two checks",
+                                  "the check (schema version, class)",
                                   "the insert",
                                   "letting go"};
 constexpr int kStepCount = int(std::size(kSteps));
@@ -388,8 +388,10 @@ bool dissected(const SchoolConfig& config, const Run& r, std::array<double, kSte
     run("SET DATESTYLE TO 'ISO'");
     run("SET bytea_output TO escape");
     step(2);
-    bound("SELECT max(version) FROM schema_version", {}, {});
-    bound("SELECT id FROM classes WHERE name = $1", {config.className.toUtf8()}, {0});
+    bound(
+        "SELECT (SELECT max(version) FROM schema_version), (SELECT id FROM classes WHERE "
+        "name = $1)",
+        {config.className.toUtf8()}, {0});
     step(3);
     bound(
         "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
@@ -556,6 +558,14 @@ bool machines(PgCluster& pg, QList<PgCluster::Login>& logins, int classes,
     loading = false;
     watch.join();
     backends.join();
+    // Held open a while for a look from outside (pgbench, psql) before it goes.
+    if (const int hold = qEnvironmentVariableIntValue("BENCH_CITY_HOLD"); hold > 0) {
+        std::printf("held %d s: cluster %s, server port %d, pooler port %d, services %s\n", hold,
+                    qPrintable(pg.path()), pg.port(), pg.poolerPort(),
+                    qgetenv("PGSERVICEFILE").constData());
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::seconds(hold));
+    }
     for (int k = 2; k <= setup.poolers; ++k) {
         QFile pid(pg.path() + QStringLiteral("/pooler-%1.pid").arg(k));
         if (pid.open(QIODevice::ReadOnly))
