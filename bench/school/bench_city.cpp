@@ -6,10 +6,12 @@
 // 3,000 machines sending a run a minute each through a transaction pooler; the disk the runs
 // take. Prints the figures and the plans of the program's statements.
 //   bench_city [total runs, default 10000000] [sample classes, default 30]
-//   bench_city machines [classes, default 834]: the machines alone, to as many classes with
-//   no runs (a few more than the 798 classes of ten million runs)
+//   bench_city machines [classes, default 834] [pooler processes, default 1] [seconds an idle
+//   server connection is kept, default 1] [server connections, default 300]: the machines
+//   alone, to as many classes with no runs (a few more than the 798 classes of ten million runs)
 #include "records/codec.h"
 #include "records/csvexport.h"
+#include "storage/libpq.h"
 #include "storage/pgstore.h"
 #include "support/pgcluster.h"
 
@@ -17,17 +19,21 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <random>
 #include <thread>
 #include <vector>
@@ -306,7 +312,115 @@ double runsBytes(PgCluster& pg) {
 
 // 3,000 machines, a run a minute each, through the pooler: each a whole round of the
 // program's sender (connect, check, send, let go).
-bool machines(PgCluster& pg, QList<PgCluster::Login>& logins, int classes) {
+// How the pooler is set up: its processes (sharing the port), how long an idle server
+// connection is kept, how many it may hold.
+struct PoolSetup {
+    int poolers = 1;
+    int idleSeconds = 1;
+    int serverConnections = 300;
+};
+
+// libpq's own calls, for the rounds taken apart step by step.
+struct Pq {
+    decltype(&PQconnectdb) connect = nullptr;
+    decltype(&PQstatus) status = nullptr;
+    decltype(&PQfinish) finish = nullptr;
+    decltype(&PQexec) exec = nullptr;
+    decltype(&PQexecParams) execParams = nullptr;
+    decltype(&PQresultStatus) resultStatus = nullptr;
+    decltype(&PQclear) clear = nullptr;
+    static const Pq& get() {
+        static const Pq pq = [] {
+            Pq p;
+            QLibrary lib(QStringLiteral("pq"), 5);
+            const auto r = [&lib](auto& f, const char* name) {
+                f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(lib.resolve(name));
+            };
+            r(p.connect, "PQconnectdb");
+            r(p.status, "PQstatus");
+            r(p.finish, "PQfinish");
+            r(p.exec, "PQexec");
+            r(p.execParams, "PQexecParams");
+            r(p.resultStatus, "PQresultStatus");
+            r(p.clear, "PQclear");
+            return p;
+        }();
+        return pq;
+    }
+};
+
+// The steps of a machine's round, timed apart: the same messages as the store's round (the
+// driver's five statements at connecting, the check, the insert), by libpq itself.
+constexpr const char* kSteps[] = {"connect (TLS, login at the pooler)",
+                                  "the first statement (a server connection found or started)",
+                                  "the driver's other four statements",
+                                  "the check (schema version, class)",
+                                  "the insert",
+                                  "letting go"};
+constexpr int kStepCount = int(std::size(kSteps));
+
+bool dissected(const SchoolConfig& config, const Run& r, std::array<double, kStepCount>& ms) {
+    const Pq& pq = Pq::get();
+    if (!pq.connect || !pq.execParams) return false;
+    QElapsedTimer t;
+    t.start();
+    const auto step = [&](int k) { ms[k] = double(t.nsecsElapsed()) / 1e6, t.restart(); };
+    PGconn* c = pq.connect(config.connectOptions().replace(u';', u' ').toUtf8().constData());
+    bool ok = pq.status(c) == CONNECTION_OK;
+    step(0);
+    const auto run = [&](const char* sql) {
+        if (!ok) return;
+        PGresult* res = pq.exec(c, sql);
+        const ExecStatusType s = pq.resultStatus(res);
+        ok = s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK;
+        pq.clear(res);
+    };
+    const auto bound = [&](const char* sql, const std::vector<QByteArray>& values,
+                           const std::vector<int>& formats) {
+        if (!ok) return;
+        std::vector<const char*> v;
+        std::vector<int> lengths;
+        for (const QByteArray& b : values) {
+            v.push_back(b.isNull() ? nullptr : b.constData());
+            lengths.push_back(int(b.size()));
+        }
+        PGresult* res = pq.execParams(c, sql, int(v.size()), nullptr, v.data(), lengths.data(),
+                                      formats.data(), 0);
+        const ExecStatusType s = pq.resultStatus(res);
+        ok = s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK;
+        pq.clear(res);
+    };
+    run("SELECT version()");
+    step(1);
+    run("SELECT '\\\\' x");
+    run("SET CLIENT_ENCODING TO 'UNICODE'");
+    run("SET DATESTYLE TO 'ISO'");
+    run("SET bytea_output TO escape");
+    step(2);
+    bound(
+        "SELECT (SELECT max(version) FROM schema_version), (SELECT id FROM classes WHERE "
+        "name = $1)",
+        {config.className.toUtf8()}, {0});
+    step(3);
+    bound(
+        "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, seconds, "
+        "wrong_count, wrong, ending, source, repeat_of, sheet, sheet_no, cell_times) "
+        "VALUES ($1, $2, $3, $4::timestamp, $5, $6, $7, $8, $9, $10::jsonb, $11, $12, $13, "
+        "$14, $15, $16) ON CONFLICT (class_id, id, started) DO NOTHING",
+        {r.id.toUtf8(), QByteArray::number(r.child / 100), QByteArray::number(r.child),
+         r.started.toString(Qt::ISODate).toUtf8(), QByteArray::number(r.unit),
+         QByteArray::number(r.problems), "f", QByteArray::number(r.seconds), "0", "[]",
+         QByteArray::number(int(r.ending)), QByteArray::number(int(r.source)), QByteArray(),
+         encodeSheet(r.sheet), QByteArray(), QByteArray()},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1});
+    step(4);
+    pq.finish(c);
+    step(5);
+    return ok;
+}
+
+bool machines(PgCluster& pg, QList<PgCluster::Login>& logins, int classes,
+              const PoolSetup& setup = {}) {
     QString why;
     QList<std::pair<QString, QString>> pooled;
     for (int c = 1; c <= classes; ++c)
@@ -350,10 +464,34 @@ bool machines(PgCluster& pg, QList<PgCluster::Login>& logins, int classes) {
     if (!pg.admin("ALTER SYSTEM SET unix_socket_permissions = '0700'") || !pg.stop() ||
         !pg.startServer() ||
         !pg.startPooler(pooled, &why, 1, 4000,
-                        QStringLiteral("server_idle_timeout = 1\nmax_db_connections = 300\n"))) {
+                        QStringLiteral("server_idle_timeout = %1\nmax_db_connections = %2\n%3")
+                            .arg(setup.idleSeconds)
+                            .arg(setup.serverConnections)
+                            .arg(setup.poolers > 1 ? "so_reuseport = 1\n" : ""))) {
         std::fprintf(stderr, "pooler: %s %s\n", qPrintable(why), qPrintable(pg.output()));
         return false;
     }
+    // More processes on the same port, each with pools of its own: the kernel spreads the
+    // machines' connections over them.
+    for (int k = 2; k <= setup.poolers; ++k) {
+        QFile first(pg.path() + "/pooler.ini");
+        QFile more(pg.path() + QStringLiteral("/pooler-%1.ini").arg(k));
+        if (!first.open(QIODevice::ReadOnly) || !more.open(QIODevice::WriteOnly)) return false;
+        QString ini = QString::fromUtf8(first.readAll());
+        ini.replace(QLatin1String("pooler.pid"), QStringLiteral("pooler-%1.pid").arg(k));
+        ini.replace(QLatin1String("pooler.log"), QStringLiteral("pooler-%1.log").arg(k));
+        more.write(ini.toUtf8());
+        more.close();
+        const QString owner = QFileInfo(pg.path() + "/data").owner();
+        QProcess::execute(QStringLiteral("chown"), {owner, more.fileName()});
+        if (QProcess::execute(QStringLiteral("runuser"),
+                              {"-u", owner, "--", "pgbouncer", "-d", more.fileName()}) != 0) {
+            std::fprintf(stderr, "pooler %d did not start\n", k);
+            return false;
+        }
+    }
+    std::printf("pooler: %d process(es), server_idle_timeout = %d, max_db_connections = %d\n",
+                setup.poolers, setup.idleSeconds, setup.serverConnections);
     for (PgCluster::Login& l : logins)
         if (l.service.startsWith(QLatin1String("pool_"))) l.port = pg.poolerPort();
     pg.writeLogins(logins);
@@ -362,6 +500,7 @@ bool machines(PgCluster& pg, QList<PgCluster::Login>& logins, int classes) {
     std::atomic<int> next = 0, failed = 0;
     std::mutex lock;
     Figures round, insert;
+    std::vector<std::array<double, kStepCount>> steps;
     std::atomic<bool> loading = true;
     double mostMiB = 0;
     int mostBackends = 0;
@@ -392,6 +531,14 @@ bool machines(PgCluster& pg, QList<PgCluster::Login>& logins, int classes) {
                 r.ending = Ending::Passed;
                 r.sheet.unit = 1;
                 for (int k = 0; k < 100; ++k) r.sheet.cells[k] = std::int8_t(k);
+                // One round in ten taken apart into its steps, by the same messages.
+                if (i % 10 == 5) {
+                    std::array<double, kStepCount> ms{};
+                    if (!dissected(machine.config(), r, ms)) ++failed;
+                    const std::lock_guard l(lock);
+                    steps.push_back(ms);
+                    continue;
+                }
                 Result sent;
                 double kept = 0;
                 const double ms = timed([&] {
@@ -420,6 +567,19 @@ bool machines(PgCluster& pg, QList<PgCluster::Login>& logins, int classes) {
     loading = false;
     watch.join();
     backends.join();
+    // Held open a while for a look from outside (pgbench, psql) before it goes.
+    if (const int hold = qEnvironmentVariableIntValue("BENCH_CITY_HOLD"); hold > 0) {
+        std::printf("held %d s: cluster %s, server port %d, pooler port %d, services %s\n", hold,
+                    qPrintable(pg.path()), pg.port(), pg.poolerPort(),
+                    qgetenv("PGSERVICEFILE").constData());
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::seconds(hold));
+    }
+    for (int k = 2; k <= setup.poolers; ++k) {
+        QFile pid(pg.path() + QStringLiteral("/pooler-%1.pid").arg(k));
+        if (pid.open(QIODevice::ReadOnly))
+            QProcess::execute(QStringLiteral("kill"), {QString::fromUtf8(pid.readAll().trimmed())});
+    }
     std::printf(
         "\n%d machines, a run a minute each, through the pooler: a round (connect, "
         "check, send) %s ms median / p99, the insert %s ms, %d failed; server memory at "
@@ -427,6 +587,27 @@ bool machines(PgCluster& pg, QList<PgCluster::Login>& logins, int classes) {
         "connections\n",
         kMachines, qPrintable(round.text()), qPrintable(insert.text()), int(failed), mostMiB,
         mostBackends);
+    // Where the rounds taken apart spent their time: each step over all of them, and the
+    // steps of the slowest hundredth.
+    Figures whole;
+    for (const auto& m : steps) whole.add(std::accumulate(m.begin(), m.end(), 0.0));
+    const double slow = whole.at(0.99);
+    std::printf(
+        "%zu rounds taken apart: %s ms median / p99; the steps, median / p99 (mean of the "
+        "slowest hundredth):\n",
+        steps.size(), qPrintable(whole.text()));
+    for (int k = 0; k < kStepCount; ++k) {
+        Figures f;
+        double slowSum = 0;
+        int slowCount = 0;
+        for (const auto& m : steps) {
+            f.add(m[std::size_t(k)]);
+            if (std::accumulate(m.begin(), m.end(), 0.0) >= slow)
+                slowSum += m[std::size_t(k)], ++slowCount;
+        }
+        std::printf("  %-62s %s (%.1f)\n", kSteps[k], qPrintable(f.text()),
+                    slowCount ? slowSum / slowCount : 0.0);
+    }
     std::fflush(stdout);
 
     return true;
@@ -494,7 +675,12 @@ int main(int argc, char** argv) {
                                               QStringLiteral("m_%1").arg(c),
                                               QStringLiteral("pm%1").arg(c), 0};
         pg.writeLogins(machineLogins);
-        return fill(pg, 1, classes + 1, false) && machines(pg, machineLogins, classes) ? 0 : 1;
+        PoolSetup setup;
+        if (argc > 3) setup.poolers = std::max(1, std::atoi(argv[3]));
+        if (argc > 4) setup.idleSeconds = std::atoi(argv[4]);
+        if (argc > 5) setup.serverConnections = std::atoi(argv[5]);
+        return fill(pg, 1, classes + 1, false) && machines(pg, machineLogins, classes, setup) ? 0
+                                                                                              : 1;
     }
 
     int classes = 0;

@@ -377,21 +377,22 @@ Result PgStore::open() {
     return closedWhy_;
 }
 
-// The schema version and the class, on a new connection.
+// The schema version and the class, on a new connection, in one round trip: through a
+// pooler each statement waits for a server connection of its own.
 Result PgStore::check(const QSqlDatabase& db) {
     PgStatement q(db);
-    if (!prepare(q, QStringLiteral("SELECT max(version) FROM schema_version")) || !perform(q) ||
-        !q.next())
+    if (!prepare(q, QStringLiteral("SELECT (SELECT max(version) FROM schema_version), "
+                                   "(SELECT id FROM classes WHERE name = ?)")))
         return Result::fail(Fault::NoSchema);
+    q.addBindValue(config_.className);
+    if (!perform(q) || !q.next()) return Result::fail(Fault::NoSchema);
     const int version = q.value(0).toInt();
     if (version < kSchoolSchemaVersion)
         return Result::fail(Fault::SchemaOld, QString::number(version));
     if (version > kSchoolSchemaVersion)
         return Result::fail(Fault::SchemaNew, QString::number(version));
-    if (!prepare(q, QStringLiteral("SELECT id FROM classes WHERE name = ?"))) return unreachable();
-    q.addBindValue(config_.className);
-    if (!perform(q) || !q.next()) return Result::fail(Fault::NoClass, config_.className);
-    classId_ = q.value(0).toInt();
+    if (q.value(1).isNull()) return Result::fail(Fault::NoClass, config_.className);
+    classId_ = q.value(1).toInt();
     return {};
 }
 
