@@ -424,6 +424,11 @@ private slots:
         QTest::newRow("a new grid") << 12 << 100 << "" << true;
         QTest::newRow("a new grid of 20") << 1 << 20 << "" << true;
         QTest::newRow("a new list") << 16 << 100 << "" << true;
+        // A plan of 50 or 30 prints the whole hundred: done on paper, the hundred is its day.
+        QTest::newRow("a new grid of 50") << 10 << 50 << "" << true;
+        QTest::newRow("a new grid of 30") << 12 << 30 << "" << true;
+        QTest::newRow("a new list of 50") << 17 << 50 << "" << true;
+        QTest::newRow("a new list of 30") << 17 << 30 << "" << true;
         QTest::newRow("a sheet done on paper") << 3 << 100 << "paper" << true;
         QTest::newRow("a sheet drilled on screen") << 12 << 100 << "screen" << false;
         QTest::newRow("a grid numbered only as a list") << 14 << 100 << "" << false;
@@ -481,10 +486,12 @@ private slots:
         QCOMPARE(read, *printedNumber(*w.plan()));
         QVERIFY(rebuilds(read, w.plan()->sheet));
         QCOMPARE(read.list, unit >= 15);
-        QCOMPARE(read.count, problems);
-        QCOMPARE(problemsPage.sheet->cells.size(),
-                 std::size_t(history::askedCount(unit, problems)));
+        const int printed = problems == 50 || problems == 30 ? 100 : problems;
+        QCOMPARE(read.count, printed);
+        QCOMPARE(problemsPage.sheet->cells.size(), std::size_t(history::askedCount(unit, printed)));
         QVERIFY(pdf::text(file, 1).contains(sheetnumber::printed(read)));
+        // The page says to do what it holds.
+        QVERIFY(pdf::text(file, 1).contains(history::countText(unit, printed)));
 
         w.planOnly->setChecked(true);
         QVERIFY(w.keepPaper(sheetnumber::encode(read), 140, 0).isEmpty());
