@@ -499,6 +499,16 @@ private slots:
         // A sheet done on paper before the plan was made is not one of its days.
         QVERIFY2(w.planStatus->text().contains(QStringLiteral("1にち できた")),
                  qPrintable(w.planStatus->text()));
+        // The next day the menu's drill of the plan knows that day done.
+        k.p.clock.today = k.p.clock.today.addDays(1);
+        auto* menu = k.p.show<Form11>(FormId::Form11);
+        QTRY_VERIFY(!menu->TodayButton->isHidden());
+        QTest::mouseClick(menu->TodayButton, Qt::LeftButton);
+        DrillForm* drill = unit >= 15
+                               ? static_cast<DrillForm*>(k.p.forms.loadedAs<Form10>(FormId::Form10))
+                               : k.p.forms.loadedAs<Form8>(FormId::Form8);
+        QVERIFY(drill);
+        QCOMPARE(drill->PlanDay->text(), QStringLiteral("けいかく 2にちめ"));
     }
 
     void paperRuns_data() {
