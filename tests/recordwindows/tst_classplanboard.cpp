@@ -401,6 +401,19 @@ private slots:
         QCOMPARE(cell(QStringLiteral("はなこ"), kDay), QStringLiteral("90"));
         QCOMPARE(planLabel(), QStringLiteral("クラスの けいかくは ありません。"));
         QVERIFY(!button(board, QStringLiteral("けいかくの ひにちに もどる"))->isVisible());
+
+        // Without a plan, the fortnight up to today moves on at the new day.
+        now = kDay.addDays(1);
+        window->checkDay();
+        QVERIFY(settled(*window));
+        QCOMPARE(board->from(), kDay.addDays(-12));
+        QCOMPARE(board->to(), now);
+        QCOMPARE(board->board().days.last(), now);
+        QCOMPARE(cell(QStringLiteral("はなこ"), kDay), QStringLiteral("90"));
+        now = kDay;
+        window->checkDay();
+        QVERIFY(settled(*window));
+        QCOMPARE(board->to(), kDay);
     }
 
     // A plan over: the board shows its days and says that it is over.
