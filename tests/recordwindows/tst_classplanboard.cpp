@@ -245,6 +245,7 @@ private slots:
         QVERIFY2(planLabel().startsWith(QStringLiteral("けいかく 4にちめ")),
                  qPrintable(planLabel()));
         QCOMPARE(cell(QStringLiteral("たろう"), kDay), QStringLiteral("120"));
+        QVERIFY(fits::wholeAndKept(window.get(), "class-plan-next-day"));
 
         // Days the teacher chose stay; the way back names the plan's new day.
         board->setPeriod(kDay.addDays(-13), kDay.addDays(-6));
