@@ -33,8 +33,22 @@ int halfOf(int firstDaySeconds) {
     return std::max(1, (firstDaySeconds + 1) / 2);
 }
 
+int printedCount(const Plan& plan) {
+    Module1 m;
+    m.probcount = static_cast<std::int16_t>(plan.problems);
+    return sheets::printed(m);
+}
+
+QList<int> countsOf(const Plan& plan) {
+    const int printed = printedCount(plan);
+    return printed == plan.problems ? QList<int>{plan.problems}
+                                    : QList<int>{plan.problems, printed};
+}
+
 bool onPlan(const Plan& plan, const Run& run) {
-    return run.child == plan.child && run.unit == plan.unit && run.problems == plan.problems &&
+    const bool count = run.problems == plan.problems ||
+                       (run.source == Source::Paper && run.problems == printedCount(plan));
+    return run.child == plan.child && run.unit == plan.unit && count &&
            (run.seq == 0 || run.seq > plan.afterSeq) && run.finished() && run.sheet == plan.sheet;
 }
 
@@ -58,10 +72,8 @@ std::optional<sheetnumber::Number> printedNumber(const Plan& plan) {
     const auto kept = sheetnumber::decode(plan.sheetNo);
     if (!kept) return std::nullopt;
     // The number of the sheet printed: the same seed, the plan's kind and count of sheet.
-    Module1 m;
-    m.probcount = static_cast<std::int16_t>(plan.problems);
     const sheetnumber::Number n{kept->unit, !plan.sheet.isSquares(), kept->seed,
-                                sheets::printed(m)};
+                                printedCount(plan)};
     if (!sheetnumber::hasSheet(n.unit, n.list, n.count) || !rebuilds(n, plan.sheet))
         return std::nullopt;
     return n;
@@ -76,6 +88,7 @@ PlanProgress progress(const Plan& plan, const QList<Run>& runs, QDate today) {
         const QDate d = r.started.date();
         days.insert(d);
         if (d == today) p.doneToday = true;
+        if (r.problems != plan.problems) continue;
         if (!p.bestSeconds || r.seconds < p.bestSeconds) p.bestSeconds = r.seconds;
         if (r.ending == Ending::Passed && r.seconds <= plan.targetSeconds) p.targetMet = true;
         if (!first.isValid() || d < first) {

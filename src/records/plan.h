@@ -40,8 +40,16 @@ bool offersCount(int unit, int problems);
 // The other target a plan may take: half the first day's time, never below one second.
 int halfOf(int firstDaySeconds);
 
+// How many problems the plan's printed sheet holds: a worksheet of a plan of 50 or 30 holds the
+// whole hundred, so the child does the hundred on paper.
+int printedCount(const Plan& plan);
+
+// The counts whose runs may be the plan's: its own, and its printed sheet's.
+QList<int> countsOf(const Plan& plan);
+
 // Whether a run counts for the plan: the plan's child, unit, count and sheet, finished, and kept
-// after the plan was made (or not written yet). Paper runs of the sheet count too.
+// after the plan was made (or not written yet). Paper runs of the sheet count too, also of the
+// whole printed sheet of a plan of 50 or 30.
 bool onPlan(const Plan& plan, const Run& run);
 
 // Whether the number's set is exactly the sheet.
@@ -57,10 +65,11 @@ QString numberOf(const Sheet& sheet, const QList<Run>& runs);
 std::optional<sheetnumber::Number> printedNumber(const Plan& plan);
 
 struct PlanProgress {
-    int done = 0;             // days with at least one run of the plan
-    int toGo = 0;             // days still to do
-    bool doneToday = false;   // a run of the plan today already
-    bool over = false;        // every day done
+    int done = 0;            // days with at least one run of the plan
+    int toGo = 0;            // days still to do
+    bool doneToday = false;  // a run of the plan today already
+    bool over = false;       // every day done
+    // Times only of runs of the plan's count: a hundred done on paper is no time for 50.
     int bestSeconds = 0;      // fastest run of the plan; 0 before the first
     int firstDaySeconds = 0;  // best of the first day; 0 before it
     bool targetMet = false;   // a run without a mistake at or under the target

@@ -839,8 +839,11 @@ RecordsWindow::View RecordsWindow::read(Store& s, qint64 child, bool withChildre
         v.plan = plans->plan(v.child);
         v.targets = plans->targets();
     }
-    if (v.plan && (v.plan->unit != v.unit || v.plan->problems != v.problems))
-        v.planRuns = s.runs(v.child, v.plan->unit, v.plan->problems);
+    if (v.plan)
+        for (const int count : countsOf(*v.plan))
+            v.planRuns += v.plan->unit == v.unit && count == v.problems
+                              ? v.runs
+                              : s.runs(v.child, v.plan->unit, count);
     return v;
 }
 
@@ -1359,7 +1362,7 @@ void RecordsWindow::showPlan(bool shown) {
                            "やめて、あたらしく つくってください。"));
         return;
     }
-    const PlanProgress p = progress(*plan_, shown ? unitRuns_ : planRuns_, QDate::currentDate());
+    const PlanProgress p = progress(*plan_, planRuns_, QDate::currentDate());
     QString text = QStringLiteral("けいかく");
     if (!shown)
         text += QStringLiteral("（%1）").arg(history::unitCaption(plan_->unit, plan_->problems));
@@ -1512,8 +1515,7 @@ struct TodaySheet {
 
 std::shared_ptr<const TodaySheet> RecordsWindow::todaySheet() const {
     if (!plan_ || !valid(plan_->sheet)) return nullptr;
-    const bool shown = plan_->unit == unit_ && plan_->problems == problems_;
-    const PlanProgress done = progress(*plan_, shown ? unitRuns_ : planRuns_, QDate::currentDate());
+    const PlanProgress done = progress(*plan_, planRuns_, QDate::currentDate());
     auto today = std::make_shared<TodaySheet>();
     today->sheet = plan_->sheet;
     today->unit = plan_->unit;
@@ -1521,7 +1523,7 @@ std::shared_ptr<const TodaySheet> RecordsWindow::todaySheet() const {
     today->heading = QStringLiteral("%1さんの けいかく　%2にちめ　%3")
                          .arg(childName())
                          .arg(std::min(plan_->days, done.done + (done.doneToday ? 0 : 1)))
-                         .arg(history::unitCaption(plan_->unit, plan_->problems));
+                         .arg(history::unitCaption(plan_->unit, printedCount(*plan_)));
     today->number = printedNumber(*plan_);
     return today;
 }

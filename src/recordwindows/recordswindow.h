@@ -231,7 +231,7 @@ private:
         int problems = 100;
         QList<Run> runs;  // all of the unit and count
         std::optional<Plan> plan;
-        QList<Run> planRuns;              // the plan's unit and count, when another is shown
+        QList<Run> planRuns;              // the plan's unit, of each of its counts
         std::optional<QSet<int>> played;  // the units and counts with runs, when read
         bool plansKept = false;           // whether the store keeps plans
         TargetEdits targets;              // the family's, where plans are kept

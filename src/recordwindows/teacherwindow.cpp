@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -38,7 +39,9 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <utility>
 
 using namespace records;
 
@@ -416,6 +419,37 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         });
         tabs_->addTab(page, QStringLiteral("きかんの まとめ"));
     }
+    seenDay_ = QDate::currentDate();  // the day every date field above was given
+    dayTick_ = new QTimer(this);
+    dayTick_->setObjectName(QStringLiteral("dayTick"));
+    dayTick_->setInterval(std::chrono::seconds(30));
+    connect(dayTick_, &QTimer::timeout, this, &TeacherWindow::checkDay);
+    dayTick_->start();
+    refreshAll();
+}
+
+bool TeacherWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) checkDay();
+    return QWidget::event(e);
+}
+
+void TeacherWindow::checkDay() {
+    const QDate now = today();
+    if (!now.isValid() || now == seenDay_) return;
+    const QDate was = std::exchange(seenDay_, now);
+    const qint64 gap = was.daysTo(now);
+    // Only what showed the day before moves on; dates the teacher chose stay.
+    {
+        const QSignalBlocker a(day_), b(from_), c(to_);
+        if (day_->date() == was) day_->setDate(now);
+        if (to_->date() == was) {
+            from_->setDate(from_->date().addDays(gap));
+            to_->setDate(now);
+        }
+    }
+    // A board on the plan's days finds the new day's through the refresh.
+    if (!board_->followsPlan() && board_->to() == was)
+        board_->setPeriod(board_->from().addDays(gap), now);
     refreshAll();
 }
 

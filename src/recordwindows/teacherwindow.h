@@ -52,6 +52,10 @@ public:
     std::function<QString(const QString& why)> choosePdf;
     // The day the board ends on at the latest; a test sets its own.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
+    // Left open overnight, the window moves on to the new day: the pages that showed the day
+    // before show the new one, and everything is read again. Asked often and whenever the
+    // window is activated, since a machine woken from sleep past midnight missed the midnight.
+    void checkDay();
 
     // Shows each run a machine sends to the class as it comes, hearing of it on a connection
     // of its own with these settings.
@@ -100,6 +104,9 @@ signals:
     // the teacher's rights or is not of the board's days (not shown).
     void liveRead(const QString& runId, bool shown);
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     struct Snapshot;
     // Asks work of the keeper's store as TeacherQueries; failed stands for the answer when
@@ -144,6 +151,8 @@ private:
     QList<records::Run> boardRuns_;
     std::unique_ptr<records::RunListener> listener_;
     bool lost_ = false;  // the listener's connection dropped: the board catches up when back
+    QDate seenDay_;      // the day the pages were last moved to
+    QTimer* dayTick_ = nullptr;
     PrintJob* boardJob_ = nullptr;
     bool planRead_ = false;  // the class's plan was read once: until then the board follows it
     QPointer<ClassPlanDialog> planDialog_;

@@ -200,7 +200,9 @@ void Keeper::planOf(qint64 id, QDate today, const QObject* context,
             PlanStore* plans = s.plans();
             const auto plan = plans ? plans->plan(id) : std::nullopt;
             if (!plan) return std::nullopt;
-            return PlanToday{*plan, progress(*plan, s.runs(id, plan->unit, plan->problems), today)};
+            QList<Run> runs;
+            for (const int count : countsOf(*plan)) runs += s.runs(id, plan->unit, count);
+            return PlanToday{*plan, progress(*plan, runs, today)};
         },
         std::nullopt, std::move(done));
 }

@@ -115,6 +115,43 @@ private slots:
         QCOMPARE(progress(f.plan, f.runs, f.plan.start).done, 1);
     }
 
+    // A plan of 50 or 30 prints the whole hundred: a hundred of its sheet done on paper is its
+    // day, but a hundred's time is no time to beat for 50. On screen only its own count counts.
+    void aPrintedHundredIsThePlansDay_data() {
+        QTest::addColumn<int>("planned");
+        QTest::addColumn<int>("problems");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<bool>("counts");
+        QTest::addColumn<bool>("timed");
+        const int paper = int(Source::Paper);
+        const int screen = int(Source::Screen);
+        QTest::newRow("50: its own on screen") << 50 << 50 << screen << true << true;
+        QTest::newRow("50: a hundred on paper") << 50 << 100 << paper << true << false;
+        QTest::newRow("50: a hundred on screen") << 50 << 100 << screen << false << false;
+        QTest::newRow("50: 30 on paper") << 50 << 30 << paper << false << false;
+        QTest::newRow("30: a hundred on paper") << 30 << 100 << paper << true << false;
+        QTest::newRow("20: its own on paper") << 20 << 20 << paper << true << true;
+        QTest::newRow("20: a hundred on paper") << 20 << 100 << paper << false << false;
+        QTest::newRow("100: 50 on paper") << 100 << 50 << paper << false << false;
+    }
+    void aPrintedHundredIsThePlansDay() {
+        QFETCH(int, planned);
+        QFETCH(int, problems);
+        QFETCH(int, source);
+        QFETCH(bool, counts);
+        QFETCH(bool, timed);
+        Fortnight f;
+        f.plan.problems = planned;
+        Run& r = f.run(0, 8, 60);
+        r.problems = problems;
+        r.source = Source(source);
+        const auto p = progress(f.plan, f.runs, f.plan.start);
+        QCOMPARE(p.done, counts ? 1 : 0);
+        QCOMPARE(p.doneToday, counts);
+        QCOMPARE(p.bestSeconds, timed ? 60 : 0);
+        QCOMPARE(p.targetMet, timed);
+    }
+
     // The clock set back: a run dated before the plan's start still counts once kept after it.
     void aClockSetBackStillCounts() {
         Fortnight f;

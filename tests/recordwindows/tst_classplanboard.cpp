@@ -25,6 +25,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 using namespace records;
@@ -69,6 +70,7 @@ class ClassPlanBoardTest : public QObject {
     std::unique_ptr<Keeper> keeper;
     std::unique_ptr<TeacherWindow> window;
     qint64 taro = 0, hanako = 0;
+    QDate now = kDay;  // the window's today, from the night test on
     const QString sheet = sheetnumber::encode({12, false, 4242, 100});
     const QString otherSheet = sheetnumber::encode({12, false, 4243, 100});
 
@@ -215,6 +217,60 @@ private slots:
         QVERIFY(board->followsPlan());
     }
 
+    // Left open overnight, at the new day (on its timer, or activated after a sleep past
+    // midnight) the board on the plan's days goes on to the plan's next day, its today with it,
+    // and the day page that showed today shows the new day; dates the teacher chose stay.
+    void theNextMorningMovesOn() {
+        window->today = [this] { return now; };
+        window->checkDay();  // the fields were made on the machine's own day
+        QVERIFY(settled(*window));
+        ClassBoardView* board = window->board();
+        auto* day = find<QDateEdit>(window.get(), QStringLiteral("ひづけ"));
+        auto* periodTo = find<QDateEdit>(window.get(), QStringLiteral("おわりの ひ"));
+        QCOMPARE(day->date(), kDay);
+        QVERIFY(board->followsPlan());
+        QVERIFY(planLabel().startsWith(QStringLiteral("けいかく 3にちめ")));
+        periodTo->setDate(kDay.addDays(-3));
+        QVERIFY(settled(*window));
+
+        now = kDay.addDays(1);
+        QEvent activated(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(window.get(), &activated);
+        QVERIFY(settled(*window));
+        QCOMPARE(day->date(), now);
+        QCOMPARE(periodTo->date(), kDay.addDays(-3));
+        QVERIFY(board->followsPlan());
+        QCOMPARE(board->to(), now);
+        QCOMPARE(board->board().days.last(), now);
+        QVERIFY2(planLabel().startsWith(QStringLiteral("けいかく 4にちめ")),
+                 qPrintable(planLabel()));
+        QCOMPARE(cell(QStringLiteral("たろう"), kDay), QStringLiteral("120"));
+        QVERIFY(fits::wholeAndKept(window.get(), "class-plan-next-day"));
+
+        // Days the teacher chose stay; the way back names the plan's new day.
+        board->setPeriod(kDay.addDays(-13), kDay.addDays(-6));
+        window->showBoard(board->from(), board->to());
+        QVERIFY(settled(*window));
+        auto* tick = window->findChild<QTimer*>(QStringLiteral("dayTick"));
+        QVERIFY(tick);
+        tick->setInterval(10);
+        now = kDay.addDays(2);
+        QTRY_COMPARE(day->date(), now);
+        tick->setInterval(std::chrono::seconds(30));
+        QVERIFY(settled(*window));
+        QCOMPARE(board->from(), kDay.addDays(-13));
+        QCOMPARE(board->to(), kDay.addDays(-6));
+        QCOMPARE(button(board, QStringLiteral("けいかくの ひにちに もどる"))->text(),
+                 QStringLiteral("けいかく 5にちめ（14にちの うち）に もどる"));
+
+        now = kDay;
+        window->checkDay();
+        window->followPlan();
+        QVERIFY(settled(*window));
+        QCOMPARE(day->date(), kDay);
+        QCOMPARE(board->to(), kDay);
+    }
+
     // Only the class's teacher and machines see the plan; nobody else changes it.
     void anotherClassCannotSeeOrChangeIt_data() {
         QTest::addColumn<QString>("login");
@@ -346,6 +402,19 @@ private slots:
         QCOMPARE(cell(QStringLiteral("はなこ"), kDay), QStringLiteral("90"));
         QCOMPARE(planLabel(), QStringLiteral("クラスの けいかくは ありません。"));
         QVERIFY(!button(board, QStringLiteral("けいかくの ひにちに もどる"))->isVisible());
+
+        // Without a plan, the fortnight up to today moves on at the new day.
+        now = kDay.addDays(1);
+        window->checkDay();
+        QVERIFY(settled(*window));
+        QCOMPARE(board->from(), kDay.addDays(-12));
+        QCOMPARE(board->to(), now);
+        QCOMPARE(board->board().days.last(), now);
+        QCOMPARE(cell(QStringLiteral("はなこ"), kDay), QStringLiteral("90"));
+        now = kDay;
+        window->checkDay();
+        QVERIFY(settled(*window));
+        QCOMPARE(board->to(), kDay);
     }
 
     // A plan over: the board shows its days and says that it is over.

@@ -424,6 +424,11 @@ private slots:
         QTest::newRow("a new grid") << 12 << 100 << "" << true;
         QTest::newRow("a new grid of 20") << 1 << 20 << "" << true;
         QTest::newRow("a new list") << 16 << 100 << "" << true;
+        // A plan of 50 or 30 prints the whole hundred: done on paper, the hundred is its day.
+        QTest::newRow("a new grid of 50") << 10 << 50 << "" << true;
+        QTest::newRow("a new grid of 30") << 12 << 30 << "" << true;
+        QTest::newRow("a new list of 50") << 17 << 50 << "" << true;
+        QTest::newRow("a new list of 30") << 17 << 30 << "" << true;
         QTest::newRow("a sheet done on paper") << 3 << 100 << "paper" << true;
         QTest::newRow("a sheet drilled on screen") << 12 << 100 << "screen" << false;
         QTest::newRow("a grid numbered only as a list") << 14 << 100 << "" << false;
@@ -481,10 +486,12 @@ private slots:
         QCOMPARE(read, *printedNumber(*w.plan()));
         QVERIFY(rebuilds(read, w.plan()->sheet));
         QCOMPARE(read.list, unit >= 15);
-        QCOMPARE(read.count, problems);
-        QCOMPARE(problemsPage.sheet->cells.size(),
-                 std::size_t(history::askedCount(unit, problems)));
+        const int printed = problems == 50 || problems == 30 ? 100 : problems;
+        QCOMPARE(read.count, printed);
+        QCOMPARE(problemsPage.sheet->cells.size(), std::size_t(history::askedCount(unit, printed)));
         QVERIFY(pdf::text(file, 1).contains(sheetnumber::printed(read)));
+        // The page says to do what it holds.
+        QVERIFY(pdf::text(file, 1).contains(history::countText(unit, printed)));
 
         w.planOnly->setChecked(true);
         QVERIFY(w.keepPaper(sheetnumber::encode(read), 140, 0).isEmpty());
@@ -492,6 +499,16 @@ private slots:
         // A sheet done on paper before the plan was made is not one of its days.
         QVERIFY2(w.planStatus->text().contains(QStringLiteral("1にち できた")),
                  qPrintable(w.planStatus->text()));
+        // The next day the menu's drill of the plan knows that day done.
+        k.p.clock.today = k.p.clock.today.addDays(1);
+        auto* menu = k.p.show<Form11>(FormId::Form11);
+        QTRY_VERIFY(!menu->TodayButton->isHidden());
+        QTest::mouseClick(menu->TodayButton, Qt::LeftButton);
+        DrillForm* drill = unit >= 15
+                               ? static_cast<DrillForm*>(k.p.forms.loadedAs<Form10>(FormId::Form10))
+                               : k.p.forms.loadedAs<Form8>(FormId::Form8);
+        QVERIFY(drill);
+        QCOMPARE(drill->PlanDay->text(), QStringLiteral("けいかく 2にちめ"));
     }
 
     void paperRuns_data() {
