@@ -115,6 +115,10 @@ int main(int argc, char** argv) {
         if (fault != scan::Fault::None && stopper.stop()) fault = scan::Fault::Cancelled;
         // Told before SANE ends, which a backend may hang in: the program does not wait long.
         send(scan::endMessage(fault));
+        // A scanner that failed has ended its scan itself; cancelling it only stops the
+        // backend's reader thread, asynchronously, and one stopped inside an allocation leaves
+        // the heap locked for this process's end. Our writes are unbuffered: all is told.
+        if (fault != scan::Fault::None && fault != scan::Fault::Cancelled) std::_Exit(0);
     }
     return 0;
 }

@@ -139,7 +139,8 @@ void TestScanner::faultsAreSaidAndNoPageIsHalfGiven_data() {
         << QByteArray("SANE_STATUS_EOF") << ScanFault::DeviceGone;
 }
 
-// The scanner's every read says so: no page, and the fault it is.
+// The scanner's every read says so: no page, and the fault it is; then the process exits at
+// once, even where the scanner's cancel would never return.
 void TestScanner::faultsAreSaidAndNoPageIsHalfGiven() {
     QFETCH(QByteArray, status);
     QFETCH(ScanFault, fault);
@@ -147,13 +148,22 @@ void TestScanner::faultsAreSaidAndNoPageIsHalfGiven() {
         scanners_.none();
     else
         scanners_.use("read-status-code \"" + status + "\"\n");
+    // Loaded before ours, which a sanitized build would otherwise refuse.
+    const QByteArray asan = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", asan + ":verify_asan_link_order=0");
+    qputenv("LD_PRELOAD", HANGING_CANCEL);
     paper::ScanJob job(helper);
+    job.graceMs = slowExit;
+    QElapsedTimer clock;
+    clock.start();
     const Scanned got = scanAll(job, ScanSource::Feeder);
+    qunsetenv("LD_PRELOAD");
+    qputenv("ASAN_OPTIONS", asan);
     QCOMPARE(got.fault, fault);
     QVERIFY(got.pages.empty());
     QCOMPARE(job.pages(), 0);
-    // Its exit is not checked: the test backend's cancel of a failed page now and then hangs
-    // the process after its end (seen in the sanitized build), and the job kills it then.
+    QCOMPARE(job.exitCode(), 0);
+    QVERIFY2(clock.elapsed() < slowExit, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestScanner::aBrokenProcessGivesOnlyWholePages_data() {
