@@ -380,14 +380,24 @@ CameraCapture* PaperReviewWindow::openCamera() {
 void PaperReviewWindow::readPicture(const QImage& picture) {
     const int n = ++pictures_;
     // The camera's pictures are read on the same thread as files, after what is asked before.
-    // None is offered for a typed number: the camera takes only a sheet it found by its marks,
-    // or one taken by hand, which is no file to read again.
     worker_.ask(
         this,
         [picture, n] {
-            return marked(Page{QStringLiteral("カメラ"), n, std::nullopt, {}, {}}, picture);
+            return readKept(Page{QStringLiteral("カメラ"), n}, picture);
         },
         [this](Page p) { arrived(std::move(p)); });
+}
+
+PaperReviewWindow::Page PaperReviewWindow::readKept(
+    Page page, const QImage& image, const std::optional<sheetnumber::Number>& typed) {
+    Page out = marked(std::move(page), image, typed);
+    if (!out.sheet && !image.isNull()) {
+        out.picture = true;
+        out.kept = image.format() == QImage::Format_Grayscale8
+                       ? image
+                       : image.convertToFormat(QImage::Format_Grayscale8);
+    }
+    return out;
 }
 
 // Off the window's thread: one page of a file read, by its marks or as the sheet of a typed
@@ -455,8 +465,8 @@ void PaperReviewWindow::scannedPage(const QImage& image) {
     ++scanMarking_;
     worker_.ask(
         this,
-        [image, n = scanned_] {
-            return marked(Page{scannerSource, n, std::nullopt, {}, {}}, image);
+        [image, n = ++scannedPages_] {
+            return readKept(Page{scannerSource, n}, image);
         },
         [this](Page p) {
             --scanMarking_;
@@ -487,7 +497,21 @@ void PaperReviewWindow::setScanning(bool on) {
 
 void PaperReviewWindow::arrived(Page page) {
     if (!page.sheet) {
-        problems_ << pageName(page.file, page.page) + QStringLiteral(": ") + page.error;
+        QString line = pageName(page.file, page.page) + QStringLiteral(": ") + page.error;
+        if (!page.kept.isNull()) {
+            qint64 held = page.kept.sizeInBytes();
+            for (const Page& p : unnumbered_) held += p.kept.sizeInBytes();
+            // The first is always kept, however large.
+            if (held > keptPictureBytes && held > page.kept.sizeInBytes()) {
+                page.kept = {};
+                page.picture = false;
+                line +=
+                    page.file == scannerSource
+                        ? QStringLiteral("　ばんごうで よむなら、もういちど スキャンしてください。")
+                        : QStringLiteral("　ばんごうで よむなら、もういちど とってください。");
+            }
+        }
+        problems_ << line;
         if (page.picture) {
             unnumbered_.push_back(std::move(page));
             showNumberRow();
@@ -607,10 +631,15 @@ void PaperReviewWindow::readWithNumber() {
     }
     const QString file = unnumbered_.front().file;
     const int page = unnumbered_.front().page;
+    const QImage kept = unnumbered_.front().kept;
     numberButton->setEnabled(false);
     numberPage->setText(QStringLiteral("よんでいます…"));
     worker_.ask(
-        this, [file, page, number = *n] { return readPage(file, page, number); },
+        this,
+        [file, page, kept, number = *n] {
+            return kept.isNull() ? readPage(file, page, number)
+                                 : readKept(Page{file, page}, kept, number);
+        },
         [this](Page p) {
             numberButton->setEnabled(true);
             const QString name = pageName(p.file, p.page);

@@ -113,6 +113,10 @@ public:
     // Reads the first page waiting for its number as the sheet of the number typed; a wrong
     // number is told in words and nothing is read.
     void readWithNumber();
+    // Scanned and camera pages are no file to open again: those without a sheet keep their
+    // picture, in grey, for their number, as long as all kept stay within this many bytes
+    // (eight A4 pages at 300 dpi); the rest are said to need scanning again.
+    qint64 keptPictureBytes = 80'000'000;
 
 signals:
     void confirmed(const PaperReviewWindow::Confirmed& run);
@@ -128,11 +132,16 @@ private:
         QImage straight;
         QString error;
         bool picture = false;  // the page's picture was there, only no sheet found in it
+        QImage kept;           // a scanned or camera page's picture, kept to read again
     };
     static Page marked(Page page, const QImage& image,
                        const std::optional<sheetnumber::Number>& typed = std::nullopt);
     static Page readPage(const QString& file, int page,
                          const std::optional<sheetnumber::Number>& typed);
+    // A picture from no file (the scanner, the camera): read, and kept in grey when it gave no
+    // sheet.
+    static Page readKept(Page page, const QImage& image,
+                         const std::optional<sheetnumber::Number>& typed = std::nullopt);
     void readNext();
     void showNumberRow();
     void scannedPage(const QImage& image);
@@ -157,6 +166,7 @@ private:
     paper::ScanJob* scanJob_ = nullptr;
     bool scanning_ = false;
     int scanned_ = 0;                          // pages the scan gave
+    int scannedPages_ = 0;                     // pages every scan gave, to name them by
     int scanMarking_ = 0;                      // of them, being read
     std::optional<paper::ScanFault> scanEnd_;  // the scan's end, once its pages are read
     QString scanNote_;                         // how the last scan ended

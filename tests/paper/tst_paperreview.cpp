@@ -4,6 +4,7 @@
 #include "recordwindows/paperreview.h"
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/wiring.h"
+#include "scan/wire.h"
 #include "sheets/numberedset.h"
 #include "shell/fonts.h"
 #include "storage/sqlitestore.h"
@@ -95,6 +96,8 @@ private slots:
     void sheetsTakenByTheCameraComeAsPages();
     void theNameWrittenOnASheetIsShownBesideTheChildChosen();
     void aSheetWithoutMarksIsReadWithItsTypedNumber();
+    void aScannedOrTakenPageWithoutMarksIsReadWithItsNumber_data();
+    void aScannedOrTakenPageWithoutMarksIsReadWithItsNumber();
     void aScannerFeedsTheReaderAndSaysItsFaults_data();
     void aScannerFeedsTheReaderAndSaysItsFaults();
     void quittingMidScanEndsTheProgramAndTheScan_data();
@@ -409,6 +412,86 @@ void TestPaperReview::aSheetWithoutMarksIsReadWithItsTypedNumber() {
     keepShot(&w, "paper-review-old-read.png");
     QVERIFY(w.status->text().contains(sheetnumber::encode(n)));
     QVERIFY(!w.status->text().contains(QStringLiteral("みつかりません")));
+    QVERIFY(w.keepButton->isEnabled());
+}
+
+void TestPaperReview::aScannedOrTakenPageWithoutMarksIsReadWithItsNumber_data() {
+    QTest::addColumn<bool>("camera");   // else scanned
+    QTest::addColumn<bool>("crowded");  // a blank page before it holds all there is room for
+    QTest::newRow("scanned") << false << false;
+    QTest::newRow("taken by the camera") << true << false;
+    QTest::newRow("scanned after a blank page, no room") << false << true;
+}
+
+// Such a page is no file to open again: its picture is kept for its number while there is
+// room, and read again from it off the window's thread.
+void TestPaperReview::aScannedOrTakenPageWithoutMarksIsReadWithItsNumber() {
+    QFETCH(bool, camera);
+    QFETCH(bool, crowded);
+    fonts::installSubstitutes();
+    corpus::Maker maker;
+    QTemporaryDir dir;
+    const sheetnumber::Number n{3, false, 555};
+    const QImage old =
+        maker.printed(n, 150, /*marks=*/false).convertToFormat(QImage::Format_Grayscale8);
+    QImage blank(old.size(), QImage::Format_Grayscale8);
+    blank.fill(255);
+    const auto pixels = [](const QImage& grey) {
+        QByteArray out;
+        for (int y = 0; y < grey.height(); ++y)
+            out.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
+        return out;
+    };
+    PaperReviewWindow w({{1, QStringLiteral("あおき"), 2}}, 1);
+    if (crowded) w.keptPictureBytes = old.sizeInBytes();
+    w.show();
+    const int at = crowded ? 2 : 1;
+    const QString name = camera ? QStringLiteral("カメラ の 1 ページめ")
+                                : QStringLiteral("スキャナー の %1 ページめ").arg(at);
+    if (camera) {
+        w.readPicture(old.convertToFormat(QImage::Format_RGB32));
+    } else {
+        // A scanning process of the test's own, giving the pages as hyakumasu-scan does.
+        QByteArray says = scan::helloMessage() + scan::dpiMessage(150);
+        if (crowded) says += scan::pageMessage(1, blank.width(), blank.height(), pixels(blank));
+        says += scan::pageMessage(at, old.width(), old.height(), pixels(old)) +
+                scan::endMessage(scan::Fault::None);
+        w.scanHelper = dir.filePath(QStringLiteral("scan"));
+        QFile out(w.scanHelper + QStringLiteral(".out"));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(says);
+        out.close();
+        QFile script(w.scanHelper);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ncat \"$0.out\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        w.scanButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.scanButton->isEnabled(), 30000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(w.status->text().contains(name), 20000);
+    QVERIFY(w.numberRow->isVisible());
+    QVERIFY(w.view->cells().empty());
+    if (crowded) {
+        // The blank page waits for its number; the sheet after it was not kept, and says so.
+        QVERIFY(w.numberPage->text().contains(QStringLiteral("スキャナー の 1 ページめ")));
+        const QString line = w.status->text().split(u'\n').filter(name).value(0);
+        QVERIFY2(line.contains(QStringLiteral("もういちど スキャンしてください")),
+                 qPrintable(w.status->text()));
+        keepShot(&w, "paper-review-scanned-no-room.png");
+        QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+        return;
+    }
+    QVERIFY(w.numberPage->text().contains(name));
+    keepShot(&w, camera ? "paper-review-camera-number.png" : "paper-review-scanned-number.png");
+    QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+    w.numberField->setText(sheetnumber::printed(n));
+    QTest::mouseClick(w.numberButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.view->cells().empty(), 20000);
+    QCOMPARE(w.view->cells().size(), paper::answerCells(n).size());
+    QVERIFY(w.numberRow->isHidden());
+    QVERIFY(w.status->text().contains(sheetnumber::encode(n)));
+    QVERIFY(w.status->text().contains(name.left(name.indexOf(u' '))));
     QVERIFY(w.keepButton->isEnabled());
 }
 
