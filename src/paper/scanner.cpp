@@ -39,8 +39,23 @@ ScanJob::~ScanJob() {
     }
 }
 
-void ScanJob::start(ScanSource source) {
+void ScanJob::start(ScanSource source, const QString& device) {
     if (running()) return;
+    listing_ = false;
+    QStringList arguments{QStringLiteral("--source"),
+                          QString::fromLatin1(scan::sourceName(source))};
+    if (!device.isEmpty()) arguments << QStringLiteral("--device") << device;
+    run(arguments);
+}
+
+void ScanJob::list() {
+    if (running()) return;
+    listing_ = true;
+    listed_.clear();
+    run({QStringLiteral("--list")});
+}
+
+void ScanJob::run(const QStringList& arguments) {
     delete process_;
     process_ = new QProcess(this);
     // The scanning process's own words go where the program's go.
@@ -73,8 +88,7 @@ void ScanJob::start(ScanSource source) {
         }
     });
     silence_->start(silenceMs);
-    process_->start(helper_,
-                    {QStringLiteral("--source"), QString::fromLatin1(scan::sourceName(source))});
+    process_->start(helper_, arguments);
 }
 
 void ScanJob::stop() {
@@ -109,9 +123,13 @@ void ScanJob::readMore() {
             case scan::Reader::Message::Progress:
                 emit progress(m->page, m->value);
                 break;
+            case scan::Reader::Message::Scanner:
+                if (!listing_) return broken();
+                listed_.push_back({m->device, m->label});
+                break;
             case scan::Reader::Message::Page: {
                 // Pages come in order, each once, and only once the scanner is open.
-                if (dpi_ == 0 || m->page != pages_ + 1) return broken();
+                if (listing_ || dpi_ == 0 || m->page != pages_ + 1) return broken();
                 QImage image(m->width, m->height, QImage::Format_Grayscale8);
                 if (image.isNull()) return broken();
                 for (int y = 0; y < m->height; ++y)
@@ -166,6 +184,10 @@ void ScanJob::finished() {
     process_->disconnect(this);
     process_->deleteLater();
     process_ = nullptr;
+    if (listing_) {
+        if (fault != ScanFault::None) listed_.clear();
+        emit scannersListed(listed_);
+    }
     // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
     emit scanEnded(fault, pages_);
 }

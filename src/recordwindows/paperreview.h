@@ -94,6 +94,8 @@ public:
     QPushButton* filesButton;   // "ファイルを えらぶ"
     QPushButton* cameraButton;  // "カメラで よむ"
     QPushButton* scanButton;    // "スキャナーで よむ"
+    // Beside it when SANE finds several scanners: the one to scan with, remembered.
+    QComboBox* scannerBox;
     QProgressBar* scanProgress;
     QPushButton* stopScan;  // "やめる", while scanning
     QLabel* status;         // what is read, and what is wrong with a page
@@ -123,6 +125,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // The scanners are asked for when the window first shows, off its thread.
+    void showEvent(QShowEvent* e) override;
 
 private:
     struct Page {
@@ -147,6 +151,9 @@ private:
     void scannedPage(const QImage& image);
     void scanEnded();
     void setScanning(bool on);
+    void showScanners(const QList<paper::Scanner>& found);
+    void listScanners();
+    void startScan();
     void arrived(Page page);
     void showFirstWaiting();
     void showNameBox();
@@ -164,6 +171,9 @@ private:
     QPointer<CameraCapture> camera_;
     int pictures_ = 0;  // taken by the camera
     paper::ScanJob* scanJob_ = nullptr;
+    paper::ScanJob* scannerList_ = nullptr;
+    bool scannersKnown_ = false;
+    bool scanWaits_ = false;  // for the scanners to be known
     bool scanning_ = false;
     int scanned_ = 0;                          // pages the scan gave
     int scannedPages_ = 0;                     // pages every scan gave, to name them by

@@ -4,6 +4,7 @@
 // scanner backend's threads ever run inside the program.
 //
 //     hyakumasu-scan [--source glass|feeder|either] [--device NAME]
+//     hyakumasu-scan --list
 #include "scan/session.h"
 #include "scan/wire.h"
 
@@ -70,7 +71,10 @@ private:
 };
 
 int usage() {
-    std::fputs("usage: hyakumasu-scan [--source glass|feeder|either] [--device NAME]\n", stderr);
+    std::fputs(
+        "usage: hyakumasu-scan [--source glass|feeder|either] [--device NAME]\n"
+        "       hyakumasu-scan --list\n",
+        stderr);
     return 2;
 }
 
@@ -79,9 +83,12 @@ int usage() {
 int main(int argc, char** argv) {
     scan::Source source = scan::Source::Either;
     QString device;
+    bool list = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
-        if (arg == "--source" && i + 1 < argc) {
+        if (arg == "--list" && argc == 2) {
+            list = true;
+        } else if (arg == "--source" && i + 1 < argc) {
             const auto s = scan::sourceOf(argv[++i]);
             if (!s) return usage();
             source = *s;
@@ -103,6 +110,13 @@ int main(int argc, char** argv) {
         scan::Fault fault = scan::Fault::None;
         scan::Session session;
         fault = session.fault();
+        if (list) {
+            if (fault == scan::Fault::None)
+                for (const scan::ScannerInfo& s : session.scanners())
+                    send(scan::scannerMessage(s.device, s.label));
+            send(scan::endMessage(fault));
+            return 0;
+        }
         if (fault == scan::Fault::None) fault = session.open(device, source);
         if (fault == scan::Fault::None) {
             send(scan::dpiMessage(session.dpi()));

@@ -100,6 +100,8 @@ private slots:
     void aScannedOrTakenPageWithoutMarksIsReadWithItsNumber();
     void aScannerFeedsTheReaderAndSaysItsFaults_data();
     void aScannerFeedsTheReaderAndSaysItsFaults();
+    void theScannerIsChosenWhenThereAreSeveral_data();
+    void theScannerIsChosenWhenThereAreSeveral();
     void quittingMidScanEndsTheProgramAndTheScan_data();
     void quittingMidScanEndsTheProgramAndTheScan();
 
@@ -568,6 +570,80 @@ void TestPaperReview::aScannerFeedsTheReaderAndSaysItsFaults() {
     QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
 }
 
+void TestPaperReview::theScannerIsChosenWhenThereAreSeveral_data() {
+    QTest::addColumn<int>("devices");
+    QTest::newRow("two") << 2;
+    QTest::newRow("one, the one chosen before gone") << 1;
+}
+
+// With several scanners a chooser stands beside "スキャナーで よむ"; the one chosen scans, and is
+// chosen again in the next window. With one there is nothing to choose: it scans.
+void TestPaperReview::theScannerIsChosenWhenThereAreSeveral() {
+    QFETCH(int, devices);
+    scanners_.use("test-picture \"Solid white\"\nnumber_of_devices " + QByteArray::number(devices) +
+                  "\n");
+    fonts::installSubstitutes();
+    QTemporaryDir dir;
+    // The scanning process, its arguments noted.
+    const QString helper = dir.filePath(QStringLiteral("scan"));
+    {
+        QFile script(helper);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$@\" >> \"$0.args\"\nexec '" HYAKUMASU_SCAN_HELPER
+                     "' \"$@\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const auto lastScan = [&helper] {
+        QFile args(helper + QStringLiteral(".args"));
+        return args.open(QIODevice::ReadOnly) ? args.readAll().trimmed().split('\n').last()
+                                              : QByteArray();
+    };
+    const auto scanned = [&](PaperReviewWindow& w) {
+        w.scanButton->click();
+        QVERIFY(!w.scannerBox->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(w.scanButton->isEnabled(), 30000);
+        QVERIFY2(w.status->text().contains(QStringLiteral("スキャナーから 1 まい")) ||
+                     w.status->text().contains(QStringLiteral("スキャナーから 10 まい")),
+                 qPrintable(w.status->text()));
+    };
+    {
+        PaperReviewWindow w({{1, QStringLiteral("あおき"), 2}}, 1);
+        w.scanHelper = helper;
+        w.show();
+        QTRY_COMPARE_WITH_TIMEOUT(w.scannerBox->count(), devices, 10000);
+        QCOMPARE(lastScan(), QByteArray("--list"));
+        QCOMPARE(w.scannerBox->isVisible(), devices > 1);
+        if (devices > 1) {
+            // Side by side with the button, in the row's free room.
+            QVERIFY(w.scannerBox->geometry().left() > w.scanButton->geometry().right());
+            QVERIFY(std::abs(w.scannerBox->geometry().center().y() -
+                             w.scanButton->geometry().center().y()) < 4);
+            QCOMPARE(w.scannerBox->currentData().toString(), QStringLiteral("test:0"));
+            QVERIFY(w.scannerBox->itemText(1).contains(QStringLiteral("test:1")));
+            QVERIFY(w.scannerBox->itemText(1).contains(QStringLiteral("frontend-tester")));
+            keepShot(&w, "paper-review-scanners.png");
+            QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+            w.scannerBox->setFocus();
+            QTest::keyClick(w.scannerBox, Qt::Key_Down);
+            QCOMPARE(w.scannerBox->currentData().toString(), QStringLiteral("test:1"));
+        }
+        scanned(w);
+        QVERIFY2(lastScan().contains("--device test:" + QByteArray::number(devices - 1)),
+                 lastScan().constData());
+    }
+    PaperReviewWindow again({{1, QStringLiteral("あおき"), 2}}, 1);
+    again.scanHelper = helper;
+    again.show();
+    // Pressed before the scanners are known, the scan waits for them.
+    scanned(again);
+    QCOMPARE(again.scannerBox->count(), devices);
+    QCOMPARE(again.scannerBox->currentData().toString(),
+             QStringLiteral("test:%1").arg(devices - 1));
+    QVERIFY2(lastScan().contains("--device test:" + QByteArray::number(devices - 1)),
+             lastScan().constData());
+}
+
 void TestPaperReview::quittingMidScanEndsTheProgramAndTheScan_data() {
     QTest::addColumn<QByteArray>("when");
     QTest::newRow("mid-page of a slow scanner") << QByteArray("slow");
@@ -621,7 +697,7 @@ int quitMidScan(int argc, char** argv, const QByteArray& when) {
                            : w->status->text().contains(QStringLiteral("スキャナー の 1 ページめ"));
         if (!ready) return;
         poll.stop();
-        const auto pid = w->findChild<paper::ScanJob*>()->processId();
+        const auto pid = w->findChild<paper::ScanJob*>(QStringLiteral("scanJob"))->processId();
         std::printf("%lld\n", static_cast<long long>(pid));
         std::fflush(stdout);
         app.quit();
@@ -636,6 +712,9 @@ int quitMidScan(int argc, char** argv, const QByteArray& when) {
 int main(int argc, char** argv) {
     const QByteArray quit = qgetenv("HYAKUMASU_TEST_QUIT_MID_SCAN");
     if (!quit.isEmpty()) return quitMidScan(argc, argv, quit);
+    // The scanner chosen is remembered in a folder of the test's own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestPaperReview test;

@@ -30,7 +30,8 @@ struct Scanned {
 };
 
 Scanned scanAll(paper::ScanJob& job, ScanSource source,
-                const std::function<void(int page, int permille)>& during = {}) {
+                const std::function<void(int page, int permille)>& during = {},
+                const QString& device = {}) {
     Scanned out;
     QObject context;
     QObject::connect(&job, &paper::ScanJob::pageScanned, &context,
@@ -43,7 +44,7 @@ Scanned scanAll(paper::ScanJob& job, ScanSource source,
         out.fault = f;
         out.ended = pages == int(out.pages.size());
     });
-    job.start(source);
+    job.start(source, device);
     QTest::qWaitFor([&job] { return !job.running(); }, 30000);
     QTest::qWait(0);  // the end is told once the process is gone
     return out;
@@ -75,6 +76,8 @@ private slots:
     void aProcessKilledMidScanKeepsItsWholePages();
     void stoppingEndsTheProcessSoon_data();
     void stoppingEndsTheProcessSoon();
+    void theScannersAreListedAndTheOneNamedScans_data();
+    void theScannersAreListedAndTheOneNamedScans();
 
 private:
     TestScanners scanners_;
@@ -193,6 +196,9 @@ void TestScanner::aBrokenProcessGivesOnlyWholePages_data() {
         << hello + page1 + scan::endMessage(ScanFault::None) + "progress 2 10\n"
         << false << 1;
     QTest::newRow("exits without its end") << hello + page1 << false << 1;
+    QTest::newRow("a scanner told mid-scan")
+        << hello + page1 + scan::scannerMessage(QStringLiteral("test:0"), QStringLiteral("x"))
+        << false << 1;
     QTest::newRow("silent after its greeting") << hello << true << 0;
     QTest::newRow("silent mid-page") << hello + page1 + page2.left(20) << true << 1;
 }
@@ -299,6 +305,47 @@ void TestScanner::stoppingEndsTheProcessSoon() {
     QVERIFY(!job->running());
     QVERIFY(gone(pid));
     if (!stubborn) QCOMPARE(job->exitCode(), 0);  // it stopped the scan itself
+}
+
+void TestScanner::theScannersAreListedAndTheOneNamedScans_data() {
+    QTest::addColumn<int>("devices");  // of the test backend; 0 for no backend at all
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<ScanFault>("fault");
+    QTest::newRow("two, the second named") << 2 << QStringLiteral("test:1") << ScanFault::None;
+    QTest::newRow("two, one no longer there")
+        << 2 << QStringLiteral("test:7") << ScanFault::NoScanner;
+    QTest::newRow("none") << 0 << QString() << ScanFault::NoScanner;
+}
+
+// Listing scans nothing and tells every scanner by its name and its label; a scan of the one
+// named takes that one, and one that is gone is no scanner.
+void TestScanner::theScannersAreListedAndTheOneNamedScans() {
+    QFETCH(int, devices);
+    QFETCH(QString, device);
+    QFETCH(ScanFault, fault);
+    if (devices == 0)
+        scanners_.none();
+    else
+        scanners_.use("number_of_devices " + QByteArray::number(devices) + "\n");
+    paper::ScanJob lister(helper);
+    lister.graceMs = slowExit;
+    QSignalSpy listed(&lister, &paper::ScanJob::scannersListed);
+    lister.list();
+    QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, 10000);
+    const auto found = listed[0][0].value<QList<paper::Scanner>>();
+    QCOMPARE(found.size(), devices);
+    for (int i = 0; i < devices; ++i) {
+        QCOMPARE(found[i].device, QStringLiteral("test:%1").arg(i));
+        QCOMPARE(found[i].label, QStringLiteral("Noname frontend-tester"));
+    }
+    QTRY_VERIFY(!lister.running());
+    QCOMPARE(lister.exitCode(), 0);
+
+    paper::ScanJob job(helper);
+    job.graceMs = slowExit;
+    const Scanned got = scanAll(job, ScanSource::Glass, {}, device);
+    QCOMPARE(got.fault, fault);
+    QCOMPARE(int(got.pages.size()), fault == ScanFault::None ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestScanner)
