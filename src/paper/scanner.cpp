@@ -186,6 +186,7 @@ void ScanJob::finished() {
     process_ = nullptr;
     if (listing_) {
         if (fault != ScanFault::None) listed_.clear();
+        // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
         emit scannersListed(listed_);
     }
     // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
