@@ -28,7 +28,11 @@ ScanJob::ScanJob(const QString& helper, QObject* parent) : QObject(parent), help
 ScanJob::~ScanJob() {
     if (!process_) return;
     process_->disconnect(this);
-    if (process_->state() != QProcess::NotRunning) {
+    if (process_->state() != QProcess::NotRunning && listing_) {
+        // Listing holds no scanner: nothing to let go of.
+        process_->kill();
+        process_->waitForFinished(1000);
+    } else if (process_->state() != QProcess::NotRunning) {
         // A scanner left mid-page may want its cancel: a moment for it, never more.
         process_->closeWriteChannel();
         process_->terminate();

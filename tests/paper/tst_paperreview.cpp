@@ -602,6 +602,10 @@ void TestPaperReview::theScannerIsChosenWhenThereAreSeveral() {
     const auto scanned = [&](PaperReviewWindow& w) {
         w.scanButton->click();
         QVERIFY(!w.scannerBox->isEnabled());
+        if (w.scannerBox->isVisible()) {
+            keepShot(&w, "paper-review-scanning-chosen.png");
+            QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(w.scanButton->isEnabled(), 30000);
         QVERIFY2(w.status->text().contains(QStringLiteral("スキャナーから 1 まい")) ||
                      w.status->text().contains(QStringLiteral("スキャナーから 10 まい")),

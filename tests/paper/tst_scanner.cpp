@@ -260,10 +260,12 @@ void TestScanner::aProcessKilledMidScanKeepsItsWholePages() {
 void TestScanner::stoppingEndsTheProcessSoon_data() {
     QTest::addColumn<bool>("stubborn");   // a process that minds neither its input nor SIGTERM
     QTest::addColumn<bool>("destroyed");  // the job destroyed mid-scan, as at quit
-    QTest::newRow("やめる") << false << false;
-    QTest::newRow("やめる, a process that will not stop") << true << false;
-    QTest::newRow("quit mid-scan") << false << true;
-    QTest::newRow("quit mid-scan, a process that will not stop") << true << true;
+    QTest::addColumn<bool>("listing");    // asking for the scanners, not scanning
+    QTest::newRow("やめる") << false << false << false;
+    QTest::newRow("やめる, a process that will not stop") << true << false << false;
+    QTest::newRow("quit mid-scan") << false << true << false;
+    QTest::newRow("quit mid-scan, a process that will not stop") << true << true << false;
+    QTest::newRow("quit while listing, a process that will not stop") << true << true << true;
 }
 
 // A slow scanner stopped a moment into its page: no page, and the process gone within
@@ -271,6 +273,7 @@ void TestScanner::stoppingEndsTheProcessSoon_data() {
 void TestScanner::stoppingEndsTheProcessSoon() {
     QFETCH(bool, stubborn);
     QFETCH(bool, destroyed);
+    QFETCH(bool, listing);
     scanners_.use(slow);
     QString program = helper;
     if (stubborn) {
@@ -286,14 +289,19 @@ void TestScanner::stoppingEndsTheProcessSoon() {
     auto job = std::make_unique<paper::ScanJob>(program);
     QSignalSpy ended(job.get(), &paper::ScanJob::scanEnded);
     QSignalSpy progress(job.get(), &paper::ScanJob::progress);
-    job->start(ScanSource::Feeder);
+    if (listing)
+        job->list();
+    else
+        job->start(ScanSource::Feeder);
     QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 10000);
     const qint64 pid = job->processId();
     QElapsedTimer clock;
     clock.start();
     if (destroyed) {
         job.reset();
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        // A listing holds no scanner to let go of: it is not waited for.
+        QVERIFY2(clock.elapsed() < (listing ? 500 : 3000),
+                 qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY_WITH_TIMEOUT(gone(pid), 3000);
         return;
     }
