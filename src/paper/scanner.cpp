@@ -28,7 +28,11 @@ ScanJob::ScanJob(const QString& helper, QObject* parent) : QObject(parent), help
 ScanJob::~ScanJob() {
     if (!process_) return;
     process_->disconnect(this);
-    if (process_->state() != QProcess::NotRunning) {
+    if (process_->state() != QProcess::NotRunning && listing_) {
+        // Listing holds no scanner: nothing to let go of.
+        process_->kill();
+        process_->waitForFinished(1000);
+    } else if (process_->state() != QProcess::NotRunning) {
         // A scanner left mid-page may want its cancel: a moment for it, never more.
         process_->closeWriteChannel();
         process_->terminate();
@@ -39,8 +43,23 @@ ScanJob::~ScanJob() {
     }
 }
 
-void ScanJob::start(ScanSource source) {
+void ScanJob::start(ScanSource source, const QString& device) {
     if (running()) return;
+    listing_ = false;
+    QStringList arguments{QStringLiteral("--source"),
+                          QString::fromLatin1(scan::sourceName(source))};
+    if (!device.isEmpty()) arguments << QStringLiteral("--device") << device;
+    run(arguments);
+}
+
+void ScanJob::list() {
+    if (running()) return;
+    listing_ = true;
+    listed_.clear();
+    run({QStringLiteral("--list")});
+}
+
+void ScanJob::run(const QStringList& arguments) {
     delete process_;
     process_ = new QProcess(this);
     // The scanning process's own words go where the program's go.
@@ -73,8 +92,7 @@ void ScanJob::start(ScanSource source) {
         }
     });
     silence_->start(silenceMs);
-    process_->start(helper_,
-                    {QStringLiteral("--source"), QString::fromLatin1(scan::sourceName(source))});
+    process_->start(helper_, arguments);
 }
 
 void ScanJob::stop() {
@@ -109,9 +127,13 @@ void ScanJob::readMore() {
             case scan::Reader::Message::Progress:
                 emit progress(m->page, m->value);
                 break;
+            case scan::Reader::Message::Scanner:
+                if (!listing_) return broken();
+                listed_.push_back({m->device, m->label});
+                break;
             case scan::Reader::Message::Page: {
                 // Pages come in order, each once, and only once the scanner is open.
-                if (dpi_ == 0 || m->page != pages_ + 1) return broken();
+                if (listing_ || dpi_ == 0 || m->page != pages_ + 1) return broken();
                 QImage image(m->width, m->height, QImage::Format_Grayscale8);
                 if (image.isNull()) return broken();
                 for (int y = 0; y < m->height; ++y)
@@ -166,6 +188,11 @@ void ScanJob::finished() {
     process_->disconnect(this);
     process_->deleteLater();
     process_ = nullptr;
+    if (listing_) {
+        if (fault != ScanFault::None) listed_.clear();
+        // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
+        emit scannersListed(listed_);
+    }
     // cppcheck-suppress shadowFunction ; emit is Qt's empty macro, not a type
     emit scanEnded(fault, pages_);
 }

@@ -4,6 +4,7 @@
 #include "scan/wire.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -21,6 +22,12 @@ namespace paper {
 using ScanFault = scan::Fault;
 using ScanSource = scan::Source;
 
+// A scanner SANE finds: its name, to scan with, and its vendor and model, for people.
+struct Scanner {
+    QString device, label;
+    bool operator==(const Scanner&) const = default;
+};
+
 // hyakumasu-scan: beside the running program as built, else in its installed helpers' folder.
 QString scanHelperBesideProgram();
 
@@ -32,8 +39,11 @@ public:
     // after a moment.
     ~ScanJob() override;
 
-    // Scans every page the scanner gives: each sheet of its feeder, or the glass.
-    void start(ScanSource source = ScanSource::Either);
+    // Scans every page the scanner gives: each sheet of its feeder, or the glass; of the
+    // scanner named, or of the first found.
+    void start(ScanSource source = ScanSource::Either, const QString& device = {});
+    // Asks which scanners there are, and scans nothing: told by scannersListed, then ended.
+    void list();
     // "やめる": the process is asked to end the page under way; it is made to after a moment.
     void stop();
     bool running() const;
@@ -52,12 +62,17 @@ signals:
     void pageScanned(const QImage& page);
     // Once, after the process has ended: how the scan ended and how many pages it gave.
     void scanEnded(paper::ScanFault fault, int pages);
+    // After list(), just before its end: every scanner found (none when it failed).
+    void scannersListed(const QList<paper::Scanner>& scanners);
 
 private:
     void readMore();
     void broken();
     void finished();
+    void run(const QStringList& arguments);
     QString helper_;
+    QList<Scanner> listed_;
+    bool listing_ = false;
     QProcess* process_ = nullptr;
     QTimer* silence_ = nullptr;
     QTimer* grace_ = nullptr;

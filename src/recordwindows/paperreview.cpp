@@ -18,6 +18,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -80,6 +82,13 @@ QString scanText(paper::ScanFault f, int pages) {
 constexpr int titleBarRoom = 40;  // what a window manager's frame takes above a window
 
 const QString scannerSource = QStringLiteral("スキャナー");
+
+// The scanner chosen last, by SANE's name for it; none until one is chosen.
+QSettings choices() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("hyakumasu"),
+                     QStringLiteral("choices"));
+}
+const QString scannerKey = QStringLiteral("paper/scanner");
 
 QImage imageOf(const cv::Mat& m) {
     QImage out(m.cols, m.rows, QImage::Format_Grayscale8);
@@ -211,6 +220,13 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     cameraButton->setObjectName(QStringLiteral("cameraButton"));
     top->addWidget(cameraButton);
     top->addWidget(scanButton);
+    scannerBox = new QComboBox(this);
+    scannerBox->setObjectName(QStringLiteral("scannerBox"));
+    scannerBox->setAccessibleName(QStringLiteral("つかう スキャナー"));
+    scannerBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    scannerBox->setMaximumWidth(scannerBox->fontMetrics().horizontalAdvance(u'0') * 48);
+    scannerBox->hide();
+    top->addWidget(scannerBox);
     top->addWidget(scanProgress);
     top->addWidget(stopScan);
     top->addStretch(1);
@@ -305,7 +321,16 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     });
     connect(cameraButton, &QPushButton::clicked, this, [this] { openCamera(); });
     connect(scanButton, &QPushButton::clicked, this, &PaperReviewWindow::scan);
+    connect(scannerBox, &QComboBox::activated, this, [this] {
+        QSettings s = choices();
+        s.setValue(scannerKey, scannerBox->currentData().toString());
+    });
     connect(stopScan, &QPushButton::clicked, this, [this] {
+        if (scanWaits_) {
+            scanWaits_ = false;
+            scanEnd_ = paper::ScanFault::Cancelled;
+            scanEnded();
+        }
         if (scanJob_) scanJob_->stop();
         stopScan->setEnabled(false);
     });
@@ -380,14 +405,24 @@ CameraCapture* PaperReviewWindow::openCamera() {
 void PaperReviewWindow::readPicture(const QImage& picture) {
     const int n = ++pictures_;
     // The camera's pictures are read on the same thread as files, after what is asked before.
-    // None is offered for a typed number: the camera takes only a sheet it found by its marks,
-    // or one taken by hand, which is no file to read again.
     worker_.ask(
         this,
         [picture, n] {
-            return marked(Page{QStringLiteral("カメラ"), n, std::nullopt, {}, {}}, picture);
+            return readKept(Page{QStringLiteral("カメラ"), n}, picture);
         },
         [this](Page p) { arrived(std::move(p)); });
+}
+
+PaperReviewWindow::Page PaperReviewWindow::readKept(
+    Page page, const QImage& image, const std::optional<sheetnumber::Number>& typed) {
+    Page out = marked(std::move(page), image, typed);
+    if (!out.sheet && !image.isNull()) {
+        out.picture = true;
+        out.kept = image.format() == QImage::Format_Grayscale8
+                       ? image
+                       : image.convertToFormat(QImage::Format_Grayscale8);
+    }
+    return out;
 }
 
 // Off the window's thread: one page of a file read, by its marks or as the sheet of a typed
@@ -436,6 +471,7 @@ void PaperReviewWindow::scan() {
     say();
     if (!scanJob_) {
         scanJob_ = new paper::ScanJob(scanHelper, this);
+        scanJob_->setObjectName(QStringLiteral("scanJob"));
         connect(scanJob_, &paper::ScanJob::progress, this, [this](int page, int permille) {
             scanProgress->setValue(permille);
             scanProgress->setFormat(QStringLiteral("%1 まいめ").arg(page));
@@ -446,7 +482,54 @@ void PaperReviewWindow::scan() {
             scanEnded();
         });
     }
-    scanJob_->start(paper::ScanSource::Either);
+    // The scanner chosen is one of those found (the one chosen last may be gone), so a scan
+    // asked for before they are known waits for them: a moment.
+    scanWaits_ = true;
+    if (scannersKnown_)
+        startScan();
+    else
+        listScanners();
+}
+
+void PaperReviewWindow::startScan() {
+    if (!scanWaits_) return;
+    scanWaits_ = false;
+    scanJob_->start(paper::ScanSource::Either,
+                    scannerBox->count() > 0 ? scannerBox->currentData().toString() : QString());
+}
+
+void PaperReviewWindow::listScanners() {
+    if (!scannerList_) {
+        scannerList_ = new paper::ScanJob(scanHelper, this);
+        scannerList_->setObjectName(QStringLiteral("scannerList"));
+        connect(scannerList_, &paper::ScanJob::scannersListed, this,
+                &PaperReviewWindow::showScanners);
+    }
+    if (!scannerList_->running()) scannerList_->list();
+}
+
+void PaperReviewWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!scannerList_) listScanners();
+}
+
+void PaperReviewWindow::showScanners(const QList<paper::Scanner>& found) {
+    const QString chosen = choices().value(scannerKey).toString();
+    const QSignalBlocker quiet(scannerBox);
+    scannerBox->clear();
+    for (const paper::Scanner& s : found) {
+        // Two of one model are told apart by SANE's names for them.
+        const auto same = std::count_if(found.begin(), found.end(), [&s](const paper::Scanner& o) {
+            return o.label == s.label;
+        });
+        QString text = s.label.trimmed().isEmpty() ? s.device : s.label.trimmed();
+        if (same > 1) text += QStringLiteral("（%1）").arg(s.device);
+        scannerBox->addItem(text, s.device);
+    }
+    if (const int i = scannerBox->findData(chosen); i >= 0) scannerBox->setCurrentIndex(i);
+    scannerBox->setVisible(found.size() > 1);
+    scannersKnown_ = true;
+    startScan();
 }
 
 // Each page is read off the window's thread as it comes, in the order it came.
@@ -455,8 +538,8 @@ void PaperReviewWindow::scannedPage(const QImage& image) {
     ++scanMarking_;
     worker_.ask(
         this,
-        [image, n = scanned_] {
-            return marked(Page{scannerSource, n, std::nullopt, {}, {}}, image);
+        [image, n = ++scannedPages_] {
+            return readKept(Page{scannerSource, n}, image);
         },
         [this](Page p) {
             --scanMarking_;
@@ -477,6 +560,7 @@ void PaperReviewWindow::scanEnded() {
 
 void PaperReviewWindow::setScanning(bool on) {
     scanButton->setEnabled(!on);
+    scannerBox->setEnabled(!on);
     filesButton->setEnabled(!on);
     scanProgress->setVisible(on);
     scanProgress->setValue(0);
@@ -487,7 +571,21 @@ void PaperReviewWindow::setScanning(bool on) {
 
 void PaperReviewWindow::arrived(Page page) {
     if (!page.sheet) {
-        problems_ << pageName(page.file, page.page) + QStringLiteral(": ") + page.error;
+        QString line = pageName(page.file, page.page) + QStringLiteral(": ") + page.error;
+        if (!page.kept.isNull()) {
+            qint64 held = page.kept.sizeInBytes();
+            for (const Page& p : unnumbered_) held += p.kept.sizeInBytes();
+            // The first is always kept, however large.
+            if (held > keptPictureBytes && held > page.kept.sizeInBytes()) {
+                page.kept = {};
+                page.picture = false;
+                line +=
+                    page.file == scannerSource
+                        ? QStringLiteral("　ばんごうで よむなら、もういちど スキャンしてください。")
+                        : QStringLiteral("　ばんごうで よむなら、もういちど とってください。");
+            }
+        }
+        problems_ << line;
         if (page.picture) {
             unnumbered_.push_back(std::move(page));
             showNumberRow();
@@ -607,10 +705,15 @@ void PaperReviewWindow::readWithNumber() {
     }
     const QString file = unnumbered_.front().file;
     const int page = unnumbered_.front().page;
+    const QImage kept = unnumbered_.front().kept;
     numberButton->setEnabled(false);
     numberPage->setText(QStringLiteral("よんでいます…"));
     worker_.ask(
-        this, [file, page, number = *n] { return readPage(file, page, number); },
+        this,
+        [file, page, kept, number = *n] {
+            return kept.isNull() ? readPage(file, page, number)
+                                 : readKept(Page{file, page}, kept, number);
+        },
         [this](Page p) {
             numberButton->setEnabled(true);
             const QString name = pageName(p.file, p.page);

@@ -94,6 +94,8 @@ public:
     QPushButton* filesButton;   // "ファイルを えらぶ"
     QPushButton* cameraButton;  // "カメラで よむ"
     QPushButton* scanButton;    // "スキャナーで よむ"
+    // Beside it when SANE finds several scanners: the one to scan with, remembered.
+    QComboBox* scannerBox;
     QProgressBar* scanProgress;
     QPushButton* stopScan;  // "やめる", while scanning
     QLabel* status;         // what is read, and what is wrong with a page
@@ -113,12 +115,18 @@ public:
     // Reads the first page waiting for its number as the sheet of the number typed; a wrong
     // number is told in words and nothing is read.
     void readWithNumber();
+    // Scanned and camera pages are no file to open again: those without a sheet keep their
+    // picture, in grey, for their number, as long as all kept stay within this many bytes
+    // (eight A4 pages at 300 dpi); the rest are said to need scanning again.
+    qint64 keptPictureBytes = 80'000'000;
 
 signals:
     void confirmed(const PaperReviewWindow::Confirmed& run);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // The scanners are asked for when the window first shows, off its thread.
+    void showEvent(QShowEvent* e) override;
 
 private:
     struct Page {
@@ -128,16 +136,24 @@ private:
         QImage straight;
         QString error;
         bool picture = false;  // the page's picture was there, only no sheet found in it
+        QImage kept;           // a scanned or camera page's picture, kept to read again
     };
     static Page marked(Page page, const QImage& image,
                        const std::optional<sheetnumber::Number>& typed = std::nullopt);
     static Page readPage(const QString& file, int page,
                          const std::optional<sheetnumber::Number>& typed);
+    // A picture from no file (the scanner, the camera): read, and kept in grey when it gave no
+    // sheet.
+    static Page readKept(Page page, const QImage& image,
+                         const std::optional<sheetnumber::Number>& typed = std::nullopt);
     void readNext();
     void showNumberRow();
     void scannedPage(const QImage& image);
     void scanEnded();
     void setScanning(bool on);
+    void showScanners(const QList<paper::Scanner>& found);
+    void listScanners();
+    void startScan();
     void arrived(Page page);
     void showFirstWaiting();
     void showNameBox();
@@ -155,8 +171,12 @@ private:
     QPointer<CameraCapture> camera_;
     int pictures_ = 0;  // taken by the camera
     paper::ScanJob* scanJob_ = nullptr;
+    paper::ScanJob* scannerList_ = nullptr;
+    bool scannersKnown_ = false;
+    bool scanWaits_ = false;  // for the scanners to be known
     bool scanning_ = false;
     int scanned_ = 0;                          // pages the scan gave
+    int scannedPages_ = 0;                     // pages every scan gave, to name them by
     int scanMarking_ = 0;                      // of them, being read
     std::optional<paper::ScanFault> scanEnd_;  // the scan's end, once its pages are read
     QString scanNote_;                         // how the last scan ended

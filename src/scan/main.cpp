@@ -4,6 +4,7 @@
 // scanner backend's threads ever run inside the program.
 //
 //     hyakumasu-scan [--source glass|feeder|either] [--device NAME]
+//     hyakumasu-scan --list
 #include "scan/session.h"
 #include "scan/wire.h"
 
@@ -70,7 +71,10 @@ private:
 };
 
 int usage() {
-    std::fputs("usage: hyakumasu-scan [--source glass|feeder|either] [--device NAME]\n", stderr);
+    std::fputs(
+        "usage: hyakumasu-scan [--source glass|feeder|either] [--device NAME]\n"
+        "       hyakumasu-scan --list\n",
+        stderr);
     return 2;
 }
 
@@ -79,9 +83,12 @@ int usage() {
 int main(int argc, char** argv) {
     scan::Source source = scan::Source::Either;
     QString device;
+    bool list = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
-        if (arg == "--source" && i + 1 < argc) {
+        if (arg == "--list" && argc == 2) {
+            list = true;
+        } else if (arg == "--source" && i + 1 < argc) {
             const auto s = scan::sourceOf(argv[++i]);
             if (!s) return usage();
             source = *s;
@@ -103,6 +110,13 @@ int main(int argc, char** argv) {
         scan::Fault fault = scan::Fault::None;
         scan::Session session;
         fault = session.fault();
+        if (list) {
+            if (fault == scan::Fault::None)
+                for (const scan::ScannerInfo& s : session.scanners())
+                    send(scan::scannerMessage(s.device, s.label));
+            send(scan::endMessage(fault));
+            return 0;
+        }
         if (fault == scan::Fault::None) fault = session.open(device, source);
         if (fault == scan::Fault::None) {
             send(scan::dpiMessage(session.dpi()));
@@ -115,6 +129,10 @@ int main(int argc, char** argv) {
         if (fault != scan::Fault::None && stopper.stop()) fault = scan::Fault::Cancelled;
         // Told before SANE ends, which a backend may hang in: the program does not wait long.
         send(scan::endMessage(fault));
+        // A scanner that failed has ended its scan itself; cancelling it only stops the
+        // backend's reader thread, asynchronously, and one stopped inside an allocation leaves
+        // the heap locked for this process's end. Our writes are unbuffered: all is told.
+        if (fault != scan::Fault::None && fault != scan::Fault::Cancelled) std::_Exit(0);
     }
     return 0;
 }

@@ -271,12 +271,12 @@ Grey Session::next(Watch& watch, Fault* fault) {
         sane_cancel(h);
         return {};
     }
-    // The scan is cancelled when the session ends, after the fault has been told: backends
-    // built on SANE's reader threads end the reader by cancelling it asynchronously, and one
-    // caught in an allocation leaves the heap locked, so that this process may hang there.
+    // A failed page is never cancelled here: the process ends once it has told the fault
+    // (main.cpp), as a backend built on SANE's reader threads ends its reader by cancelling it
+    // asynchronously. A page stopped by the program is cancelled as the session ends.
     const auto fail = [&](Fault f) {
-        // A moment lets a reader just started get past its first allocation.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // A moment lets a reader just started get past its first allocation before its cancel.
+        if (f == Fault::Cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         *fault = f;
         return Grey();
     };

@@ -89,6 +89,10 @@ QByteArray pageMessage(int page, int width, int height, const QByteArray& pixels
 QByteArray endMessage(Fault f) {
     return line("end " + kindName(f));
 }
+QByteArray scannerMessage(const QString& device, const QString& label) {
+    const QByteArray text = (device + u'\n' + label).toUtf8().left(maxScannerBytes);
+    return line("scanner " + QByteArray::number(text.size())) + text;
+}
 
 void Reader::feed(const QByteArray& bytes) {
     if (!broken_) buffer_.append(bytes);
@@ -137,6 +141,18 @@ std::optional<Reader::Message> Reader::next() {
         m.kind = Message::End;
         m.fault = *fault;
         ended_ = true;
+    } else if (what == "scanner" && words.size() == 2) {
+        const auto size = number(words[1]);
+        if (!size || *size > maxScannerBytes) return fail();
+        if (buffer_.size() < eol + 1 + *size) return {};
+        const QString text = QString::fromUtf8(buffer_.mid(eol + 1, *size));
+        const qsizetype cut = text.indexOf(u'\n');
+        if (cut <= 0) return fail();  // a scanner has a name
+        m.kind = Message::Scanner;
+        m.device = text.left(cut);
+        m.label = text.mid(cut + 1);
+        buffer_.remove(0, eol + 1 + *size);
+        return m;
     } else if (what == "page" && words.size() == 3) {
         const auto page = number(words[1]), size = number(words[2]);
         if (!page || *page < 1 || !size || *size > maxPixels + maxHeader) return fail();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <optional>
 
@@ -15,6 +16,10 @@
 //     progress P M               page P (1 first) is M permille done
 //     page P N                   page P is whole: N bytes of binary PGM (P5, 8-bit grey) follow
 //     end KIND                   the last message: how the scan ended (a kindName)
+//
+// Started with --list, it scans nothing and says each scanner it finds instead of pages:
+//
+//     scanner N                  N bytes of UTF-8 follow: SANE's name for it, '\n', its label
 //
 // After its end the process lets the scanner go and exits; one that takes more than a moment is
 // killed, as a backend may hang there. The program sends nothing: closing the process's standard
@@ -61,17 +66,21 @@ QByteArray progressMessage(int page, int permille);
 // pixels: width × height bytes, top row first.
 QByteArray pageMessage(int page, int width, int height, const QByteArray& pixels);
 QByteArray endMessage(Fault f);
+QByteArray scannerMessage(const QString& device, const QString& label);
+// The most a scanner's name and label may take together.
+inline constexpr int maxScannerBytes = 1024;
 
 // Reads the messages as they arrive, in pieces of any size.
 class Reader {
 public:
     struct Message {
-        enum Kind { Hello, Dpi, Progress, Page, End } kind;
+        enum Kind { Hello, Dpi, Progress, Page, End, Scanner } kind;
         int page = 0;               // Progress, Page
         int value = 0;              // Dpi: the dpi; Progress: permille
         int width = 0, height = 0;  // Page
         QByteArray pixels;          // Page: width × height grey bytes, top row first
         Fault fault = Fault::None;  // End
+        QString device, label;      // Scanner
     };
     void feed(const QByteArray& bytes);
     // The next whole message, or nullopt when none is whole yet or the stream is broken.

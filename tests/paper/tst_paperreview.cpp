@@ -4,6 +4,7 @@
 #include "recordwindows/paperreview.h"
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/wiring.h"
+#include "scan/wire.h"
 #include "sheets/numberedset.h"
 #include "shell/fonts.h"
 #include "storage/sqlitestore.h"
@@ -95,8 +96,12 @@ private slots:
     void sheetsTakenByTheCameraComeAsPages();
     void theNameWrittenOnASheetIsShownBesideTheChildChosen();
     void aSheetWithoutMarksIsReadWithItsTypedNumber();
+    void aScannedOrTakenPageWithoutMarksIsReadWithItsNumber_data();
+    void aScannedOrTakenPageWithoutMarksIsReadWithItsNumber();
     void aScannerFeedsTheReaderAndSaysItsFaults_data();
     void aScannerFeedsTheReaderAndSaysItsFaults();
+    void theScannerIsChosenWhenThereAreSeveral_data();
+    void theScannerIsChosenWhenThereAreSeveral();
     void quittingMidScanEndsTheProgramAndTheScan_data();
     void quittingMidScanEndsTheProgramAndTheScan();
 
@@ -412,6 +417,86 @@ void TestPaperReview::aSheetWithoutMarksIsReadWithItsTypedNumber() {
     QVERIFY(w.keepButton->isEnabled());
 }
 
+void TestPaperReview::aScannedOrTakenPageWithoutMarksIsReadWithItsNumber_data() {
+    QTest::addColumn<bool>("camera");   // else scanned
+    QTest::addColumn<bool>("crowded");  // a blank page before it holds all there is room for
+    QTest::newRow("scanned") << false << false;
+    QTest::newRow("taken by the camera") << true << false;
+    QTest::newRow("scanned after a blank page, no room") << false << true;
+}
+
+// Such a page is no file to open again: its picture is kept for its number while there is
+// room, and read again from it off the window's thread.
+void TestPaperReview::aScannedOrTakenPageWithoutMarksIsReadWithItsNumber() {
+    QFETCH(bool, camera);
+    QFETCH(bool, crowded);
+    fonts::installSubstitutes();
+    corpus::Maker maker;
+    QTemporaryDir dir;
+    const sheetnumber::Number n{3, false, 555};
+    const QImage old =
+        maker.printed(n, 150, /*marks=*/false).convertToFormat(QImage::Format_Grayscale8);
+    QImage blank(old.size(), QImage::Format_Grayscale8);
+    blank.fill(255);
+    const auto pixels = [](const QImage& grey) {
+        QByteArray out;
+        for (int y = 0; y < grey.height(); ++y)
+            out.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
+        return out;
+    };
+    PaperReviewWindow w({{1, QStringLiteral("あおき"), 2}}, 1);
+    if (crowded) w.keptPictureBytes = old.sizeInBytes();
+    w.show();
+    const int at = crowded ? 2 : 1;
+    const QString name = camera ? QStringLiteral("カメラ の 1 ページめ")
+                                : QStringLiteral("スキャナー の %1 ページめ").arg(at);
+    if (camera) {
+        w.readPicture(old.convertToFormat(QImage::Format_RGB32));
+    } else {
+        // A scanning process of the test's own, giving the pages as hyakumasu-scan does.
+        QByteArray says = scan::helloMessage() + scan::dpiMessage(150);
+        if (crowded) says += scan::pageMessage(1, blank.width(), blank.height(), pixels(blank));
+        says += scan::pageMessage(at, old.width(), old.height(), pixels(old)) +
+                scan::endMessage(scan::Fault::None);
+        w.scanHelper = dir.filePath(QStringLiteral("scan"));
+        QFile out(w.scanHelper + QStringLiteral(".out"));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(says);
+        out.close();
+        QFile script(w.scanHelper);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ncat \"$0.out\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        w.scanButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.scanButton->isEnabled(), 30000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(w.status->text().contains(name), 20000);
+    QVERIFY(w.numberRow->isVisible());
+    QVERIFY(w.view->cells().empty());
+    if (crowded) {
+        // The blank page waits for its number; the sheet after it was not kept, and says so.
+        QVERIFY(w.numberPage->text().contains(QStringLiteral("スキャナー の 1 ページめ")));
+        const QString line = w.status->text().split(u'\n').filter(name).value(0);
+        QVERIFY2(line.contains(QStringLiteral("もういちど スキャンしてください")),
+                 qPrintable(w.status->text()));
+        keepShot(&w, "paper-review-scanned-no-room.png");
+        QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+        return;
+    }
+    QVERIFY(w.numberPage->text().contains(name));
+    keepShot(&w, camera ? "paper-review-camera-number.png" : "paper-review-scanned-number.png");
+    QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+    w.numberField->setText(sheetnumber::printed(n));
+    QTest::mouseClick(w.numberButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.view->cells().empty(), 20000);
+    QCOMPARE(w.view->cells().size(), paper::answerCells(n).size());
+    QVERIFY(w.numberRow->isHidden());
+    QVERIFY(w.status->text().contains(sheetnumber::encode(n)));
+    QVERIFY(w.status->text().contains(name.left(name.indexOf(u' '))));
+    QVERIFY(w.keepButton->isEnabled());
+}
+
 void TestPaperReview::aScannerFeedsTheReaderAndSaysItsFaults_data() {
     QTest::addColumn<QByteArray>("conf");  // "" for no scanner at all
     QTest::addColumn<bool>("stop");        // "やめる" pressed mid-page
@@ -485,6 +570,84 @@ void TestPaperReview::aScannerFeedsTheReaderAndSaysItsFaults() {
     QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
 }
 
+void TestPaperReview::theScannerIsChosenWhenThereAreSeveral_data() {
+    QTest::addColumn<int>("devices");
+    QTest::newRow("two") << 2;
+    QTest::newRow("one, the one chosen before gone") << 1;
+}
+
+// With several scanners a chooser stands beside "スキャナーで よむ"; the one chosen scans, and is
+// chosen again in the next window. With one there is nothing to choose: it scans.
+void TestPaperReview::theScannerIsChosenWhenThereAreSeveral() {
+    QFETCH(int, devices);
+    scanners_.use("test-picture \"Solid white\"\nnumber_of_devices " + QByteArray::number(devices) +
+                  "\n");
+    fonts::installSubstitutes();
+    QTemporaryDir dir;
+    // The scanning process, its arguments noted.
+    const QString helper = dir.filePath(QStringLiteral("scan"));
+    {
+        QFile script(helper);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$@\" >> \"$0.args\"\nexec '" HYAKUMASU_SCAN_HELPER
+                     "' \"$@\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const auto lastScan = [&helper] {
+        QFile args(helper + QStringLiteral(".args"));
+        return args.open(QIODevice::ReadOnly) ? args.readAll().trimmed().split('\n').last()
+                                              : QByteArray();
+    };
+    const auto scanned = [&](PaperReviewWindow& w) {
+        w.scanButton->click();
+        QVERIFY(!w.scannerBox->isEnabled());
+        if (w.scannerBox->isVisible()) {
+            keepShot(&w, "paper-review-scanning-chosen.png");
+            QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(w.scanButton->isEnabled(), 30000);
+        QVERIFY2(w.status->text().contains(QStringLiteral("スキャナーから 1 まい")) ||
+                     w.status->text().contains(QStringLiteral("スキャナーから 10 まい")),
+                 qPrintable(w.status->text()));
+    };
+    {
+        PaperReviewWindow w({{1, QStringLiteral("あおき"), 2}}, 1);
+        w.scanHelper = helper;
+        w.show();
+        QTRY_COMPARE_WITH_TIMEOUT(w.scannerBox->count(), devices, 10000);
+        QCOMPARE(lastScan(), QByteArray("--list"));
+        QCOMPARE(w.scannerBox->isVisible(), devices > 1);
+        if (devices > 1) {
+            // Side by side with the button, in the row's free room.
+            QVERIFY(w.scannerBox->geometry().left() > w.scanButton->geometry().right());
+            QVERIFY(std::abs(w.scannerBox->geometry().center().y() -
+                             w.scanButton->geometry().center().y()) < 4);
+            QCOMPARE(w.scannerBox->currentData().toString(), QStringLiteral("test:0"));
+            QVERIFY(w.scannerBox->itemText(1).contains(QStringLiteral("test:1")));
+            QVERIFY(w.scannerBox->itemText(1).contains(QStringLiteral("frontend-tester")));
+            keepShot(&w, "paper-review-scanners.png");
+            QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
+            w.scannerBox->setFocus();
+            QTest::keyClick(w.scannerBox, Qt::Key_Down);
+            QCOMPARE(w.scannerBox->currentData().toString(), QStringLiteral("test:1"));
+        }
+        scanned(w);
+        QVERIFY2(lastScan().contains("--device test:" + QByteArray::number(devices - 1)),
+                 lastScan().constData());
+    }
+    PaperReviewWindow again({{1, QStringLiteral("あおき"), 2}}, 1);
+    again.scanHelper = helper;
+    again.show();
+    // Pressed before the scanners are known, the scan waits for them.
+    scanned(again);
+    QCOMPARE(again.scannerBox->count(), devices);
+    QCOMPARE(again.scannerBox->currentData().toString(),
+             QStringLiteral("test:%1").arg(devices - 1));
+    QVERIFY2(lastScan().contains("--device test:" + QByteArray::number(devices - 1)),
+             lastScan().constData());
+}
+
 void TestPaperReview::quittingMidScanEndsTheProgramAndTheScan_data() {
     QTest::addColumn<QByteArray>("when");
     QTest::newRow("mid-page of a slow scanner") << QByteArray("slow");
@@ -538,7 +701,7 @@ int quitMidScan(int argc, char** argv, const QByteArray& when) {
                            : w->status->text().contains(QStringLiteral("スキャナー の 1 ページめ"));
         if (!ready) return;
         poll.stop();
-        const auto pid = w->findChild<paper::ScanJob*>()->processId();
+        const auto pid = w->findChild<paper::ScanJob*>(QStringLiteral("scanJob"))->processId();
         std::printf("%lld\n", static_cast<long long>(pid));
         std::fflush(stdout);
         app.quit();
@@ -553,6 +716,9 @@ int quitMidScan(int argc, char** argv, const QByteArray& when) {
 int main(int argc, char** argv) {
     const QByteArray quit = qgetenv("HYAKUMASU_TEST_QUIT_MID_SCAN");
     if (!quit.isEmpty()) return quitMidScan(argc, argv, quit);
+    // The scanner chosen is remembered in a folder of the test's own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestPaperReview test;

@@ -30,7 +30,8 @@ struct Scanned {
 };
 
 Scanned scanAll(paper::ScanJob& job, ScanSource source,
-                const std::function<void(int page, int permille)>& during = {}) {
+                const std::function<void(int page, int permille)>& during = {},
+                const QString& device = {}) {
     Scanned out;
     QObject context;
     QObject::connect(&job, &paper::ScanJob::pageScanned, &context,
@@ -43,7 +44,7 @@ Scanned scanAll(paper::ScanJob& job, ScanSource source,
         out.fault = f;
         out.ended = pages == int(out.pages.size());
     });
-    job.start(source);
+    job.start(source, device);
     QTest::qWaitFor([&job] { return !job.running(); }, 30000);
     QTest::qWait(0);  // the end is told once the process is gone
     return out;
@@ -75,6 +76,8 @@ private slots:
     void aProcessKilledMidScanKeepsItsWholePages();
     void stoppingEndsTheProcessSoon_data();
     void stoppingEndsTheProcessSoon();
+    void theScannersAreListedAndTheOneNamedScans_data();
+    void theScannersAreListedAndTheOneNamedScans();
 
 private:
     TestScanners scanners_;
@@ -139,7 +142,8 @@ void TestScanner::faultsAreSaidAndNoPageIsHalfGiven_data() {
         << QByteArray("SANE_STATUS_EOF") << ScanFault::DeviceGone;
 }
 
-// The scanner's every read says so: no page, and the fault it is.
+// The scanner's every read says so: no page, and the fault it is; then the process exits at
+// once, even where the scanner's cancel would never return.
 void TestScanner::faultsAreSaidAndNoPageIsHalfGiven() {
     QFETCH(QByteArray, status);
     QFETCH(ScanFault, fault);
@@ -147,13 +151,22 @@ void TestScanner::faultsAreSaidAndNoPageIsHalfGiven() {
         scanners_.none();
     else
         scanners_.use("read-status-code \"" + status + "\"\n");
+    // Loaded before ours, which a sanitized build would otherwise refuse.
+    const QByteArray asan = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", asan + ":verify_asan_link_order=0");
+    qputenv("LD_PRELOAD", HANGING_CANCEL);
     paper::ScanJob job(helper);
+    job.graceMs = slowExit;
+    QElapsedTimer clock;
+    clock.start();
     const Scanned got = scanAll(job, ScanSource::Feeder);
+    qunsetenv("LD_PRELOAD");
+    qputenv("ASAN_OPTIONS", asan);
     QCOMPARE(got.fault, fault);
     QVERIFY(got.pages.empty());
     QCOMPARE(job.pages(), 0);
-    // Its exit is not checked: the test backend's cancel of a failed page now and then hangs
-    // the process after its end (seen in the sanitized build), and the job kills it then.
+    QCOMPARE(job.exitCode(), 0);
+    QVERIFY2(clock.elapsed() < slowExit, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestScanner::aBrokenProcessGivesOnlyWholePages_data() {
@@ -183,6 +196,9 @@ void TestScanner::aBrokenProcessGivesOnlyWholePages_data() {
         << hello + page1 + scan::endMessage(ScanFault::None) + "progress 2 10\n"
         << false << 1;
     QTest::newRow("exits without its end") << hello + page1 << false << 1;
+    QTest::newRow("a scanner told mid-scan")
+        << hello + page1 + scan::scannerMessage(QStringLiteral("test:0"), QStringLiteral("x"))
+        << false << 1;
     QTest::newRow("silent after its greeting") << hello << true << 0;
     QTest::newRow("silent mid-page") << hello + page1 + page2.left(20) << true << 1;
 }
@@ -244,10 +260,12 @@ void TestScanner::aProcessKilledMidScanKeepsItsWholePages() {
 void TestScanner::stoppingEndsTheProcessSoon_data() {
     QTest::addColumn<bool>("stubborn");   // a process that minds neither its input nor SIGTERM
     QTest::addColumn<bool>("destroyed");  // the job destroyed mid-scan, as at quit
-    QTest::newRow("やめる") << false << false;
-    QTest::newRow("やめる, a process that will not stop") << true << false;
-    QTest::newRow("quit mid-scan") << false << true;
-    QTest::newRow("quit mid-scan, a process that will not stop") << true << true;
+    QTest::addColumn<bool>("listing");    // asking for the scanners, not scanning
+    QTest::newRow("やめる") << false << false << false;
+    QTest::newRow("やめる, a process that will not stop") << true << false << false;
+    QTest::newRow("quit mid-scan") << false << true << false;
+    QTest::newRow("quit mid-scan, a process that will not stop") << true << true << false;
+    QTest::newRow("quit while listing, a process that will not stop") << true << true << true;
 }
 
 // A slow scanner stopped a moment into its page: no page, and the process gone within
@@ -255,6 +273,7 @@ void TestScanner::stoppingEndsTheProcessSoon_data() {
 void TestScanner::stoppingEndsTheProcessSoon() {
     QFETCH(bool, stubborn);
     QFETCH(bool, destroyed);
+    QFETCH(bool, listing);
     scanners_.use(slow);
     QString program = helper;
     if (stubborn) {
@@ -270,14 +289,19 @@ void TestScanner::stoppingEndsTheProcessSoon() {
     auto job = std::make_unique<paper::ScanJob>(program);
     QSignalSpy ended(job.get(), &paper::ScanJob::scanEnded);
     QSignalSpy progress(job.get(), &paper::ScanJob::progress);
-    job->start(ScanSource::Feeder);
+    if (listing)
+        job->list();
+    else
+        job->start(ScanSource::Feeder);
     QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 10000);
     const qint64 pid = job->processId();
     QElapsedTimer clock;
     clock.start();
     if (destroyed) {
         job.reset();
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        // A listing holds no scanner to let go of: it is not waited for.
+        QVERIFY2(clock.elapsed() < (listing ? 500 : 3000),
+                 qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY_WITH_TIMEOUT(gone(pid), 3000);
         return;
     }
@@ -289,6 +313,47 @@ void TestScanner::stoppingEndsTheProcessSoon() {
     QVERIFY(!job->running());
     QVERIFY(gone(pid));
     if (!stubborn) QCOMPARE(job->exitCode(), 0);  // it stopped the scan itself
+}
+
+void TestScanner::theScannersAreListedAndTheOneNamedScans_data() {
+    QTest::addColumn<int>("devices");  // of the test backend; 0 for no backend at all
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<ScanFault>("fault");
+    QTest::newRow("two, the second named") << 2 << QStringLiteral("test:1") << ScanFault::None;
+    QTest::newRow("two, one no longer there")
+        << 2 << QStringLiteral("test:7") << ScanFault::NoScanner;
+    QTest::newRow("none") << 0 << QString() << ScanFault::NoScanner;
+}
+
+// Listing scans nothing and tells every scanner by its name and its label; a scan of the one
+// named takes that one, and one that is gone is no scanner.
+void TestScanner::theScannersAreListedAndTheOneNamedScans() {
+    QFETCH(int, devices);
+    QFETCH(QString, device);
+    QFETCH(ScanFault, fault);
+    if (devices == 0)
+        scanners_.none();
+    else
+        scanners_.use("number_of_devices " + QByteArray::number(devices) + "\n");
+    paper::ScanJob lister(helper);
+    lister.graceMs = slowExit;
+    QSignalSpy listed(&lister, &paper::ScanJob::scannersListed);
+    lister.list();
+    QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, 10000);
+    const auto found = listed[0][0].value<QList<paper::Scanner>>();
+    QCOMPARE(found.size(), devices);
+    for (int i = 0; i < devices; ++i) {
+        QCOMPARE(found[i].device, QStringLiteral("test:%1").arg(i));
+        QCOMPARE(found[i].label, QStringLiteral("Noname frontend-tester"));
+    }
+    QTRY_VERIFY(!lister.running());
+    QCOMPARE(lister.exitCode(), 0);
+
+    paper::ScanJob job(helper);
+    job.graceMs = slowExit;
+    const Scanned got = scanAll(job, ScanSource::Glass, {}, device);
+    QCOMPARE(got.fault, fault);
+    QCOMPARE(int(got.pages.size()), fault == ScanFault::None ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestScanner)
