@@ -132,19 +132,8 @@ struct Tally {
             if (cellLines) {
                 const cv::Rect place = pixelsOf(m.cell.place, r.sheet->straight.size());
                 const paper::CellRead a = digits.read(r.sheet->straight(place).clone());
-                QString whole;
-                double wholeP = 0;
-                if (a.whole) {
-                    const auto n = std::max_element(a.wholeLength.begin(), a.wholeLength.end()) -
-                                   a.wholeLength.begin();
-                    wholeP = a.wholeLength[std::size_t(n)];
-                    for (long j = 0; j < n; ++j) {
-                        const auto& d = a.wholeDigits[std::size_t(j)];
-                        const auto b = std::max_element(d.begin(), d.end()) - d.begin();
-                        whole += QChar(u'0' + int(b));
-                        wholeP *= d[std::size_t(b)];
-                    }
-                }
+                const QString& whole = a.wholeRead;
+                const double wholeP = a.wholeConfidence;
                 std::fprintf(
                     cellLines, "%s %d %s %s %s %s %.6g %.6g %.6g %s %.6g %d\n", look,
                     corpus::isRight(t.kind)   ? 1

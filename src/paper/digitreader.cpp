@@ -326,6 +326,15 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
             for (size_t j = 0; j < 3; ++j)
                 std::copy(out.begin() + 4 + 10 * long(j), out.begin() + 14 + 10 * long(j),
                           r.wholeDigits[j].begin());
+            const auto count = std::max_element(r.wholeLength.begin(), r.wholeLength.end()) -
+                               r.wholeLength.begin();
+            r.wholeConfidence = r.wholeLength[size_t(count)];
+            for (size_t j = 0; j < size_t(count); ++j) {
+                const auto& d = r.wholeDigits[j];
+                const auto best = std::max_element(d.begin(), d.end());
+                r.wholeRead += QChar(u'0' + int(best - d.begin()));
+                r.wholeConfidence *= *best;
+            }
         }
     }
 

@@ -40,7 +40,9 @@ struct CellRead {
     std::array<float, 4> wholeLength{};
     std::array<std::array<float, 10>, 3> wholeDigits{};
     double wholeProbabilityOf(const QString& answer) const;
-    cv::Mat wholeInput;  // what that network sees: 32 x 96, ink 1 on paper 0
+    QString wholeRead;           // its likeliest reading ("" when it takes the ink for none)
+    double wholeConfidence = 0;  // how likely that reading is
+    cv::Mat wholeInput;          // what that network sees: 32 x 96, ink 1 on paper 0
 };
 
 class DigitReader {

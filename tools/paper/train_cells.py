@@ -133,6 +133,9 @@ def main():
             # A pixel or two off centre, as cells cut a little differently.
             dx, dy = np.random.randint(-2, 3), np.random.randint(-1, 2)
             t = torch.roll(t, (dy, dx), (2, 3))
+            # A broader pen, for a quarter of the batches.
+            if np.random.randint(0, 4) == 0:
+                t = F.max_pool2d(t, 3, 1, 1)
         return t
 
     def loss_of(z, c, d):
