@@ -74,6 +74,8 @@ def main():
     ap.add_argument("--epochs", type=int, default=5)
     ap.add_argument("--seed", type=int, default=5)
     ap.add_argument("--threads", type=int, default=8, help="processes making cells, torch threads")
+    ap.add_argument("--no-broader-pen", dest="broader_pen", action="store_false",
+                    help="no batches drawn a pixel broader")
     a = ap.parse_args()
 
     import torch
@@ -134,7 +136,7 @@ def main():
             dx, dy = np.random.randint(-2, 3), np.random.randint(-1, 2)
             t = torch.roll(t, (dy, dx), (2, 3))
             # A broader pen, for a quarter of the batches.
-            if np.random.randint(0, 4) == 0:
+            if a.broader_pen and np.random.randint(0, 4) == 0:
                 t = F.max_pool2d(t, 3, 1, 1)
         return t
 
@@ -208,7 +210,9 @@ def main():
         sys.exit("the ONNX file does not give what the network gives")
     with open(os.path.join(a.out, "cells-report.txt"), "w") as f:
         f.write(
-            f"# tools/paper/train_cells.py --sheets {a.sheets} --epochs {a.epochs} --seed {a.seed} --threads {a.threads}\n"
+            f"# tools/paper/train_cells.py --sheets {a.sheets} --epochs {a.epochs} --seed {a.seed} --threads {a.threads}"
+            + ("" if a.broader_pen else " --no-broader-pen")
+            + "\n"
         )
         f.write("\n".join(report) + "\n")
 
