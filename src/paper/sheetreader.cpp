@@ -45,12 +45,9 @@ Mark markOf(const CellRead& read, const QString& expected) {
     // Called wrong only as long as the answer: the network is surest where it errs on ink that
     // is no number (a cell's edge, a smudge), and such ink seldom comes as many digits as the
     // answer has.
-    if (read.digits.isEmpty() || read.digits == expected || read.digits.size() != expected.size() ||
-        p > 1 - wrongAbove)
-        return Mark::Unsure;
-    if (read.confidence >= wrongAbove) return Mark::Wrong;
-    // Or when the whole cell surely reads the same other number.
-    if (read.whole && read.wholeRead == read.digits && read.wholeConfidence >= wholeWrongAbove)
+    if (!read.digits.isEmpty() && read.digits != expected &&
+        read.digits.size() == expected.size() && read.confidence >= wrongAbove &&
+        p <= 1 - wrongAbove)
         return Mark::Wrong;
     return Mark::Unsure;
 }
