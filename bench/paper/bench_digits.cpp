@@ -93,6 +93,17 @@ int main(int argc, char** argv) {
     const double ms = clock.nsecsElapsed() / 1e6;
     std::printf("cells: %d, read in %.0f ms: %.0f cells per second (one thread)\n", count, ms,
                 count / (ms / 1000));
+    // Of that, the whole-cell network's own share: each written cell's input read again.
+    clock.restart();
+    int wholes = 0;
+    for (const Case& c : cases)
+        if (c.read.whole) {
+            (void)reader.classifyWhole(c.read.wholeInput);
+            ++wholes;
+        }
+    if (wholes)
+        std::printf("of which the whole-cell network: %.2f ms a cell\n",
+                    clock.nsecsElapsed() / 1e6 / wholes);
 
     int readRight = 0, written = 0;
     for (const Case& c : cases)

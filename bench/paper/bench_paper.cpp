@@ -5,7 +5,9 @@
 // sheets printed before the marks, read with their numbers typed.
 //     bench_paper [SHEETS] [SEED] [FOLDER]   (SHEETS scans and as many photos, with marks and
 //     without; 30 more for the PDF; the pictures no sheet was read from saved in FOLDER)
-// With BENCH_PAPER_CAUSES set it also says why cells were left unsure, and where.
+// With BENCH_PAPER_CAUSES set it also says why cells were left unsure, and where; with
+// BENCH_PAPER_CELLS=FILE it writes every cell's two readings to FILE, one line each, to set the
+// thresholds on (calibration sheets only: seed 11).
 #include "corpus.h"
 #include "paper/markfiles.h"
 #include "paper/sheetreader.h"
@@ -106,6 +108,8 @@ struct Tally {
         int truth;  // 0 empty, 1 right, 2 wrong
     };
     std::vector<Seen> seen;
+    std::FILE* cellLines = nullptr;
+    const char* look = "";
 
     void add(const corpus::Sheet& s, const paper::Reading& r, double ms, double dpi,
              const paper::DigitReader& digits) {
@@ -125,6 +129,22 @@ struct Tally {
             const paper::MarkedCell& m = r.sheet->cells[i];
             ++cells;
             unsure += m.mark == paper::Mark::Unsure;
+            if (cellLines) {
+                const cv::Rect place = pixelsOf(m.cell.place, r.sheet->straight.size());
+                const paper::CellRead a = digits.read(r.sheet->straight(place).clone());
+                const QString& whole = a.wholeRead;
+                const double wholeP = a.wholeConfidence;
+                std::fprintf(
+                    cellLines, "%s %d %s %s %s %s %.6g %.6g %.6g %s %.6g %d\n", look,
+                    corpus::isRight(t.kind)   ? 1
+                    : corpus::isWrong(t.kind) ? 2
+                                              : 0,
+                    qPrintable(m.cell.expected), t.written.isEmpty() ? "-" : qPrintable(t.written),
+                    paper::markName(m.mark), a.digits.isEmpty() ? "-" : qPrintable(a.digits),
+                    a.probabilityOf(m.cell.expected), a.confidence,
+                    a.wholeProbabilityOf(m.cell.expected),
+                    whole.isEmpty() ? "-" : qPrintable(whole), wholeP, int(a.empty));
+            }
             if (!t.written.isEmpty() && qEnvironmentVariableIsSet("BENCH_PAPER_CAUSES")) {
                 const bool isRight = corpus::isRight(t.kind);
                 Causes& c = isRight ? right : wrong;
@@ -231,6 +251,12 @@ int main(int argc, char* argv[]) {
                 qPrintable(maker.faces().join(QStringLiteral(", "))), cv::getNumThreads());
 
     Tally scans, photos;
+    if (qEnvironmentVariableIsSet("BENCH_PAPER_CELLS")) {
+        scans.cellLines = photos.cellLines =
+            std::fopen(qgetenv("BENCH_PAPER_CELLS").constData(), "w");
+        scans.look = "scan";
+        photos.look = "photo";
+    }
     const double dpis[] = {150, 200, 300}, photoDpis[] = {140, 170, 200};
     // Sheets of each look, with their marks or, printed before them, read with their numbers.
     const auto readAll = [&](bool marks, Tally& scanned, Tally& photographed) {

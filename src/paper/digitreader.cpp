@@ -17,6 +17,7 @@ constexpr int kInput = 28;
 constexpr int kBox = 20;
 constexpr int kNoDigit = 10;
 constexpr int kMaxDigits = 3;
+constexpr int kWholeH = 32, kWholeW = 96, kWholeInk = 24, kWholeInkW = 88;
 // How much likelier a mark is taken to be no digit than the network says. It learnt from
 // about one input in five that was no digit, where a child's cell holds far fewer: without
 // this, a digit of a hand it never saw is dropped as a mark (set on the benchmark's
@@ -92,6 +93,7 @@ struct Guess {
 struct DigitReader::Net {
     mutable std::mutex lock;
     mutable cv::dnn::Net dnn;
+    mutable cv::dnn::Net whole;  // empty when the whole-cell network is missing
 };
 
 DigitReader::DigitReader() {
@@ -104,6 +106,14 @@ DigitReader::DigitReader() {
         if (!net->dnn.empty()) net_ = std::move(net);
     } catch (const cv::Exception&) {
         // A damaged model leaves the reader not ready; the caller says so.
+    }
+    QFile wholeFile(QStringLiteral(":/paper/cells.onnx"));
+    if (!net_ || !wholeFile.open(QIODevice::ReadOnly)) return;
+    const QByteArray whole = wholeFile.readAll();
+    try {
+        net_->whole = cv::dnn::readNetFromONNX(whole.constData(), size_t(whole.size()));
+    } catch (const cv::Exception&) {
+        net_->whole = cv::dnn::Net();  // read by its cuts alone
     }
 }
 
@@ -124,6 +134,30 @@ std::array<float, 11> DigitReader::classify(const cv::Mat& input28) const {
     const cv::Mat prob = net_->dnn.forward();
     for (int i = 0; i < 11; ++i) out[size_t(i)] = prob.ptr<float>()[i];
     return out;
+}
+
+std::array<float, 34> DigitReader::classifyWhole(const cv::Mat& input) const {
+    std::array<float, 34> out{};
+    if (!net_ || net_->whole.empty()) return out;
+    const int shape[] = {1, 1, kWholeH, kWholeW};
+    cv::Mat blob(4, shape, CV_32F);
+    input.reshape(1, 1).copyTo(cv::Mat(1, kWholeH * kWholeW, CV_32F, blob.ptr<float>()));
+    const std::lock_guard hold(net_->lock);
+    net_->whole.setInput(blob);
+    const cv::Mat prob = net_->whole.forward();
+    for (int i = 0; i < 34; ++i) out[size_t(i)] = prob.ptr<float>()[i];
+    return out;
+}
+
+double CellRead::wholeProbabilityOf(const QString& answer) const {
+    if (!whole || answer.isEmpty() || answer.size() > kMaxDigits) return 0.0;
+    double p = wholeLength[size_t(answer.size())];
+    for (qsizetype i = 0; i < answer.size(); ++i) {
+        const int d = answer[i].digitValue();
+        if (d < 0) return 0.0;
+        p *= wholeDigits[size_t(i)][size_t(d)];
+    }
+    return p;
 }
 
 double CellRead::probabilityOf(const QString& answer) const {
@@ -261,6 +295,47 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
         r.empty = true;
         r.confidence = strayInk ? 0.9 : 0.99;
         return r;
+    }
+
+    // The marks together, as the whole-cell network learnt them: their ink alone, 24 px high
+    // (or 88 wide, when wider), centred in 32 x 96.
+    {
+        cv::Mat own = cv::Mat::zeros(ink.size(), CV_8U);
+        cv::Rect box = groups.front().box;
+        for (const Group& g : groups) {
+            box |= g.box;
+            for (int l : g.labels) own |= labels == l;
+        }
+        cv::dilate(own, own, cv::Mat::ones(3, 3, CV_8U));
+        cv::Mat piece;
+        ink(box).copyTo(piece, own(box));
+        const double s = std::min(double(kWholeInk) / box.height, double(kWholeInkW) / box.width);
+        const int nw = std::clamp(int(box.width * s + 0.5), 1, kWholeW);
+        const int nh = std::clamp(int(box.height * s + 0.5), 1, kWholeH);
+        cv::Mat small;
+        cv::resize(piece, small, cv::Size(nw, nh), 0, 0, cv::INTER_AREA);
+        r.wholeInput = cv::Mat::zeros(kWholeH, kWholeW, CV_32F);
+        small.copyTo(r.wholeInput(cv::Rect((kWholeW - nw) / 2, (kWholeH - nh) / 2, nw, nh)));
+        double mx = 0;
+        cv::minMaxLoc(r.wholeInput, nullptr, &mx);
+        if (mx > 0) r.wholeInput /= mx;
+        if (net_ && !net_->whole.empty()) {
+            const auto out = classifyWhole(r.wholeInput);
+            r.whole = true;
+            std::copy(out.begin(), out.begin() + 4, r.wholeLength.begin());
+            for (size_t j = 0; j < 3; ++j)
+                std::copy(out.begin() + 4 + 10 * long(j), out.begin() + 14 + 10 * long(j),
+                          r.wholeDigits[j].begin());
+            const auto count = std::max_element(r.wholeLength.begin(), r.wholeLength.end()) -
+                               r.wholeLength.begin();
+            r.wholeConfidence = r.wholeLength[size_t(count)];
+            for (size_t j = 0; j < size_t(count); ++j) {
+                const auto& d = r.wholeDigits[j];
+                const auto best = std::max_element(d.begin(), d.end());
+                r.wholeRead += QChar(u'0' + int(best - d.begin()));
+                r.wholeConfidence *= *best;
+            }
+        }
     }
 
     const auto guess = [&](const Group& g, cv::Rect part) {

@@ -33,6 +33,16 @@ struct CellRead {
     };
     std::vector<std::vector<Cut>> marks;  // left to right
     double strayInk = 1;                  // below 1 when specks were left out
+
+    // The whole cell read at once, without cutting (data/paper/cells.onnx): how many digits
+    // (0 for ink that is no number) and each place's digit, from the left.
+    bool whole = false;  // false when that network is missing or the cell is empty
+    std::array<float, 4> wholeLength{};
+    std::array<std::array<float, 10>, 3> wholeDigits{};
+    double wholeProbabilityOf(const QString& answer) const;
+    QString wholeRead;           // its likeliest reading ("" when it takes the ink for none)
+    double wholeConfidence = 0;  // how likely that reading is
+    cv::Mat wholeInput;          // what that network sees: 32 x 96, ink 1 on paper 0
 };
 
 class DigitReader {
@@ -49,6 +59,8 @@ public:
 
     // The network's eleven outputs (digits 0..9, then "no digit") for one normalised input.
     std::array<float, 11> classify(const cv::Mat& input28) const;
+    // The whole-cell network's 34 outputs (4 lengths, then 3 x 10 digits) for one input.
+    std::array<float, 34> classifyWhole(const cv::Mat& input) const;
 
 private:
     struct Net;

@@ -33,7 +33,15 @@ const char* markName(Mark m) {
 Mark markOf(const CellRead& read, const QString& expected) {
     if (read.empty) return Mark::Empty;
     const double p = read.probabilityOf(expected);
-    if (p >= rightAbove) return Mark::Right;
+    const double q = read.wholeProbabilityOf(expected);
+    if (!read.whole) {
+        if (p >= rightAbove) return Mark::Right;
+    } else {
+        if ((p >= rightAbove && q >= wholeVeto) || q >= wholeRightAbove ||
+            std::min(p, q) >= bothRightAbove)
+            return Mark::Right;
+        if (q > 1 - wrongAbove) return Mark::Unsure;
+    }
     // Called wrong only as long as the answer: the network is surest where it errs on ink that
     // is no number (a cell's edge, a smudge), and such ink seldom comes as many digits as the
     // answer has.

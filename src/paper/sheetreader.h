@@ -30,7 +30,16 @@ const char* markName(Mark m);
 // the higher bar.
 inline constexpr double rightAbove = 0.97;   // probability of the expected answer
 inline constexpr double wrongAbove = 0.999;  // confidence in a reading that is not the answer
-inline constexpr double timeAbove = 0.90;    // confidence in each number of the time box
+// The whole-cell network reads without cutting, so it sees what a cut loses: the cut reader's
+// word for the answer stands only while the whole cell does not rule the answer out, and the
+// whole cell's word alone is taken at a bar of its own. A wrong answer is called by the cut
+// reader's strict rule alone, and only when the whole cell rules the answer out too: both
+// readers see the same ink, so their agreeing on a number does not show that no digit of it
+// was lost.
+inline constexpr double wholeVeto = 0.05;        // below this the answer is ruled out
+inline constexpr double wholeRightAbove = 0.90;  // the whole cell's alone
+inline constexpr double bothRightAbove = 0.90;   // each reader's, when both say the answer
+inline constexpr double timeAbove = 0.90;        // confidence in each number of the time box
 
 struct MarkedCell {
     AnswerCell cell;

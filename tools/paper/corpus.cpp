@@ -123,11 +123,14 @@ struct Maker::Windows {
     Form12* sheet = nullptr;
 };
 
-Maker::Maker() : windows_(std::make_unique<Windows>()) {
+Maker::Maker(const QStringList& faces) : windows_(std::make_unique<Windows>()) {
     fonts::installSubstitutes();
     const QStringList families = QFontDatabase::families();
-    for (const char* f : handFaces)
-        if (families.contains(QString::fromLatin1(f))) faces_ << QString::fromLatin1(f);
+    QStringList wanted = faces;
+    if (wanted.isEmpty())
+        for (const char* f : handFaces) wanted << QString::fromLatin1(f);
+    for (const QString& f : wanted)
+        if (families.contains(f)) faces_ << f;
     if (faces_.isEmpty()) faces_ << QStringLiteral("DejaVu Sans");
 }
 

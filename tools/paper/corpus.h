@@ -47,7 +47,9 @@ enum class Look { Scan, Photo };
 
 class Maker {
 public:
-    Maker();
+    // The corpus's own faces, or those of `faces` found on this machine (the cell reader's
+    // training sheets are written in faces the benchmark never uses).
+    explicit Maker(const QStringList& faces = {});
     ~Maker();
     // A sheet's printed page as a printer makes it, at `dpi`, on A4 paper; without `marks`,
     // as it was printed before the sheets carried them.
