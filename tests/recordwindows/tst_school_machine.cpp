@@ -287,6 +287,8 @@ private slots:
                              << "の tls は";
         QTest::newRow("no service") << "class=3年2組\ntls=verify-full\n"
                                     << "の service が ありません";
+        QTest::newRow("pooler") << "service=machine\nclass=3年2組\npooler=sometimes\n"
+                                << "の pooler は yes か no に してください";
     }
     void wrongSettingsKeepTheRunsForTheSchool() {
         QFETCH(QString, settings);

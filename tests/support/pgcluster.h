@@ -187,6 +187,17 @@ public:
         for (int i = 0; i < 100 && QFile::exists(poolerPid()); ++i) QThread::msleep(50);
         poolerPort_ = 0;
     }
+    // The pooler stopped and started again on its port, as a restart drops its clients.
+    bool restartPooler() {
+        const int port = poolerPort_;
+        stopPooler();
+        poolerPort_ = port;
+        const QString pgbouncer = QStandardPaths::findExecutable(
+            "pgbouncer", {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"});
+        if (!asServer(pgbouncer, {"-d", dir_.filePath("pooler.ini")})) return false;
+        for (int i = 0; i < 100 && !QFile::exists(poolerPid()); ++i) QThread::msleep(50);
+        return QFile::exists(poolerPid());
+    }
     int poolerPort() const { return poolerPort_; }
     QString poolerLog() const {
         QFile f(dir_.filePath("pooler.log"));
