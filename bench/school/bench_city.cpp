@@ -487,8 +487,10 @@ bool machines(PgCluster& pg, QList<PgCluster::Login>& logins, int classes,
         more.close();
         const QString owner = QFileInfo(pg.path() + "/data").owner();
         QProcess::execute(QStringLiteral("chown"), {owner, more.fileName()});
-        if (QProcess::execute(QStringLiteral("runuser"),
-                              {"-u", owner, "--", "pgbouncer", "-d", more.fileName()}) != 0) {
+        if (QProcess::execute(
+                QStringLiteral("runuser"),
+                {"-u", owner, "--", "bash", "-c",
+                 "ulimit -n \"$(ulimit -Hn)\"; exec pgbouncer -d \"$0\"", more.fileName()}) != 0) {
             std::fprintf(stderr, "pooler %d did not start\n", k);
             return false;
         }
