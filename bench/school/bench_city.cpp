@@ -7,8 +7,10 @@
 // take. Prints the figures and the plans of the program's statements.
 //   bench_city [total runs, default 10000000] [sample classes, default 30]
 //   bench_city machines [classes, default 834] [pooler processes, default 1] [seconds an idle
-//   server connection is kept, default 1] [server connections, default 300]: the machines
-//   alone, to as many classes with no runs (a few more than the 798 classes of ten million runs)
+//   server connection is kept, default 1] [server connections, default 300] [kept]: the machines
+//   alone, to as many classes with no runs (a few more than the 798 classes of ten million runs);
+//   with kept, each machine connects once before the minute and sends on its kept connection,
+//   as a machine set up with pooler = yes does from its second round on
 #include "records/codec.h"
 #include "records/csvexport.h"
 #include "storage/libpq.h"
@@ -318,6 +320,7 @@ struct PoolSetup {
     int poolers = 1;
     int idleSeconds = 1;
     int serverConnections = 300;
+    bool kept = false;  // each machine's connection made before the minute and kept
 };
 
 // libpq's own calls, for the rounds taken apart step by step.
@@ -484,8 +487,10 @@ bool machines(PgCluster& pg, QList<PgCluster::Login>& logins, int classes,
         more.close();
         const QString owner = QFileInfo(pg.path() + "/data").owner();
         QProcess::execute(QStringLiteral("chown"), {owner, more.fileName()});
-        if (QProcess::execute(QStringLiteral("runuser"),
-                              {"-u", owner, "--", "pgbouncer", "-d", more.fileName()}) != 0) {
+        if (QProcess::execute(
+                QStringLiteral("runuser"),
+                {"-u", owner, "--", "bash", "-c",
+                 "ulimit -n \"$(ulimit -Hn)\"; exec pgbouncer -d \"$0\"", more.fileName()}) != 0) {
             std::fprintf(stderr, "pooler %d did not start\n", k);
             return false;
         }
@@ -502,35 +507,74 @@ bool machines(PgCluster& pg, QList<PgCluster::Login>& logins, int classes,
     Figures round, insert;
     std::vector<std::array<double, kStepCount>> steps;
     std::atomic<bool> loading = true;
+    std::atomic<int> ready = 0;
+    std::atomic<bool> go = !setup.kept;
     double mostMiB = 0;
     int mostBackends = 0;
     std::thread watch([&] {
         while (loading) {
-            mostMiB = std::max(mostMiB, serverMiB(pg));
+            // The minute's rounds alone, not the kept machines' connecting before it.
+            if (go) mostMiB = std::max(mostMiB, serverMiB(pg));
             std::this_thread::sleep_for(500ms);
         }
     });
-    const auto begin = std::chrono::steady_clock::now();
+    constexpr int kWorkers = 64;
+    const auto runOf = [](int i, int c) {
+        Run r;
+        r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        r.child = c * 100 + 1 + i % kChildren;
+        r.started = QDateTime(QDate(2026, 12, 1).addDays(i % 20), QTime(10, i % 60));
+        r.unit = 1;
+        r.problems = 100;
+        r.seconds = 120;
+        r.ending = Ending::Passed;
+        r.sheet.unit = 1;
+        for (int k = 0; k < 100; ++k) r.sheet.cells[k] = std::int8_t(k);
+        return r;
+    };
+    // Kept: each worker's machines are its own (a connection lives on the thread that made
+    // it), connected all at once before the minute, as after their first round.
+    std::chrono::steady_clock::time_point begin;
+    if (!setup.kept) begin = std::chrono::steady_clock::now();
     std::vector<std::thread> workers;
-    for (int w = 0; w < 64; ++w)
+    for (int w = 0; w < kWorkers; ++w)
         workers.emplace_back([&, w] {
-            for (int i; (i = next++) < kMachines;) {
+            std::vector<std::unique_ptr<PgStore>> own;
+            if (setup.kept) {
+                for (int i = w; i < kMachines; i += kWorkers) {
+                    const int c = 1 + i % classes;
+                    own.push_back(std::make_unique<PgStore>(
+                        SchoolConfig{QStringLiteral("pool_m_%1").arg(c), className(c),
+                                     QStringLiteral("verify-full")},
+                        QStringLiteral("machine-%1-%2").arg(w).arg(i)));
+                    if (!own.back()->open()) ++failed;
+                }
+                ++ready;
+                while (!go) std::this_thread::sleep_for(10ms);
+            }
+            auto nextOf = [&, k = 0]() mutable {
+                if (!setup.kept) return next++;
+                const int i = w + kWorkers * k++;
+                return i < kMachines ? i : kMachines;
+            };
+            for (int i; (i = nextOf()) < kMachines;) {
                 std::this_thread::sleep_until(
                     begin + i * std::chrono::milliseconds(kSeconds * 1000) / kMachines);
                 const int c = 1 + i % classes;
+                const Run r = runOf(i, c);
+                if (setup.kept) {
+                    PgStore& machine = *own[std::size_t(i / kWorkers)];
+                    Result sent;
+                    const double ms = timed([&] { sent = machine.keep(r); });
+                    if (!sent) ++failed;
+                    const std::lock_guard l(lock);
+                    round.add(ms);
+                    insert.add(ms);
+                    continue;
+                }
                 PgStore machine(SchoolConfig{QStringLiteral("pool_m_%1").arg(c), className(c),
                                              QStringLiteral("verify-full")},
                                 QStringLiteral("machine-%1-%2").arg(w).arg(i));
-                Run r;
-                r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                r.child = c * 100 + 1 + i % kChildren;
-                r.started = QDateTime(QDate(2026, 12, 1).addDays(i % 20), QTime(10, i % 60));
-                r.unit = 1;
-                r.problems = 100;
-                r.seconds = 120;
-                r.ending = Ending::Passed;
-                r.sheet.unit = 1;
-                for (int k = 0; k < 100; ++k) r.sheet.cells[k] = std::int8_t(k);
                 // One round in ten taken apart into its steps, by the same messages.
                 if (i % 10 == 5) {
                     std::array<double, kStepCount> ms{};
@@ -551,15 +595,32 @@ bool machines(PgCluster& pg, QList<PgCluster::Login>& logins, int classes,
                 round.add(ms);
                 insert.add(kept);
             }
+            // Let go together after the minute, as the last has sent.
+            if (setup.kept) {
+                ++ready;
+                while (ready < 2 * kWorkers) std::this_thread::sleep_for(10ms);
+            }
         });
+    if (setup.kept) {
+        QElapsedTimer connecting;
+        connecting.start();
+        while (ready < kWorkers) std::this_thread::sleep_for(10ms);
+        std::printf("%d machines connected and kept: %.1f s, %d failed\n", kMachines,
+                    double(connecting.elapsed()) / 1000, int(failed));
+        // The server connections of the connecting let go by the pooler first.
+        std::this_thread::sleep_for(5s);
+        begin = std::chrono::steady_clock::now();
+        go = true;
+    }
     std::thread backends([&] {
         while (loading) {
-            mostBackends = std::max(
-                mostBackends,
-                pg.value("SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client "
-                         "backend'")
-                        .toInt() -
-                    1);
+            if (go)
+                mostBackends = std::max(
+                    mostBackends,
+                    pg.value("SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client "
+                             "backend'")
+                            .toInt() -
+                        1);
             std::this_thread::sleep_for(1s);
         }
     });
@@ -581,14 +642,14 @@ bool machines(PgCluster& pg, QList<PgCluster::Login>& logins, int classes,
             QProcess::execute(QStringLiteral("kill"), {QString::fromUtf8(pid.readAll().trimmed())});
     }
     std::printf(
-        "\n%d machines, a run a minute each, through the pooler: a round (connect, "
-        "check, send) %s ms median / p99, the insert %s ms, %d failed; server memory at "
-        "most %.0f MiB (proportional set of its processes), at most %d server "
-        "connections\n",
-        kMachines, qPrintable(round.text()), qPrintable(insert.text()), int(failed), mostMiB,
-        mostBackends);
+        "\n%d machines, a run a minute each, through the pooler: a round (%s) %s ms "
+        "median / p99, the insert %s ms, %d failed; server memory at most %.0f MiB "
+        "(proportional set of its processes), at most %d server connections\n",
+        kMachines, setup.kept ? "send on the kept connection" : "connect, check, send",
+        qPrintable(round.text()), qPrintable(insert.text()), int(failed), mostMiB, mostBackends);
     // Where the rounds taken apart spent their time: each step over all of them, and the
     // steps of the slowest hundredth.
+    if (steps.empty()) return true;
     Figures whole;
     for (const auto& m : steps) whole.add(std::accumulate(m.begin(), m.end(), 0.0));
     const double slow = whole.at(0.99);
@@ -679,6 +740,7 @@ int main(int argc, char** argv) {
         if (argc > 3) setup.poolers = std::max(1, std::atoi(argv[3]));
         if (argc > 4) setup.idleSeconds = std::atoi(argv[4]);
         if (argc > 5) setup.serverConnections = std::atoi(argv[5]);
+        setup.kept = argc > 6 && qstrcmp(argv[6], "kept") == 0;
         return fill(pg, 1, classes + 1, false) && machines(pg, machineLogins, classes, setup) ? 0
                                                                                               : 1;
     }

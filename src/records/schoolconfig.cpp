@@ -101,6 +101,11 @@ std::optional<SchoolConfig> readSchoolConfig(const QString& path, QString* probl
         return wrong(QStringLiteral("service が ただしく ありません（えいすうじの なまえ）。"));
     if (c.tls != QLatin1String("verify-full") && c.tls != QLatin1String("require"))
         return wrong(QStringLiteral("tls は verify-full か require に してください。"));
+    const QString pooler =
+        values.value(QStringLiteral("pooler"), QStringLiteral("no")).trimmed().toLower();
+    if (pooler != QLatin1String("yes") && pooler != QLatin1String("no"))
+        return wrong(QStringLiteral("pooler は yes か no に してください。"));
+    c.pooler = pooler == QLatin1String("yes");
     // The school's CA and this machine's certificate and key: whole paths of files the
     // account can read.
     const std::pair<QString, QString*> files[] = {{QStringLiteral("ca"), &c.ca},

@@ -26,6 +26,10 @@ struct SchoolConfig {
     // used. A machine whose settings are wrong is still a school's: it keeps its runs to send
     // once they are mended.
     QString problem;
+    // The machine reaches the server through a transaction pooler: its sender keeps its
+    // connection between rounds, which there holds none of the server's. Straight to the
+    // server it lets go at the end of each round, so that thousands of machines hold nothing.
+    bool pooler = false;
     // How long one statement may run on the server before it gives up.
     std::chrono::milliseconds statementLimit{20000};
 

@@ -33,8 +33,18 @@ struct SchoolSync::Sender {
           boxOpen(box.open()) {
         timer.setInterval(interval);
         QObject::connect(&timer, &QTimer::timeout, &timer, [this] { round(); });
+        letGo.setSingleShot(true);
+        QObject::connect(&letGo, &QTimer::timeout, &letGo, [this] { server.release(); });
     }
     void round();
+    // Sends what waits, connecting first if need be; adds what it sent to s.
+    void send(Status& s);
+    // A kept connection that carried no run for ten rounds is let go: a machine left on
+    // after school holds nothing, and a pooler's client_idle_timeout above it only ends the
+    // connections of machines that went away without a word.
+    std::chrono::steady_clock::duration idleLimit() const {
+        return 10 * timer.intervalAsDuration();
+    }
 
     const SchoolConfig config_;
     Shared& shared_;
@@ -42,6 +52,8 @@ struct SchoolSync::Sender {
     PgStore server;
     const Result boxOpen;
     QTimer timer;
+    QTimer letGo;  // the kept connection's end, while no round uses it
+    std::chrono::steady_clock::time_point carried{};  // the kept connection's last run sent
 };
 
 struct SchoolSync::Shared {
@@ -110,57 +122,77 @@ void SchoolSync::roundIfAsked(Shared& shared) {
     if (shared.sender && shared.asked.exchange(false)) shared.sender->round();
 }
 
+void SchoolSync::Sender::send(Status& s) {
+    Result opened;
+    if (!server.isOpen() && !(opened = server.open())) {
+        s.fault = opened;
+        return;
+    }
+    const Answer<QList<Child>> roster = server.names();
+    if (roster.result) box.setRoster(config_.className, roster.value);
+    bool lost = !server.isOpen();
+    Result why = roster.result;  // why the round stopped early, when it did
+    Result boxFault;
+    for (QList<Run> batch; !lost;) {
+        batch = box.waiting(config_.className, kBatch);
+        if (batch.isEmpty()) break;
+        for (const Run& r : batch) {
+            Result marked;
+            const Result sentOne = server.keep(r);
+            if (sentOne) {
+                marked = box.mark(r.id, Outbox::State::Sent);
+                ++s.sent;
+            } else if (sentOne.fault == Fault::DataRefused) {
+                // Kept here for good; sending it again would be refused again.
+                marked = box.mark(r.id, Outbox::State::Refused);
+                ++s.refused;
+                s.refusedWhy = sentOne;
+            } else {
+                why = sentOne;
+                lost = true;
+                break;
+            }
+            // An outbox that cannot be written would hand the same runs back for ever: wait
+            // for the next round instead.
+            if (!marked) {
+                boxFault = marked;
+                lost = true;
+                break;
+            }
+        }
+        if (batch.size() < kBatch) break;
+    }
+    s.connected = !lost || !boxFault;
+    if (lost) s.fault = boxFault ? why : boxFault;
+}
+
 void SchoolSync::Sender::round() {
     if (shared_.stopped) return;
     shared_.asked = false;
+    letGo.stop();
     Status s;
-    Result opened;
     if (!boxOpen) {
         s.fault = boxOpen;
-    } else if (!server.isOpen() && !(opened = server.open())) {
-        s.fault = opened;
     } else {
-        const Answer<QList<Child>> roster = server.names();
-        if (roster.result) box.setRoster(config_.className, roster.value);
-        bool lost = !server.isOpen();
-        Result why = roster.result;  // why the round stopped early, when it did
-        Result boxFault;
-        qint64 sent = 0;
-        for (QList<Run> batch; !lost;) {
-            batch = box.waiting(config_.className, kBatch);
-            if (batch.isEmpty()) break;
-            for (const Run& r : batch) {
-                Result marked;
-                const Result sentOne = server.keep(r);
-                if (sentOne) {
-                    marked = box.mark(r.id, Outbox::State::Sent);
-                    ++sent;
-                } else if (sentOne.fault == Fault::DataRefused) {
-                    // Kept here for good; sending it again would be refused again.
-                    marked = box.mark(r.id, Outbox::State::Refused);
-                    ++s.refused;
-                    s.refusedWhy = sentOne;
-                } else {
-                    why = sentOne;
-                    lost = true;
-                    break;
-                }
-                // An outbox that cannot be written would hand the same runs back for
-                // ever: wait for the next round instead.
-                if (!marked) {
-                    boxFault = marked;
-                    lost = true;
-                    break;
-                }
-            }
-            if (batch.size() < kBatch) break;
+        // A connection kept since the last round may have been dropped meanwhile by the
+        // pooler or the server: its first statement tells, and the round connects again at
+        // once. The server keeps a run of the same id once, so a run sent twice is kept once.
+        const bool kept = server.isOpen();
+        send(s);
+        if (kept && !server.isOpen() && s.fault.fault != Fault::Cancelled && !shared_.stopped) {
+            s.connected = false;
+            s.fault = {};
+            send(s);
         }
-        s.connected = !lost || !boxFault;
-        if (lost) s.fault = boxFault ? why : boxFault;
-        s.sent = sent;
     }
-    // A city's thousands of machines hold no connection of the server's between rounds.
-    server.release();
+    // A city's thousands of machines hold no connection of the server's between rounds; one
+    // that goes through a pooler keeps its own while it carries runs.
+    const auto now = std::chrono::steady_clock::now();
+    if (config_.pooler && s.sent > 0) carried = now;
+    if (config_.pooler && server.isOpen() && now - carried < idleLimit())
+        letGo.start(std::chrono::duration_cast<std::chrono::milliseconds>(idleLimit()));
+    else
+        server.release();
     s.waiting = boxOpen ? box.waitingCount(config_.className) : 0;
     {
         std::lock_guard lock(shared_.mutex);

@@ -287,6 +287,8 @@ private slots:
                              << "の tls は";
         QTest::newRow("no service") << "class=3年2組\ntls=verify-full\n"
                                     << "の service が ありません";
+        QTest::newRow("pooler") << "service=machine\nclass=3年2組\npooler=sometimes\n"
+                                << "の pooler は yes か no に してください";
     }
     void wrongSettingsKeepTheRunsForTheSchool() {
         QFETCH(QString, settings);
@@ -317,8 +319,16 @@ private slots:
 
     // With the server hung while a run is being sent and a child's runs read, the program ends
     // within two seconds; the run waits in the outbox and reaches the server at the next start.
+    // The same with the sender's connection kept from round to round.
+    void quittingWaitsForNoHungServer_data() {
+        QTest::addColumn<QString>("more");
+        QTest::newRow("let go") << "";
+        QTest::newRow("kept") << "pooler=yes\n";
+    }
     void quittingWaitsForNoHungServer() {
+        QFETCH(QString, more);
         Machine four(QStringLiteral("machine"));
+        four.write(QStringLiteral("service=machine\nclass=3年2組\ntls=verify-full\n") + more);
         four.use();
         const int before = serverRuns(QStringLiteral("たろう"));
         auto running = std::make_unique<Running>();

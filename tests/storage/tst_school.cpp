@@ -1667,6 +1667,59 @@ private slots:
         QCOMPARE(pg.value(held), QStringLiteral("0"));
     }
 
+    // Behind a pooler with the setting, the sender keeps its one connection to the pooler
+    // from round to round; a pooler restarted between rounds costs the next round a new
+    // connection, not its runs. Without the setting each round connects anew.
+    void aMachineBehindThePoolerKeepsItsConnection_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("pooler = YES") << "pooler = YES\n" << true;
+        QTest::newRow("no setting") << "" << false;
+    }
+    void aMachineBehindThePoolerKeepsItsConnection() {
+        QFETCH(QString, setting);
+        QFETCH(bool, kept);
+        QString why;
+        QVERIFY2(pg.startPooler({{"m_a", "pa"}}, &why), qPrintable(why));
+        const auto back = qScopeGuard([&] {
+            pg.stopPooler();
+            loginsWithHung(PgCluster::freePort());
+        });
+        pg.writeLogins(
+            {{"machine_a", "m_a", "pa"}, {"pooled_machine", "m_a", "pa", pg.poolerPort()}});
+        QTemporaryDir etc;
+        QFile f(etc.filePath("hyakumasu.conf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("[school]\nservice=pooled_machine\nclass=" + kClassA + "\n" + setting).toUtf8());
+        f.close();
+        const std::optional<SchoolConfig> config = readSchoolConfig(f.fileName(), &why);
+        QVERIFY(config && config->usable());
+        const auto loggedIn = [&] { return int(pg.poolerLog().count("login attempt")); };
+        SchoolStore machine(*config, outbox("kept" + setting.left(3)), 1h);
+        QVERIFY(machine.open());  // the names, in a round that sends nothing and lets go
+        const int before = loggedIn();
+        QStringList ids;
+        const auto sendOne = [&] {
+            Run r = makeRun(taro, 60 + int(ids.size()));
+            ids << r.id;
+            QVERIFY(machine.keep(r));
+            QVERIFY(machine.sync().syncNow(20s));
+            const SchoolSync::Status s = machine.sync().status();
+            QVERIFY2(s.waiting == 0 && s.fault, faultOf(s.fault).constData());
+        };
+        for (int round = 0; round < 3; ++round) sendOne();
+        const int rounds = loggedIn() - before;  // a run kept may take two rounds to send
+        if (kept)
+            QCOMPARE(rounds, 1);
+        else
+            QVERIFY2(rounds >= 3, qPrintable(QString::number(rounds)));
+
+        QVERIFY(pg.restartPooler());
+        sendOne();
+        if (kept) QCOMPARE(loggedIn() - before, 2);
+        QCOMPARE(serverCount(QStringLiteral("id IN ('%1')").arg(ids.join("', '"))), 4);
+    }
+
     // Through a transaction pooler that shares two server connections among the machine and
     // the teacher, statement by statement: the sending and every question of the teacher's
     // work, with the same answers as straight to the server.

@@ -252,6 +252,12 @@ private slots:
         QTest::newRow("a path with options") << "ca=\"/etc/ca.crt sslmode=disable\"\n"
                                              << "ca"
                                              << "";
+        QTest::newRow("pooler, any case") << "Pooler = YES\n"
+                                          << ""
+                                          << "service=hyakumasu;";
+        QTest::newRow("pooler, not a word of its") << "pooler=1\n"
+                                                   << "pooler"
+                                                   << "";
         QTest::newRow("no such file") << "key=/nonexistent/pc01.key\ncert=" + ca + "\n"
                                       << "key"
                                       << "";

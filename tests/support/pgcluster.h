@@ -166,7 +166,7 @@ public:
         if (root_ && !run({"chown", user_, users.fileName(), ini.fileName()}))
             return fail(why, "chown");
         QFile::setPermissions(users.fileName(), QFile::ReadOwner | QFile::WriteOwner);
-        if (!asServer(pgbouncer, {"-d", ini.fileName()})) return fail(why, "pgbouncer: " + out_);
+        if (!startPgbouncer(pgbouncer, ini.fileName())) return fail(why, "pgbouncer: " + out_);
         for (int i = 0; i < 100 && !QFile::exists(poolerPid()); ++i) QThread::msleep(50);
         if (!QFile::exists(poolerPid())) return fail(why, "pgbouncer did not start");
         // Gone with the test, as the cluster is.
@@ -187,7 +187,25 @@ public:
         for (int i = 0; i < 100 && QFile::exists(poolerPid()); ++i) QThread::msleep(50);
         poolerPort_ = 0;
     }
+    // The pooler stopped and started again on its port, as a restart drops its clients.
+    bool restartPooler() {
+        const int port = poolerPort_;
+        stopPooler();
+        poolerPort_ = port;
+        const QString pgbouncer = QStandardPaths::findExecutable(
+            "pgbouncer", {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"});
+        if (!startPgbouncer(pgbouncer, dir_.filePath("pooler.ini"))) return false;
+        for (int i = 0; i < 100 && !QFile::exists(poolerPid()); ++i) QThread::msleep(50);
+        return QFile::exists(poolerPid());
+    }
     int poolerPort() const { return poolerPort_; }
+    // Each client is an open file of the pooler's: more than a login's 1,024, as far as the
+    // hard limit allows.
+    bool startPgbouncer(const QString& pgbouncer, const QString& ini) {
+        return asServer(
+            QStringLiteral("bash"),
+            {"-c", "ulimit -n \"$(ulimit -Hn)\"; exec \"$0\" -d \"$1\"", pgbouncer, ini});
+    }
     QString poolerLog() const {
         QFile f(dir_.filePath("pooler.log"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
