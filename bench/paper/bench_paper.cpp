@@ -130,7 +130,7 @@ struct Tally {
             ++cells;
             unsure += m.mark == paper::Mark::Unsure;
             if (cellLines) {
-                const cv::Rect place = pixelsOf(m.cell.place, r.sheet->straight.size());
+                const cv::Rect place = pixelsOf(m.cell.cut, r.sheet->straight.size());
                 const paper::CellRead a = digits.read(r.sheet->straight(place).clone());
                 const QString& whole = a.wholeRead;
                 const double wholeP = a.wholeConfidence;
@@ -149,7 +149,7 @@ struct Tally {
                 const bool isRight = corpus::isRight(t.kind);
                 Causes& c = isRight ? right : wrong;
                 const bool u = m.mark == paper::Mark::Unsure;
-                const cv::Rect place = pixelsOf(m.cell.place, r.sheet->straight.size());
+                const cv::Rect place = pixelsOf(m.cell.cut, r.sheet->straight.size());
                 c.count("face", s.face.toStdString(), u);
                 c.count("dpi", std::to_string(int(dpi)), u);
                 c.count("digits", std::to_string(t.written.size()), u);

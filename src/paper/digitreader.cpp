@@ -206,39 +206,145 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
         mask.convertTo(mask, CV_8U);
         n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
     };
-    const auto boxOf = [&](int i) {
-        return cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                        stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
-    };
     label();
+
+    bool lineLeft = false, lineRight = false;
+    // The cell's ruled lines, where the cut holds them: columns (rows) near a side inked along
+    // nearly all the cell's height (width). The cell is read inside them; writing that crosses a
+    // line keeps its part on this side.
+    {
+        const int band = std::max(3, int(0.2 * std::min(cell.cols, cell.rows)));
+        const auto lines = [&](int length, int across, auto count, auto solid, int& low, int& high,
+                               int& lowOuter, int& highOuter) {
+            std::vector<int> inked(static_cast<size_t>(across)), full(inked);
+            for (int i = 0; i < across; ++i) {
+                inked[size_t(i)] = count(i);
+                full[size_t(i)] = solid(i);
+            }
+            const auto isLine = [&](int i) { return inked[size_t(i)] >= 0.85 * length; };
+            const auto isFringe = [&](int i) { return full[size_t(i)] >= 0.7 * length; };
+            for (int i = std::min(band, across) - 1; i >= 0; --i)
+                if (isLine(i)) {
+                    int j = i + 1;
+                    while (j < i + 3 && isFringe(j)) ++j;
+                    low = j;
+                    for (lowOuter = i; lowOuter > 0 && isLine(lowOuter - 1);) --lowOuter;
+                    break;
+                }
+            for (int i = std::max(0, across - band); i < across; ++i)
+                if (isLine(i)) {
+                    int j = i - 1;
+                    while (j > i - 3 && isFringe(j)) --j;
+                    high = j;
+                    for (highOuter = i; highOuter < across - 1 && isLine(highOuter + 1);)
+                        ++highOuter;
+                    break;
+                }
+        };
+        // Faint and a pixel askew as a photo gives them: ink at all, a pixel either side.
+        cv::Mat across, down;
+        cv::dilate(ink, across, cv::Mat::ones(1, 3, CV_8U));
+        cv::dilate(ink, down, cv::Mat::ones(3, 1, CV_8U));
+        across = across >= 0.15f;
+        down = down >= 0.15f;
+        int left = 0, right = cell.cols - 1, top = 0, bottom = cell.rows - 1;
+        int leftOuter = -1, rightOuter = -1, unused = -1;
+        lines(
+            cell.rows, cell.cols, [&](int x) { return cv::countNonZero(across.col(x)); },
+            [&](int x) { return cv::countNonZero(mask.col(x)); }, left, right, leftOuter,
+            rightOuter);
+        lines(
+            cell.cols, cell.rows, [&](int y) { return cv::countNonZero(down.row(y)); },
+            [&](int y) { return cv::countNonZero(mask.row(y)); }, top, bottom, unused, unused);
+        // A stroke through the left or right line: ink on both its sides, in nearly the same
+        // rows (a slanted stroke crosses askew).
+        const auto through = [&](int inner, int outer, int step) {
+            if (outer - step < 0 || outer - step >= cell.cols) return false;
+            const auto inked = [&](const cv::Mat& m, int x0, int dx, int y) {
+                for (int x = x0; x != x0 + 2 * dx; x += dx)
+                    for (int v = std::max(0, y - 3); v <= std::min(cell.rows - 1, y + 3); ++v)
+                        if (m.at<uchar>(v, x)) return true;
+                return false;
+            };
+            int rows = 0;
+            for (int y = top + 4; y <= bottom - 4; ++y)  // clear of where the lines cross
+                rows += inked(across, inner, step, y) && inked(mask, outer, -step, y);
+            return rows >= 3;
+        };
+        if ((left > 0 && leftOuter >= 0 && through(left, leftOuter - 4, 1)) ||
+            (right < cell.cols - 1 && rightOuter >= 0 && through(right, rightOuter + 4, -1)))
+            r.inkAtSide = true;
+        if (right - left < 8 || bottom - top < 8) {
+            r.empty = true;
+            r.confidence = 0;
+            return r;
+        }
+        lineLeft = left > 0;
+        lineRight = right < cell.cols - 1;
+        if (left > 0 || right < cell.cols - 1 || top > 0 || bottom < cell.rows - 1) {
+            const cv::Rect inside(left, top, right - left + 1, bottom - top + 1);
+            ink = ink(inside).clone();
+            cell = cell(inside);
+            label();
+        }
+    }
 
     int W = cell.cols;
     const int H = cell.rows;
     const int side = std::min(W, H);
-    // A ruled edge left on the cut: ink lying almost all within a thin band along the cell's
-    // edge, as a line or a corner.
     const int band = std::max(3, int(0.12 * side));
+    const auto boxOf = [&](int i) {
+        return cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                        stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+    };
     std::vector<Group> groups;
     bool strayInk = false;
+    // What is left of a line the cut did not find whole (a corner, a line askew): ink lying
+    // almost all within a thin band along the edge, short or running along it.
     const auto isEdge = [&](int i) {
         const cv::Rect box = boxOf(i);
+        // A line the cut holds whole but askew, too much to be found above.
+        if ((box.height >= 0.85 * H && box.width <= band &&
+             (box.x < band || box.x + box.width > W - band)) ||
+            (box.width >= 0.85 * W && box.height <= band &&
+             (box.y < band || box.y + box.height > H - band)))
+            return true;
         const bool touches =
             box.x <= 1 || box.y <= 1 || box.x + box.width >= W - 1 || box.y + box.height >= H - 1;
         if (!touches) return false;
+        // A sliver of a line along the side it touches.
+        if ((box.height <= 3 && (box.y <= 1 || box.y + box.height >= H - 1)) ||
+            (box.width <= 2 && (box.x <= 1 || box.x + box.width >= W - 1)))
+            return true;
         const cv::Mat mine = labels(box) == i;
         cv::Mat inner = cv::Mat::zeros(H, W, CV_8U);
         if (W > 2 * band && H > 2 * band)
             inner(cv::Rect(band, band, W - 2 * band, H - 2 * band)).setTo(255);
-        return cv::countNonZero(mine & inner(box)) < 0.3 * stats.at<int>(i, cv::CC_STAT_AREA);
+        if (cv::countNonZero(mine & inner(box)) >= 0.3 * stats.at<int>(i, cv::CC_STAT_AREA))
+            return false;
+        const bool along = box.height >= 0.85 * H || box.width >= 0.85 * W;
+        return along || std::max(box.width, box.height) < 0.35 * side;
+    };
+    // Writing that runs out of the cut at its left or right, where no line bounds the cell,
+    // may have lost a digit there (what comes in from the lines above or below does not count).
+    const auto atSide = [&](int i) {
+        const cv::Rect box = boxOf(i);
+        const double middle = box.y + box.height / 2.0;
+        return ((box.x <= 1 && !lineLeft) || (box.x + box.width >= W - 1 && !lineRight)) &&
+               box.height >= 0.3 * H && box.height < 0.85 * H && box.width >= 2 &&
+               middle > 0.25 * H && middle < 0.75 * H;
     };
     // The slant of the writing, from each mark's own moments (so that digits written higher
     // or lower than their neighbours do not count as slant); the cell is sheared upright, so
     // that slanted digits that overlap across come apart and each reads as the network knows it.
     double mu11 = 0, mu02 = 0;
+    bool dropped = false;
     for (int i = 1; i < n; ++i) {
         if (stats.at<int>(i, cv::CC_STAT_AREA) < 6) continue;
+        if (atSide(i)) r.inkAtSide = true;
         if (isEdge(i)) {
             ink.setTo(0, labels == i);
+            dropped = true;
             continue;
         }
         const cv::Rect box = boxOf(i);
@@ -257,11 +363,12 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
         ink = straight;
         W = ink.cols;
         label();
+    } else if (dropped) {
+        label();
     }
     for (int i = 1; i < n; ++i) {
         const int area = stats.at<int>(i, cv::CC_STAT_AREA);
         if (area < 6) continue;  // noise of the scan
-        if (W == cell.cols && isEdge(i)) continue;
         groups.push_back({boxOf(i), {i}, area});
     }
 

@@ -33,6 +33,9 @@ struct CellRead {
     };
     std::vector<std::vector<Cut>> marks;  // left to right
     double strayInk = 1;                  // below 1 when specks were left out
+    // Writing runs into the cell's left or right edge: a digit may be lost beyond it, so the
+    // cell is never called right or wrong.
+    bool inkAtSide = false;
 
     // The whole cell read at once, without cutting (data/paper/cells.onnx): how many digits
     // (0 for ink that is no number) and each place's digit, from the left.

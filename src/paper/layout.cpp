@@ -13,8 +13,9 @@ namespace paper {
 namespace {
 // The grid as the hundred-square sheet draws it.
 constexpr double square = 700, firstColumn = 1450, firstRow = 1100;
-// What of a square's border the cut leaves out.
-constexpr double squareInset = 35;
+// The inside of a square, clear of its border; and how far beyond it a square is cut, so that
+// its lines are on the cut whole and writing that crosses them shows.
+constexpr double squareInset = 35, beyondInside = 100;
 // The list: five columns of twenty lines, 16 pt, half-width digits and full-width signs.
 constexpr double listLeft = 200, columnStep = 2000, lineStep = 400, em = 16 * 20;
 // From the end of "＝" to the first digit, and what is kept clear of the next column.
@@ -45,11 +46,12 @@ std::vector<AnswerCell> answerCells(const sheetnumber::Number& n) {
                 continue;
             const double left = firstColumn + square * m.cellx[k];
             const double top = firstRow + square * m.celly[k];
-            cells.push_back({m.celly[k] + 1, m.cellx[k] + 1,
-                             QString::number(squares::answer(m.unitno, m.numa[k], m.numb[k])),
-                             QRectF(left + squareInset, top + squareInset, square - 2 * squareInset,
-                                    square - 2 * squareInset),
-                             k});
+            const QRectF inside(left + squareInset, top + squareInset, square - 2 * squareInset,
+                                square - 2 * squareInset);
+            cells.push_back(
+                {m.celly[k] + 1, m.cellx[k] + 1,
+                 QString::number(squares::answer(m.unitno, m.numa[k], m.numb[k])), inside,
+                 inside.adjusted(-beyondInside, -beyondInside, beyondInside, beyondInside), k});
         }
         std::sort(cells.begin(), cells.end(), [](const AnswerCell& a, const AnswerCell& b) {
             return std::pair(a.row, a.col) < std::pair(b.row, b.col);
@@ -66,7 +68,10 @@ std::vector<AnswerCell> answerCells(const sheetnumber::Number& n) {
         const double x = listLeft + columnStep * c + textWidth(problem) + afterEquals;
         const double right = listLeft + columnStep * (c + 1) - beforeNextColumn;
         const double y = lineStep * r;
-        cells.push_back({r, c + 1, answer, QRectF(x, y - 40, right - x, lineStep), k});
+        const QRectF place(x, y - 40, right - x, lineStep);
+        // A long answer runs on towards the next column: read up to its first character.
+        cells.push_back(
+            {r, c + 1, answer, place, place.adjusted(0, 0, beforeNextColumn - 20, 0), k});
         ++line;
     }
     return cells;

@@ -17,6 +17,7 @@ struct AnswerCell {
     int col = 0;  // the grid's column, or the column of problems
     QString expected;
     QRectF place;     // in the sheet's twips, the inside of the cell
+    QRectF cut;       // what is read: the place and, on the grid, its lines and a little beyond
     int problem = 0;  // k of the set (Module1's arrays): the problem the cell answers
 };
 

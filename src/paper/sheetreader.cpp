@@ -32,6 +32,7 @@ const char* markName(Mark m) {
 
 Mark markOf(const CellRead& read, const QString& expected) {
     if (read.empty) return Mark::Empty;
+    if (read.inkAtSide) return Mark::Unsure;
     const double p = read.probabilityOf(expected);
     const double q = read.wholeProbabilityOf(expected);
     if (!read.whole) {
@@ -464,7 +465,7 @@ Reading SheetReader::cut(const cv::Mat& grey, const cv::Mat& toWork, double work
     MarkedSheet sheet;
     sheet.number = number;
     for (const AnswerCell& cell : answerCells(number)) {
-        const CellRead r = digits_.read(straight(pixelsOf(cell.place, size)).clone());
+        const CellRead r = digits_.read(straight(pixelsOf(cell.cut, size)).clone());
         const Mark mark = markOf(r, cell.expected);
         sheet.cells.push_back({cell, mark == Mark::Empty ? QString() : r.digits, mark});
     }

@@ -41,6 +41,10 @@ struct Style {
     double noise = 4;                 // grey levels
     double spacing = 0;               // between letters, in fractions of the size (< 0: closer)
     int width = 100, height_px = 84;  // 12.5 x 10.5 mm at 8 px per mm
+    // The cell's left and right lines, 9 px in from the cut, and the first (-1) or the last (1)
+    // digit written across one of them, `across` of its width beyond the line.
+    int crossing = 0;
+    double across = 0.5;
 };
 
 // An 8-bit grey cell holding `text` as `s` draws it.
@@ -73,9 +77,21 @@ inline cv::Mat draw(const QString& text, const Style& s, unsigned seed = 1) {
     const double freeX =
         std::max(0.0, (0.92 * s.width - bounds.width() - std::abs(s.slant) * size) / 2);
     const double freeY = std::max(0.0, (0.92 * s.height_px - bounds.height()) / 2);
-    const QPointF origin(
+    QPointF origin(
         s.width / 2.0 - bounds.center().x() + std::clamp(s.dx * s.width, -freeX, freeX),
         s.height_px / 2.0 - bounds.center().y() + std::clamp(s.dy * s.height_px, -freeY, freeY));
+    const double leftLine = 9, rightLine = s.width - 10;
+    if (s.crossing != 0) {
+        const QFontMetricsF fm(font);
+        if (s.crossing < 0) {
+            const QRectF first = fm.tightBoundingRect(all.left(1));
+            origin.setX(leftLine - s.across * first.width() - first.left());
+        } else {
+            const QRectF last = fm.tightBoundingRect(all.right(1));
+            origin.setX(rightLine + s.across * last.width() - last.right() -
+                        fm.horizontalAdvance(all.chopped(1)));
+        }
+    }
     p.save();
     p.translate(s.width / 2.0, s.height_px / 2.0);
     p.shear(s.slant, 0);
@@ -92,6 +108,11 @@ inline cv::Mat draw(const QString& text, const Style& s, unsigned seed = 1) {
         p.setPen(QPen(QColor(30, 30, 30), 3));
         p.drawLine(QPointF(1, 0), QPointF(1, s.height_px));
         p.drawLine(QPointF(0, 1), QPointF(s.width, 1));
+    }
+    if (s.crossing != 0) {
+        p.setPen(QPen(QColor(30, 30, 30), 3));
+        p.drawLine(QPointF(leftLine, 0), QPointF(leftLine, s.height_px));
+        p.drawLine(QPointF(rightLine, 0), QPointF(rightLine, s.height_px));
     }
     if (s.dot) {
         p.setPen(Qt::NoPen);

@@ -122,6 +122,38 @@ private slots:
             }
     }
 
+    // A number run across the cell's line: the digit beyond it is not lost to a reading of
+    // fewer digits (an "18" marked right for 8, a "128" for 12); at most the cell is unsure.
+    void digitAcrossTheLine_data() {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("crossing");
+        QTest::addColumn<QString>("fewer");
+        QTest::newRow("18, its 1 across the left line") << QStringLiteral("18") << -1 << "8";
+        QTest::newRow("128, its 8 across the right line") << QStringLiteral("128") << 1 << "12";
+        QTest::newRow("45, its 5 across the right line") << QStringLiteral("45") << 1 << "4";
+    }
+    void digitAcrossTheLine() {
+        QFETCH(QString, written);
+        QFETCH(int, crossing);
+        QFETCH(QString, fewer);
+        for (double across : {0.3, 0.5, 0.7})
+            for (int face = 0; face < 4; ++face) {
+                drawncell::Style s;
+                s.face = face;
+                s.crossing = crossing;
+                s.across = across;
+                const paper::CellRead r = reader.read(drawncell::draw(written, s, 3));
+                const QString where = QStringLiteral("face %1, %2 beyond the line: read \"%3\"")
+                                          .arg(face)
+                                          .arg(across)
+                                          .arg(r.digits);
+                QVERIFY2(paper::markOf(r, fewer) != paper::Mark::Right, qPrintable(where));
+                const paper::Mark asWritten = paper::markOf(r, written);
+                QVERIFY2(asWritten == paper::Mark::Right || asWritten == paper::Mark::Unsure,
+                         qPrintable(where));
+            }
+    }
+
     // What a caller may hand over by mistake gives no reading, never a sure one.
     void oddInput() {
         const auto r1 = reader.read(cv::Mat());
