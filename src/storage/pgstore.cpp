@@ -156,17 +156,19 @@ std::optional<Run> runOf(const PgStatement& q) {
 // the jsonb (none for []), each ended by a zero byte, which no text of the server's holds. A
 // send function or a concatenation a column cost the server more than the rest of its work.
 // No row is checked here: it is asked only while every check holds, which keeps each number
-// within its bits. A whole ended month whose part the server keeps (class_months: the same
-// bytes as its runs give, dropped whenever they change) is taken from there, the rest of the
-// period from the runs, the pieces in the runs' order: rebuilding the same ended months was
-// most of the server's work for a year.
-#define HYAKUMASU_MONTHS(kept)                                                                     \
-    "FROM (SELECT ?::integer AS class, ?::timestamp AS t0, ?::timestamp AS t1) a CROSS JOIN "      \
-    "LATERAL generate_series(date_trunc('month', a.t0), a.t1, interval '1 month') g(m) LEFT JOIN " \
-    "LATERAL (SELECT true AS found, " kept                                                         \
-    " FROM class_months c WHERE c.class_id = a.class AND "                                         \
-    "c.month = g.m::date AND g.m >= a.t0 AND g.m + interval '1 month' <= a.t1) c ON true CROSS "   \
-    "JOIN LATERAL ("
+// within its bits. An ended month whose part the server keeps (class_months: the same bytes
+// as its runs give, dropped whenever they change) is taken from there when none of its runs
+// lies outside the period, the rest of the period from the runs, the pieces in the runs' order:
+// rebuilding the same ended months was most of the server's work for a year.
+#define HYAKUMASU_MONTHS(kept)                                                                    \
+    "FROM (SELECT ?::integer AS class, ?::timestamp AS t0, ?::timestamp AS t1) a CROSS JOIN "     \
+    "LATERAL generate_series(date_trunc('month', a.t0), a.t1, interval '1 month') g(m) LEFT "     \
+    "JOIN LATERAL (SELECT true AS found, " kept                                                   \
+    " FROM class_months c WHERE c.class_id = a.class "                                            \
+    "AND c.month = g.m::date AND NOT EXISTS (SELECT FROM runs r WHERE r.class_id = a.class AND "  \
+    "r.started >= g.m AND r.started < a.t0) AND NOT EXISTS (SELECT FROM runs r WHERE "            \
+    "r.class_id = a.class AND r.started >= a.t1 AND r.started < g.m + interval '1 month')) c ON " \
+    "true CROSS JOIN LATERAL ("
 
 const char* kCsvRuns =
     "SELECT (SELECT hyakumasu_runs_checked()), coalesce(sum(p.n), 0), string_agg(p.v, ''::bytea "

@@ -1562,6 +1562,7 @@ private slots:
             {month.addMonths(-4), month.addMonths(-1).addDays(-1)},            // ended months only
             {month.addMonths(-3), month.addMonths(-2).addDays(-1)},            // a month of none
             {month.addMonths(-4).addDays(3), month.addMonths(-4).addDays(3)},  // one day
+            {month.addMonths(-4).addDays(2), month.addMonths(-2).addDays(9)},  // none cut off
         };
         std::vector<QByteArray> live;
         // Empty when the CSV and the most-missed facts of each period are what the rows give.
@@ -1610,11 +1611,13 @@ private slots:
         QCOMPARE(pg.value(keptMonths), pg.value(runMonths));
         QCOMPARE(differs(false), QString());
         // Asked of the kept rows: one made to say otherwise shows.
-        const QString lastMonth =
-            QStringLiteral("class_id = 1 AND month = '%1'").arg(iso(month.addMonths(-1)));
-        QVERIFY(pg.admin("UPDATE class_months SET runs = 0, csv = '' WHERE " + lastMonth));
-        QVERIFY(teacher.csv(month.addMonths(-1), month.addDays(-1)).value.runs == 0);
-        QVERIFY(pg.admin("DELETE FROM class_months WHERE " + lastMonth));
+        const QString marked =
+            QStringLiteral("class_id = 1 AND month = '%1'").arg(iso(month.addMonths(-4)));
+        QVERIFY(pg.admin("UPDATE class_months SET runs = 0, csv = '' WHERE " + marked));
+        // A month the period cuts, but none of its runs, is taken whole.
+        QVERIFY(teacher.csv(month.addMonths(-4).addDays(2), month.addMonths(-4).addDays(19))
+                    .value.runs == 0);
+        QVERIFY(pg.admin("DELETE FROM class_months WHERE " + marked));
         QCOMPARE(differs(false), QString());
 
         // Sent late into a kept month: the month reads live, the run in it.
