@@ -5,7 +5,8 @@
 -- Then add a class (see the README): its machines' login role, its teacher's login role and a
 -- row in classes naming both. A database made by an earlier version is brought up to this one
 -- by the upgrade scripts beside this file, in order (upgrade-2.sql: version 1 to 2,
--- upgrade-3.sql: version 2 to 3, upgrade-4.sql: version 3 to 4, upgrade-5.sql: version 4 to 5).
+-- upgrade-3.sql: version 2 to 3, upgrade-4.sql: version 3 to 4, upgrade-5.sql: version 4 to 5,
+-- upgrade-6.sql: version 5 to 6).
 
 BEGIN;
 
@@ -28,7 +29,7 @@ $$;
 CREATE TABLE schema_version (
     version integer NOT NULL
 );
-INSERT INTO schema_version (version) VALUES (5);
+INSERT INTO schema_version (version) VALUES (6);
 
 -- One row per class. machine_role and teacher_role name the roles whose members act for the
 -- class (a per-class login role, or a group of them).
@@ -55,6 +56,7 @@ CREATE TABLE children (
 
 \ir rights.sql
 \ir classplan.sql
+\ir months.sql
 
 -- The months around today, for the first runs.
 DO $$ BEGIN PERFORM hyakumasu_maintain(); END $$;

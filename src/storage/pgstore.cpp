@@ -156,15 +156,30 @@ std::optional<Run> runOf(const PgStatement& q) {
 // the jsonb (none for []), each ended by a zero byte, which no text of the server's holds. A
 // send function or a concatenation a column cost the server more than the rest of its work.
 // No row is checked here: it is asked only while every check holds, which keeps each number
-// within its bits.
+// within its bits. An ended month whose part the server keeps (class_months: the same bytes
+// as its runs give, dropped whenever they change) is taken from there when none of its runs
+// lies outside the period, the rest of the period from the runs, the pieces in the runs' order:
+// rebuilding the same ended months was most of the server's work for a year.
+#define HYAKUMASU_MONTHS(kept)                                                                    \
+    "FROM (SELECT ?::integer AS class, ?::timestamp AS t0, ?::timestamp AS t1) a CROSS JOIN "     \
+    "LATERAL generate_series(date_trunc('month', a.t0), a.t1, interval '1 month') g(m) LEFT "     \
+    "JOIN LATERAL (SELECT true AS found, " kept                                                   \
+    " FROM class_months c WHERE c.class_id = a.class "                                            \
+    "AND c.month = g.m::date AND NOT EXISTS (SELECT FROM runs r WHERE r.class_id = a.class AND "  \
+    "r.started >= g.m AND r.started < a.t0) AND NOT EXISTS (SELECT FROM runs r WHERE "            \
+    "r.class_id = a.class AND r.started >= a.t1 AND r.started < g.m + interval '1 month')) c ON " \
+    "true CROSS JOIN LATERAL ("
+
 const char* kCsvRuns =
-    "SELECT (SELECT hyakumasu_runs_checked()), count(*), string_agg(int8send(coalesce(child_id, "
+    "SELECT (SELECT hyakumasu_runs_checked()), coalesce(sum(p.n), 0), string_agg(p.v, ''::bytea "
+    "ORDER BY p.at, p.seq) " HYAKUMASU_MONTHS("c.runs, c.csv") "SELECT g.m, 0::bigint, c.runs, "
+    "c.csv WHERE c.found UNION ALL SELECT started, seq, 1, int8send(coalesce(child_id, "
     "0)) || timestamp_send(started) || int8send(((((((unit::int8 * 128 + problems) * 2 + "
     "large::int) * 4096 + seconds) * 128 + wrong_count) * 8 + ending) * 4 + source)) || "
     "textsend(id) || CASE WHEN wrong = '[]' THEN '\\x0000'::bytea ELSE '\\x00'::bytea || "
-    "textsend(wrong::text) || '\\x00'::bytea END, ''::bytea ORDER BY started, seq) FROM runs "
-    "WHERE class_id = ? AND started >= ?::timestamp AND started < ?::timestamp AND (SELECT "
-    "hyakumasu_runs_checked())";
+    "textsend(wrong::text) || '\\x00'::bytea END FROM runs WHERE c.found IS NULL AND class_id = "
+    "a.class AND started >= greatest(g.m, a.t0) AND started < least(g.m + interval '1 month', "
+    "a.t1)) p(at, seq, n, v) WHERE (SELECT hyakumasu_runs_checked())";
 
 // The bits of kCsvRuns's packed int8, lowest first: source, ending, wrong count, seconds,
 // large, count, unit.
@@ -192,9 +207,13 @@ CsvFields csvFields(qint64 v) {
 // unit (int2) and its facts as the server writes the jsonb, ended by a zero byte (which no
 // jsonb's text holds). Asked only while every check holds, as kCsvRuns.
 const char* kMissedLists =
-    "SELECT (SELECT hyakumasu_runs_checked()), string_agg(int2send(unit) || textsend(wrong::text) "
-    "|| '\\x00'::bytea, ''::bytea) FROM runs WHERE class_id = ? AND started >= ?::timestamp AND "
-    "started < ?::timestamp AND wrong <> '[]' AND (SELECT hyakumasu_runs_checked())";
+    "SELECT (SELECT hyakumasu_runs_checked()), string_agg(p.v, ''::bytea) " HYAKUMASU_MONTHS(
+        "c.missed") "SELECT c.missed WHERE c.found UNION ALL SELECT int2send(unit) || "
+                    "textsend(wrong::text) || '\\x00'::bytea FROM runs WHERE c.found IS NULL AND "
+                    "class_id = a.class AND started >= greatest(g.m, a.t0) AND started < least(g.m "
+                    "+ interval '1 month', a.t1) AND wrong <> '[]') p(v) WHERE (SELECT "
+                    "hyakumasu_runs_checked())";
+#undef HYAKUMASU_MONTHS
 
 // Reads kCsvRuns's value front to back; any byte out of place fails it.
 class CsvReader {

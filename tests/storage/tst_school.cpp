@@ -425,7 +425,8 @@ private slots:
             {4, "SELECT count(*) FROM pg_partitioned_table WHERE partrelid = 'runs'::regclass"},
             {5,
              "SELECT count(*) FROM pg_constraint WHERE conrelid = 'runs'::regclass AND conname = "
-             "'runs_cell_times_check' AND convalidated"}};
+             "'runs_cell_times_check' AND convalidated"},
+            {6, "SELECT count(*) FROM pg_tables WHERE tablename = 'class_months'"}};
         for (const auto& [version, made] : steps) {
             const QString upgrade =
                 QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-%1.sql").arg(version);
@@ -436,7 +437,7 @@ private slots:
         QCOMPARE(pg.value(QStringLiteral("SELECT max(version) FROM schema_version"), db),
                  QString::number(kSchoolSchemaVersion));
         QCOMPARE(pg.value(QStringLiteral("SELECT count(*) FROM schema_version"), db),
-                 QStringLiteral("5"));
+                 QStringLiteral("6"));
     }
 
     // A restarted program sends what the last one left waiting.
@@ -506,6 +507,16 @@ private slots:
                                        << "" << 0;
         QTest::newRow("own names") << "SELECT * FROM children"
                                    << "" << 2;
+        QTest::newRow("write a class's month")
+            << "INSERT INTO class_months (class_id, month, runs, csv) VALUES (1, '2020-02-01', 0, "
+               "'')"
+            << "42501" << 0;
+        QTest::newRow("drop a class's month") << "DELETE FROM class_months"
+                                              << "42501" << 0;
+        QTest::newRow("build the months") << "SELECT hyakumasu_build_months()"
+                                          << "42501" << 0;
+        QTest::newRow("another class's months") << "SELECT * FROM class_months WHERE class_id = 2"
+                                                << "" << 0;
     }
     void machineRights() {
         QFETCH(QString, sql);
@@ -515,7 +526,9 @@ private slots:
                                         "problems, large, seconds, "
                                         "wrong_count, ending, source) VALUES ('b-run', 2, %1, "
                                         "'2026-12-01 08:00', 1, 100, false, 1, 0, 1, "
-                                        "1) ON CONFLICT DO NOTHING")
+                                        "1) ON CONFLICT DO NOTHING; INSERT INTO class_months "
+                                        "VALUES (2, '2020-01-01', 1, '\\x00') ON CONFLICT DO "
+                                        "NOTHING")
                              .arg(jiro)));
         RawLogin m("machine_a");
         QVERIFY(m.ok());
@@ -534,6 +547,9 @@ private slots:
                  QStringLiteral("42501"));
         int rows = -1;
         QCOMPARE(t.exec("SELECT * FROM runs WHERE class_id = 2", &rows), QString());
+        QCOMPARE(rows, 0);
+        QCOMPARE(t.exec("UPDATE class_months SET runs = 0"), QStringLiteral("42501"));
+        QCOMPARE(t.exec("SELECT * FROM class_months WHERE class_id = 2", &rows), QString());
         QCOMPARE(rows, 0);
         // The teacher's own class: names kept, a removed name takes its runs along.
         PgStore teacher(school("teacher_a"), "teacher-rights");
@@ -582,6 +598,9 @@ private slots:
         QTest::newRow("version 4, before the problems' times")
             << "machine_a" << kClassA << "UPDATE schema_version SET version = 4" << mendVersion
             << Result::fail(Fault::SchemaOld, "4");
+        QTest::newRow("version 5, before the class months")
+            << "machine_a" << kClassA << "UPDATE schema_version SET version = 5" << mendVersion
+            << Result::fail(Fault::SchemaOld, "5");
         QTest::newRow("newer schema")
             << "machine_a" << kClassA << "UPDATE schema_version SET version = " + newer
             << mendVersion << Result::fail(Fault::SchemaNew, newer);
@@ -1481,6 +1500,158 @@ private slots:
                  std::tuple(1, 3, 4, 9));
     }
 
+    // A class's ended months, kept by the maintenance, read as their runs do: before it and
+    // after, with a run sent late into a kept month, a name removed with its runs, a month
+    // emptied at once. The guest, a month with no runs and months cut by the period's ends.
+    void theKeptMonthsReadAsTheirRuns() {
+        const QDate today = QDate::fromString(pg.value("SELECT current_date"), Qt::ISODate);
+        const QDate month(today.year(), today.month(), 1);
+        const QDate first = month.addMonths(-5);
+        const auto iso = [](QDate d) { return d.toString(Qt::ISODate); };
+        const auto back = qScopeGuard([&] {
+            pg.admin(QStringLiteral("DELETE FROM runs WHERE started >= '%1' AND (started < '%2' "
+                                    "OR id LIKE 'kept-%')")
+                         .arg(iso(first), iso(month)));
+        });
+        // Kept only while every check holds: one an earlier case left NOT VALID is checked.
+        QVERIFY2(pg.admin(QStringLiteral(
+                     "DO $$ DECLARE c name; BEGIN FOR c IN SELECT conname FROM pg_constraint WHERE "
+                     "conrelid = 'runs'::regclass AND NOT convalidated LOOP EXECUTE "
+                     "format('ALTER TABLE runs VALIDATE CONSTRAINT %I', c); END LOOP; END $$")),
+                 qPrintable(pg.output()));
+        QCOMPARE(pg.value("SELECT hyakumasu_runs_checked()"), QStringLiteral("t"));
+        QVERIFY2(pg.admin(QStringLiteral("SELECT hyakumasu_add_months('%1', '%2')")
+                              .arg(iso(first), iso(month))),
+                 qPrintable(pg.output()));
+        PgStore teacher(school("teacher_a"), "kept-t");
+        qint64 sakura = 0;
+        QVERIFY_OK(teacher.addChild(QStringLiteral("さくら"), 2, &sakura));
+        PgStore machine(school("machine_a"), "kept-m");
+        int made = 0;
+        const auto keep = [&](qint64 child, QDate day, QTime time,
+                              std::vector<Fact> wrong = {{3, 4, 1}}) {
+            Run r = makeRun(child, 60 + made, QDateTime(day, time));
+            r.id = QStringLiteral("kept-%1").arg(made++);
+            r.wrong = std::move(wrong);
+            r.wrongCount = int(r.wrong.size());
+            return machine.keep(r);
+        };
+        // Month by month from five months back; none of class A's three months back.
+        QVERIFY_OK(keep(taro, first, QTime(0, 0)));
+        QVERIFY_OK(keep(0, first.addDays(9), QTime(9, 0), {{9, 8, 1}, {3, 4, 1}}));
+        QVERIFY_OK(keep(hanako, first.addDays(20), QTime(10, 0), {}));
+        QVERIFY_OK(keep(taro, month.addMonths(-4).addDays(-1), QTime(23, 59, 59, 999)));
+        QVERIFY_OK(keep(sakura, month.addMonths(-4).addDays(3), QTime(9, 0), {{7, 7, 3}}));
+        QVERIFY_OK(keep(taro, month.addMonths(-4).addDays(3), QTime(9, 0)));
+        QVERIFY(pg.admin(QStringLiteral("INSERT INTO runs (id, class_id, child_id, started, unit, "
+                                        "problems, large, seconds, wrong_count, ending, source) "
+                                        "VALUES ('kept-b', 2, %1, '%2 08:00', 1, 100, false, 1, "
+                                        "0, 1, 1)")
+                             .arg(jiro)
+                             .arg(iso(month.addMonths(-3)))));
+        QVERIFY_OK(keep(hanako, month.addMonths(-2).addDays(5), QTime(8, 0), {{6, 3, 4}}));
+        QVERIFY_OK(keep(sakura, month.addMonths(-2).addDays(6), QTime(8, 0)));
+        QVERIFY_OK(keep(0, month.addMonths(-1), QTime(7, 0), {}));
+        QVERIFY_OK(keep(taro, month, QTime(6, 0)));
+        QVERIFY_OK(keep(0, month, QTime(6, 0), {{9, 8, 1}}));
+
+        const std::pair<QDate, QDate> periods[] = {
+            {first, month.addMonths(1).addDays(-1)},                           // all, today's too
+            {first.addDays(9), month.addDays(-1)},                             // cut at the start
+            {first.addDays(9), month.addMonths(-2).addDays(5)},                // cut at both ends
+            {month.addMonths(-4), month.addMonths(-1).addDays(-1)},            // ended months only
+            {month.addMonths(-3), month.addMonths(-2).addDays(-1)},            // a month of none
+            {month.addMonths(-4).addDays(3), month.addMonths(-4).addDays(3)},  // one day
+            {month.addMonths(-4).addDays(2), month.addMonths(-2).addDays(9)},  // none cut off
+        };
+        std::vector<QByteArray> live;
+        // Empty when the CSV and the most-missed facts of each period are what the rows give.
+        const auto differs = [&](bool record) -> QString {
+            int i = 0;
+            for (const auto& [from, to] : periods) {
+                const Answer<CsvFile> got = teacher.csv(from, to);
+                const Answer<CsvFile> rows = teacher.csvByRows(from, to);
+                const QString at = iso(from) + QLatin1Char(' ') + iso(to);
+                if (!got.result || !rows.result) return at + QStringLiteral(": failed");
+                if (got.value.bytes != rows.value.bytes || got.value.runs != rows.value.runs)
+                    return at + QStringLiteral(": CSV\n") + QString::fromUtf8(got.value.bytes) +
+                           QStringLiteral("\nrows\n") + QString::fromUtf8(rows.value.bytes);
+                if (record) live.push_back(got.value.bytes);
+                if (got.value.bytes != live[std::size_t(i++)]) return at + QStringLiteral(": live");
+                const QList<FactCount> missed = teacher.mostMissed(from, to, 50).value;
+                const QList<FactCount> byRows = teacher.mostMissedByRows(from, to, 50).value;
+                const auto key = [](const FactCount& c) {
+                    return std::tuple(c.unit, c.fact.a, c.fact.b, c.fact.op, c.count);
+                };
+                if (missed.size() != byRows.size()) return at + QStringLiteral(": missed");
+                for (int k = 0; k < missed.size(); ++k)
+                    if (key(missed[k]) != key(byRows[k])) return at + QStringLiteral(": missed");
+            }
+            return {};
+        };
+        const QString ended =
+            QStringLiteral("started >= '%1' AND started < '%2'").arg(iso(first), iso(month));
+        const QString keptMonths =
+            QStringLiteral(
+                "SELECT string_agg(class_id || ' ' || month, ',' ORDER BY class_id, month) FROM "
+                "class_months WHERE month >= '%1'")
+                .arg(iso(first));
+        const QString runMonths = QStringLiteral(
+                                      "SELECT string_agg(DISTINCT class_id || ' ' || "
+                                      "date_trunc('month', started)::date, ',') "
+                                      "FROM runs WHERE ") +
+                                  ended;
+        const auto maintain = [&] {
+            return pg.admin(QStringLiteral("SELECT hyakumasu_maintain()"));
+        };
+
+        QCOMPARE(differs(true), QString());
+        QVERIFY2(maintain(), qPrintable(pg.output()));
+        QVERIFY(!pg.value(keptMonths).isEmpty());
+        QCOMPARE(pg.value(keptMonths), pg.value(runMonths));
+        QCOMPARE(differs(false), QString());
+        // Asked of the kept rows: one made to say otherwise shows.
+        const QString marked =
+            QStringLiteral("class_id = 1 AND month = '%1'").arg(iso(month.addMonths(-4)));
+        QVERIFY(pg.admin("UPDATE class_months SET runs = 0, csv = '' WHERE " + marked));
+        // A month the period cuts, but none of its runs, is taken whole.
+        QVERIFY(teacher.csv(month.addMonths(-4).addDays(2), month.addMonths(-4).addDays(19))
+                    .value.runs == 0);
+        QVERIFY(pg.admin("DELETE FROM class_months WHERE " + marked));
+        QCOMPARE(differs(false), QString());
+
+        // Sent late into a kept month: the month reads live, the run in it.
+        const QString twoBack = QStringLiteral(
+                                    "SELECT count(*) FROM class_months WHERE class_id "
+                                    "= 1 AND month = '%1'")
+                                    .arg(iso(month.addMonths(-2)));
+        QCOMPARE(pg.value(twoBack), QStringLiteral("1"));
+        QVERIFY_OK(keep(taro, month.addMonths(-2).addDays(1), QTime(12, 0)));
+        QCOMPARE(pg.value(twoBack), QStringLiteral("0"));
+        live.clear();
+        QCOMPARE(differs(true), QString());
+        QVERIFY(live.front().contains(QStringLiteral("kept-%1").arg(made - 1).toLatin1()));
+        // A name removed takes its runs, and its months' rows.
+        QVERIFY2(maintain(), qPrintable(pg.output()));
+        QCOMPARE(pg.value(twoBack), QStringLiteral("1"));
+        QVERIFY_OK(teacher.removeChild(sakura));
+        QCOMPARE(pg.value(QStringLiteral("SELECT count(*) FROM class_months WHERE class_id = 1 "
+                                         "AND month IN ('%1', '%2')")
+                              .arg(iso(month.addMonths(-4)), iso(month.addMonths(-2)))),
+                 QStringLiteral("0"));
+        live.clear();
+        QCOMPARE(differs(true), QString());
+        QVERIFY2(maintain(), qPrintable(pg.output()));
+        QCOMPARE(pg.value(keptMonths), pg.value(runMonths));
+        QCOMPARE(differs(false), QString());
+        // A month emptied at once keeps nothing.
+        QVERIFY(pg.admin(
+            QStringLiteral("TRUNCATE runs_%1").arg(month.addMonths(-1).toString("yyyy_MM"))));
+        QCOMPARE(pg.value(keptMonths), QString());
+        live.clear();
+        QCOMPARE(differs(true), QString());
+    }
+
     // The checks' step from version 2: old rows kept (a lost sheet the old form of none), a
     // check an old row fails left for new rows only and said, the rest validated.
     void theChecksUpgradeKeepsOldRows() {
@@ -1649,6 +1820,65 @@ private slots:
         QVERIFY(!pg.psql(
             db, timed.arg("too-long", "1",
                           QString::fromLatin1(encodeCellTimes(std::vector<int>(30, 30)).toHex()))));
+        QVERIFY(!pg.psqlFile(upgrade, db));  // a second time changes nothing
+    }
+
+    // The step to version 6 on a database of version 5 holding runs: every run kept as it
+    // was, the checks known by their names, the ended months' rows built of them, and a run
+    // sent late into one dropping its row.
+    void theMonthsUpgradeKeepsEveryRun() {
+        const QString db = QStringLiteral("six");
+        QVERIFY(pg.psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE six")));
+        QVERIFY(
+            pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/tests/storage/schema-3.sql"), db));
+        QVERIFY(pg.psql(db, QStringLiteral("INSERT INTO classes (name, machine_role, teacher_role) "
+                                           "VALUES ('1くみ', 'm_a', 't_a')")));
+        QVERIFY2(pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-4.sql"), db),
+                 qPrintable(pg.output()));
+        QVERIFY2(pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-5.sql"), db),
+                 qPrintable(pg.output()));
+        const QDate today = QDate::fromString(pg.value("SELECT current_date", db), Qt::ISODate);
+        const QDate month(today.year(), today.month(), 1);
+        QVERIFY(pg.psql(
+            db, QStringLiteral("SELECT hyakumasu_add_months('%1', '%2')")
+                    .arg(month.addMonths(-2).toString(Qt::ISODate), month.toString(Qt::ISODate))));
+        const QString insert = QStringLiteral(
+            "INSERT INTO runs (id, class_id, started, unit, problems, large, seconds, wrong_count, "
+            "wrong, ending, source) VALUES ('%1', 1, '%2 10:00', 1, 30, false, 60, %3, '%4', 1, "
+            "1)");
+        const std::pair<const char*, QDate> runs[] = {{"two-back", month.addMonths(-2)},
+                                                      {"one-back", month.addMonths(-1)},
+                                                      {"one-back-2", month.addMonths(-1)},
+                                                      {"today", month}};
+        for (const auto& [id, day] : runs)
+            QVERIFY2(pg.psql(db, insert.arg(QLatin1String(id), day.toString(Qt::ISODate), "1",
+                                            "[[3, 4, 1]]")),
+                     qPrintable(pg.output()));
+        const QString all = QStringLiteral(
+            "SELECT string_agg(id || ' ' || seq || ' ' || machine || ' ' || tableoid::regclass, "
+            "',' "
+            "ORDER BY id) FROM runs");
+        const QString before = pg.value(all, db);
+
+        const QString upgrade = QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-6.sql");
+        QVERIFY2(pg.psqlFile(upgrade, db), qPrintable(pg.output()));
+        QCOMPARE(pg.value("SELECT max(version) FROM schema_version", db), QStringLiteral("6"));
+        QCOMPARE(pg.value(all, db), before);
+        // The checks upgrade-4.sql named apart are known again: what a view asks needs no
+        // check of each row, and the months are kept.
+        QCOMPARE(pg.value("SELECT hyakumasu_runs_checked()", db), QStringLiteral("t"));
+        // A row for each ended month, of its runs; none for this month.
+        QCOMPARE(pg.value("SELECT string_agg(month || ' ' || runs || ' ' || (missed IS NOT NULL), "
+                          "',' ORDER BY month) FROM class_months",
+                          db),
+                 QStringLiteral("%1 1 true,%2 2 true")
+                     .arg(month.addMonths(-2).toString(Qt::ISODate),
+                          month.addMonths(-1).toString(Qt::ISODate)));
+        QVERIFY2(
+            pg.psql(db, insert.arg("late", month.addMonths(-1).toString(Qt::ISODate), "0", "[]")),
+            qPrintable(pg.output()));
+        QCOMPARE(pg.value("SELECT string_agg(month::text, ',') FROM class_months", db),
+                 month.addMonths(-2).toString(Qt::ISODate));
         QVERIFY(!pg.psqlFile(upgrade, db));  // a second time changes nothing
     }
 
