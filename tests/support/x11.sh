@@ -2,8 +2,7 @@
 # Shared by the X11 scripts: run the program on a virtual display and look at its windows.
 # The caller sets $program and $0's arguments; sourcing re-executes the script under Xvfb.
 if [ -z "${X11_INNER:-}" ]; then
-  X11_INNER=1 exec "$(dirname "${BASH_SOURCE[0]}")/xvfb-own" "-screen 0 1280x1024x24 -dpi 96" \
-    bash "$0" "$@"
+  X11_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$0" "$@"
 fi
 
 pid=""
