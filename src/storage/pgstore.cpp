@@ -110,6 +110,12 @@ QString childIs(qint64 child) {
 QString dayStart(QDate d) {
     return d.startOfDay().toString(QStringLiteral("yyyy-MM-ddT00:00:00"));
 }
+
+// Binds the days from and to, both whole, as a statement's `started >= ? AND started < ?`.
+void bindDays(PgStatement& q, QDate from, QDate to) {
+    q.addBindValue(dayStart(from));
+    q.addBindValue(dayStart(to.addDays(1)));
+}
 static_assert(maxRunSeconds == 3600);
 
 // nullopt for a row with any value this program would not have written (the administrator's
@@ -656,8 +662,7 @@ Answer<QList<Run>> PgStore::childRuns(qint64 child, QDate from, QDate to) {
     q.addBindValue(classId_);
     if (child != 0) q.addBindValue(child);
     if (bounded) {
-        q.addBindValue(dayStart(from));
-        q.addBindValue(dayStart(to.addDays(1)));
+        bindDays(q, from, to);
     }
     return fetchRuns(q);
 }
@@ -736,8 +741,7 @@ Answer<QList<NamedRun>> PgStore::period(QDate from, QDate to, const char* column
                    "runs.started < ?::timestamp ORDER BY runs.started, runs.seq")
                    .arg(QLatin1String(columns)));
     q.addBindValue(classId_);
-    q.addBindValue(dayStart(from));
-    q.addBindValue(dayStart(to.addDays(1)));
+    bindDays(q, from, to);
     if (!perform(q)) {
         out.result = failed(q);
         return out;
@@ -765,8 +769,7 @@ Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
     PgStatement q = query();
     prepare(q, QString::fromLatin1(kMissedLists));
     q.addBindValue(classId_);
-    q.addBindValue(dayStart(from));
-    q.addBindValue(dayStart(to.addDays(1)));
+    bindDays(q, from, to);
     if (!perform(q) || !q.next()) {
         out.result = failed(q);
         return out;
@@ -824,8 +827,7 @@ Answer<QList<FactCount>> PgStore::mostMissedByRows(QDate from, QDate to, int lim
                 .arg(QLatin1String(kReadableRow)));
     for (int i = 0; i < 2; ++i) {
         q.addBindValue(classId_);
-        q.addBindValue(dayStart(from));
-        q.addBindValue(dayStart(to.addDays(1)));
+        bindDays(q, from, to);
     }
     q.addBindValue(limit);
     if (!perform(q)) {
@@ -849,8 +851,7 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
     PgStatement q = query();
     prepare(q, QString::fromLatin1(kCsvRuns));
     q.addBindValue(classId_);
-    q.addBindValue(dayStart(from));
-    q.addBindValue(dayStart(to.addDays(1)));
+    bindDays(q, from, to);
     if (!perform(q) || !q.next()) {
         out.result = failed(q);
         return out;
