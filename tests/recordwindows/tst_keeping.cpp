@@ -861,8 +861,10 @@ void Keeping::aFileHeldByAnotherProgramHoldsUpNoWindow() {
     QCOMPARE(w->unit(), 4);
     QCOMPARE(w->runs().size(), 2);
     QCOMPARE(k.stored().size(), 3);
-    QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
-    QVERIFY2(longestStep < 500, qPrintable(QString::number(longestStep)));
+    // A window that waited on the file would stand still for the store's 5 s writer wait; a
+    // sanitized build on a busy machine can take half a second to lay out a window.
+    QVERIFY2(longestGap < 2000, qPrintable(QString::number(longestGap)));
+    QVERIFY2(longestStep < 2000, qPrintable(QString::number(longestStep)));
 }
 
 namespace {

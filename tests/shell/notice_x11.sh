@@ -7,6 +7,7 @@
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/../support/x11.sh"
+source "$(dirname "$0")/../support/openbox.sh"
 
 work=$(mktemp -d)
 wm=""
@@ -82,13 +83,7 @@ message_above() {
 
 for manager in none openbox; do
   if [ "$manager" = openbox ]; then
-    HOME=$work/home openbox --sm-disable >/dev/null 2>&1 &
-    wm=$!
-    for _ in $(seq 50); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-      sleep 0.1
-    done
-    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+    start_openbox "$work/home" || fail "openbox did not start"
   fi
   (cd "$work" && QT_QPA_PLATFORM=xcb HOME=$work/home "$program") &
   pid=$!

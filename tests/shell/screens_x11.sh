@@ -21,10 +21,8 @@ cat >"$dir/rc.xml" <<XML
   <desktops><number>1</number></desktops>
 </openbox_config>
 XML
-HOME=$dir openbox --config-file "$dir/rc.xml" --sm-disable &
-wm=$!
-for _ in $(seq 50); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && break; sleep 0.1; done
-xprop -root _NET_WORKAREA | grep -q = || { echo "FAIL: openbox did not start"; exit 1; }
+source "$(dirname "$0")/../support/openbox.sh"
+start_openbox "$dir" --config-file "$dir/rc.xml" || exit 1
 
 [ -n "$out" ] && mkdir -p "$out"
 env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" SCREENS_OUT="$out" HOME="$dir" "$test_binary"
