@@ -1313,15 +1313,20 @@ void RecordsWindow::exportCsv() {
         });
 }
 
+// Off this window's thread; the file is finished even if the window is closed meanwhile.
 void RecordsWindow::writeCsvFile(const QString& path, const QList<Run>& all,
                                  const QList<Child>& children) {
-    const QString why =
-        savefile::save(path, [&](QIODevice& out) { return bool(writeCsv(out, all, children)); });
-    if (!why.isEmpty()) {
-        tell(QStringLiteral("ファイル「%1」に かきだせませんでした。\n%2").arg(path, why));
-        return;
-    }
-    tell(QStringLiteral("%1かいぶんの きろくを かきだしました。").arg(all.size()));
+    ++exporting_;
+    savefile::saveLater(
+        this, path, [all, children](QIODevice& out) { return bool(writeCsv(out, all, children)); },
+        [this, path, count = all.size()](const QString& why) {
+            --exporting_;
+            if (!why.isEmpty()) {
+                tell(QStringLiteral("ファイル「%1」に かきだせませんでした。\n%2").arg(path, why));
+                return;
+            }
+            tell(QStringLiteral("%1かいぶんの きろくを かきだしました。").arg(count));
+        });
 }
 
 std::optional<Run> RecordsWindow::chosenRun() const {

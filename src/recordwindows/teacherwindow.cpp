@@ -838,30 +838,37 @@ void TeacherWindow::applyPeriod(QDate from, QDate to, const Answer<QList<FactCou
     tipWholeTexts(missed_);
 }
 
-// The file is made at once, so that a folder that cannot be written is said before the server
-// is asked; it is written when the runs come.
-bool TeacherWindow::exportCsv(const QString& path) {
-    auto out = std::make_shared<QSaveFile>(path);
-    if (!out->open(QIODevice::WriteOnly)) {
-        say(QStringLiteral("%1 に かきこめません。").arg(path), true);
-        return false;
-    }
-    ask<Answer<CsvFile>>([from = from_->date(), to = to_->date()](
-                             Store&, TeacherQueries& t) { return t.csv(from, to); },
-                         Answer<CsvFile>{{}, noAnswer()},
-                         [this, out, path](const Answer<CsvFile>& e) {
-                             if (!e.result) return say(teacherFaultText(e.result), true);
-                             const QString why = savefile::commit(*out, e.value.bytes);
-                             if (!why.isEmpty()) {
-                                 say(QStringLiteral("%1 に かきこめません。%2").arg(path, why),
-                                     true);
-                                 return;
-                             }
-                             say(QStringLiteral("%1 かいぶんの きろくを %2 に かきだしました。")
-                                     .arg(e.value.runs)
-                                     .arg(path));
-                         });
-    return true;
+// A folder that cannot be written is said before the server is asked. The file is written off
+// this window's thread, and finished even if the window is closed meanwhile.
+void TeacherWindow::exportCsv(const QString& path) {
+    ++exporting_;
+    auto ended = [this](const QString& text, bool trouble) {
+        --exporting_;
+        say(text, trouble);
+    };
+    savefile::checkLater(this, path, [this, path, ended](const QString& cannot) {
+        if (!cannot.isEmpty())
+            return ended(QStringLiteral("%1 に かきこめません。").arg(path), true);
+        ask<Answer<CsvFile>>(
+            [from = from_->date(), to = to_->date()](Store&, TeacherQueries& t) {
+                return t.csv(from, to);
+            },
+            Answer<CsvFile>{{}, noAnswer()},
+            [this, path, ended](const Answer<CsvFile>& e) {
+                if (!e.result) return ended(teacherFaultText(e.result), true);
+                savefile::saveLater(
+                    this, path, e.value.bytes,
+                    [path, ended, runs = e.value.runs](const QString& why) {
+                        if (!why.isEmpty())
+                            return ended(QStringLiteral("%1 に かきこめません。%2").arg(path, why),
+                                         true);
+                        ended(QStringLiteral("%1 かいぶんの きろくを %2 に かきだしました。")
+                                  .arg(runs)
+                                  .arg(path),
+                              false);
+                    });
+            });
+    });
 }
 
 void TeacherWindow::showBoard(QDate from, QDate to) {

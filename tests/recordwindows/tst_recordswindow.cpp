@@ -7,6 +7,7 @@
 #include "support/fits.h"
 #include "support/mounts.h"
 #include "support/pdf.h"
+#include "support/stalledfile.h"
 #include "support/systemfile.h"
 
 #include <QAbstractItemView>
@@ -87,7 +88,7 @@ void taroWeek(Family& f) {
 
 // Until everything the window asked of the records is answered and shown.
 bool settled(records::RecordsWindow& w) {
-    return QTest::qWaitFor([&w] { return !w.busy(); }, 10000);
+    return QTest::qWaitFor([&w] { return !w.busy() && !w.exporting(); }, 10000);
 }
 
 QList<QStringList> readCsv(const QString& file) {
@@ -113,7 +114,11 @@ QList<QStringList> readCsv(const QString& file) {
 class TestRecordsWindow : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { fonts::installSubstitutes(); }
+    void initTestCase() {
+        fonts::installSubstitutes();
+        // Before any thread starts, so that the threads writing files see the test's mounts.
+        mounts::privateNamespace();
+    }
     void opensOnTheChildsLatestRunAndFollowsTheChoice();
     void unitListPutsTheChildsPlayedUnitsFirst();
     void graphHasEachDaysBestTheTargetAndTheBests();
@@ -133,6 +138,8 @@ private slots:
     void exportWritesEveryRunOfEveryChild();
     void exportThatCannotBeWrittenSaysSo_data();
     void exportThatCannotBeWrittenSaysSo();
+    void exportToAStalledFileLeavesTheWindowAnswering_data();
+    void exportToAStalledFileLeavesTheWindowAnswering();
     void windowLooksRight();
     void everyTextWholeAndNoDrillsWhereNoneCanBeRun();
     void theMenuOpensItShownAndGoneWhenClosed();
@@ -707,6 +714,43 @@ void TestRecordsWindow::exportThatCannotBeWrittenSaysSo() {
         mounts::unmount(folder);
     } else {
         QVERIFY(!QFile::exists(file));
+    }
+}
+
+void TestRecordsWindow::exportToAStalledFileLeavesTheWindowAnswering_data() {
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("the window stays open") << false;
+    QTest::newRow("the window is closed meanwhile") << true;
+}
+
+// The file takes no byte until the test lets it: the window goes on answering meanwhile, and
+// the file is written whole once it can be, even when the window is gone by then.
+void TestRecordsWindow::exportToAStalledFileLeavesTheWindowAnswering() {
+    QFETCH(bool, closed);
+    Family f;
+    taroWeek(f);
+    auto w = std::make_unique<records::RecordsWindow>(f.keeper, f.taro);
+    QVERIFY(settled(*w));
+    StalledFile file(f.dir.filePath("きろく.csv"));
+    QVERIFY(file.made());
+    QString told;
+    w->chooseCsvPath = [&] { return f.dir.filePath("きろく.csv"); };
+    w->tell = [&](const QString& m) { told = m; };
+    w->exportCsv();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 10000);
+    bool answered = false;
+    QTimer::singleShot(0, w.get(), [&] { answered = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 500);
+    QVERIFY2(!file.gaveUp(), "the window waited for the file");
+    QVERIFY(w->exporting());
+    QVERIFY(told.isEmpty());
+    if (closed) w.reset();
+    const QByteArray bytes = file.bytes();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(bytes.trimmed().split('\n').size(), 1 + 7);
+    if (!closed) {
+        QVERIFY(settled(*w));
+        QCOMPARE(told, QStringLiteral("7かいぶんの きろくを かきだしました。"));
     }
 }
 
