@@ -29,6 +29,7 @@ using namespace records;
 namespace {
 
 QString cellText(const BoardCell& c) {
+    if (c.printedSheet && !c.present()) return QStringLiteral("かみ");
     if (!c.present()) return {};
     return history::shortTime(c.seconds) + (c.paper ? QStringLiteral(" かみ") : QString());
 }
@@ -382,6 +383,11 @@ void ClassBoardView::fillGrid() {
                 item->setToolTip(QStringLiteral("%1 %2 まちがい %3")
                                      .arg(row.child.name, dayText(b.days[d]))
                                      .arg(c.wrong));
+            else if (c.printedSheet)
+                item->setToolTip(
+                    QStringLiteral("%1 %2 かみで %3")
+                        .arg(row.child.name, dayText(b.days[d]),
+                             history::countText(b.track.unit, printedCount(b.track.problems))));
             grid_->setItem(r, kFixedColumns + d, item);
         }
         ++r;
