@@ -10,6 +10,7 @@
 #include "recordwindows/faulttext.h"
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/sorttable.h"
+#include "recordwindows/spacedlabel.h"
 #include "sheets/printjob.h"
 #include "shell/fonts.h"
 #include "shell/savefile.h"
@@ -230,10 +231,9 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
     auto* top = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
     top->addWidget(tabs_, 1);
-    message_ = new QLabel(this);
+    message_ = new SpacedLabel(this);
     message_->setObjectName(QStringLiteral("おしらせ"));
     message_->setAccessibleName(QStringLiteral("おしらせ"));
-    message_->setWordWrap(true);
     message_->setMinimumHeight(40);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(message_, 1);
@@ -339,9 +339,8 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         day_ = dateEdit(page, QStringLiteral("ひづけ"), QDate::currentDate());
         row->addWidget(new QLabel(QStringLiteral("ひづけ"), page));
         row->addWidget(day_);
-        daySummary_ = new QLabel(page);
+        daySummary_ = new SpacedLabel(page);
         daySummary_->setObjectName(QStringLiteral("ひの まとめ"));
-        daySummary_->setWordWrap(true);
         row->addWidget(daySummary_, 1);
         col->addLayout(row);
         // A name an entry, the entries wrapping as words do: a name never breaks in two.
