@@ -1267,7 +1267,11 @@ void RecordsWindow::savePdfInstead(const QString& why) {
     if (!offerPdf(why)) return;
     const QString path = choosePdfPath();
     if (path.isEmpty()) return;
-    if (const QString failure = printJob->savePdf(path); !failure.isEmpty()) tell(failure);
+    ++exporting_;
+    printJob->savePdfLater(this, path, [this](const QString& failure) {
+        --exporting_;
+        if (!failure.isEmpty()) tell(failure);
+    });
 }
 
 // ---- export -----------------------------------------------------------------------------

@@ -120,7 +120,7 @@ public:
     const QList<DayPoint>& days() const { return days_; }
     // Whether something asked of the records is still to be answered.
     bool busy() const { return asking_.busy(); }
-    // An exported file is not written yet.
+    // An exported file (a CSV, a PDF instead of printing) is not written yet.
     bool exporting() const { return exporting_ > 0; }
 
     // What the record sheet shows now, to paint page by page on any device.

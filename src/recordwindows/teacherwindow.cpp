@@ -280,17 +280,21 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         connect(board_, &ClassBoardView::planAsked, this, [this] { openPlanDialog(); });
         connect(board_, &ClassBoardView::planDaysAsked, this, &TeacherWindow::followPlan);
         boardJob_ = new PrintJob(QStringLiteral("せんせい"), this);
-        connect(
-            boardJob_, &PrintJob::finished, this, [this](PrintJob::Outcome o, const QString& text) {
-                if (o == PrintJob::Outcome::Printed)
-                    return say(QStringLiteral("プリントしました。"));
-                say(text, true);
-                const QString path = choosePdf ? choosePdf(text) : QString();
-                if (path.isEmpty()) return;
-                const QString why = boardJob_->savePdf(path);
-                say(why.isEmpty() ? QStringLiteral("%1 に PDF で のこしました。").arg(path) : why,
-                    !why.isEmpty());
-            });
+        connect(boardJob_, &PrintJob::finished, this,
+                [this](PrintJob::Outcome o, const QString& text) {
+                    if (o == PrintJob::Outcome::Printed)
+                        return say(QStringLiteral("プリントしました。"));
+                    say(text, true);
+                    const QString path = choosePdf ? choosePdf(text) : QString();
+                    if (path.isEmpty()) return;
+                    ++exporting_;
+                    boardJob_->savePdfLater(this, path, [this, path](const QString& why) {
+                        --exporting_;
+                        say(why.isEmpty() ? QStringLiteral("%1 に PDF で のこしました。").arg(path)
+                                          : why,
+                            !why.isEmpty());
+                    });
+                });
     }
     // Names.
     {

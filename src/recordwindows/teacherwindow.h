@@ -77,7 +77,7 @@ public:
     void importRoster(const QString& path);
     // What came of it is said once the file is written, or found not to be writable.
     void exportCsv(const QString& path);
-    // A file being exported is not written yet.
+    // A file being exported (a CSV, a PDF instead of printing) is not written yet.
     bool exporting() const { return exporting_ > 0; }
     // "よみなおす": connects again if the connection was lost, then reads everything afresh;
     // a second one while the first waits is not asked again.

@@ -4,6 +4,7 @@
 #include "shell/savefile.h"
 #include "shell/worker.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -108,33 +109,58 @@ void PrintJob::finish(Outcome outcome, const QString& message) {
     emit finished(outcome, message);
 }
 
+bool PrintJob::paintPdf(QIODevice& out, const QPageLayout* layout, const QString& title, int pages,
+                        const PaintPage& paint, QPageLayout::Orientation orientation,
+                        bool& pageFailed) {
+    QPdfWriter pdf(&out);
+    if (layout) pdf.setPageLayout(*layout);
+    // Across the paper when asked; otherwise as the printer's paper lies.
+    if (orientation == QPageLayout::Landscape) pdf.setPageOrientation(orientation);
+    pdf.setResolution(pdfDpi);
+    pdf.setCreator(title);
+    pdf.setTitle(title);
+    QPainter painter;
+    if (!painter.begin(&pdf)) return false;
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0 && !pdf.newPage()) return false;
+        painter.save();
+        const bool painted = paint(painter, pdf, page);
+        painter.restore();
+        if (!painted) {
+            pageFailed = true;
+            return false;
+        }
+    }
+    return painter.end();
+}
+
 QString PrintJob::writePdf(const QString& path, const QPageLayout* layout, const QString& title,
                            int pages, const PaintPage& paint,
                            QPageLayout::Orientation orientation) {
     bool pageFailed = false;
     const QString why = savefile::save(path, [&](QIODevice& out) {
-        QPdfWriter pdf(&out);
-        if (layout) pdf.setPageLayout(*layout);
-        // Across the paper when asked; otherwise as the printer's paper lies.
-        if (orientation == QPageLayout::Landscape) pdf.setPageOrientation(orientation);
-        pdf.setResolution(pdfDpi);
-        pdf.setCreator(title);
-        pdf.setTitle(title);
-        QPainter painter;
-        if (!painter.begin(&pdf)) return false;
-        for (int page = 0; page < pages; ++page) {
-            if (page > 0 && !pdf.newPage()) return false;
-            painter.save();
-            const bool painted = paint(painter, pdf, page);
-            painter.restore();
-            if (!painted) {
-                pageFailed = true;
-                return false;
-            }
-        }
-        return painter.end();
+        return paintPdf(out, layout, title, pages, paint, orientation, pageFailed);
     });
     return pageFailed ? QStringLiteral("ページを作れませんでした") : why;
+}
+
+void PrintJob::savePdfLater(const QObject* context, const QString& path,
+                            std::function<void(QString message)> done) const {
+    if (!paint_ || pages_ < 1) return done(QStringLiteral("ページが ありません。"));
+    QBuffer content;
+    content.open(QIODevice::WriteOnly);
+    bool pageFailed = false;
+    if (!paintPdf(content, nullptr, title_, pages_, paint_, orientation_, pageFailed))
+        return done(savefile::failureText(path,
+                                          pageFailed
+                                              ? QStringLiteral("ページを作れませんでした")
+                                              : QStringLiteral("なかみを つくれませんでした。"),
+                                          QStringLiteral("PDF ファイル")));
+    savefile::saveLater(
+        context, path, content.data(), [path, done = std::move(done)](const QString& why) {
+            done(why.isEmpty() ? QString()
+                               : savefile::failureText(path, why, QStringLiteral("PDF ファイル")));
+        });
 }
 
 QString PrintJob::savePdf(const QString& path) const {

@@ -640,6 +640,7 @@ void TestRecordsWindow::noPrinterOffersThePdfInstead() {
     QVERIFY(w.printing->isVisible());
     QTRY_COMPARE(asked, QStringList{QStringLiteral("プリンターが見つかりません。")});
     QVERIFY(!w.printing->isVisible());
+    QVERIFY(settled(w));
     QCOMPARE(pdf::pages(file), 1);
     QVERIFY(pdf::text(file).contains(QStringLiteral("たろうさんの きろく")));
     QVERIFY(!pdf::text(file).contains(QStringLiteral("いんさつ しています")));
@@ -718,25 +719,38 @@ void TestRecordsWindow::exportThatCannotBeWrittenSaysSo() {
 }
 
 void TestRecordsWindow::exportToAStalledFileLeavesTheWindowAnswering_data() {
+    QTest::addColumn<bool>("pdf");  // the record sheet as PDF for want of a printer; else CSV
     QTest::addColumn<bool>("closed");
-    QTest::newRow("the window stays open") << false;
-    QTest::newRow("the window is closed meanwhile") << true;
+    QTest::newRow("CSV, the window stays open") << false << false;
+    QTest::newRow("CSV, the window closed meanwhile") << false << true;
+    QTest::newRow("PDF, the window stays open") << true << false;
+    QTest::newRow("PDF, the window closed meanwhile") << true << true;
 }
 
 // The file takes no byte until the test lets it: the window goes on answering meanwhile, and
 // the file is written whole once it can be, even when the window is gone by then.
 void TestRecordsWindow::exportToAStalledFileLeavesTheWindowAnswering() {
+    QFETCH(bool, pdf);
     QFETCH(bool, closed);
     Family f;
     taroWeek(f);
     auto w = std::make_unique<records::RecordsWindow>(f.keeper, f.taro);
     QVERIFY(settled(*w));
-    StalledFile file(f.dir.filePath("きろく.csv"));
+    const QString path = f.dir.filePath(pdf ? "きろく.pdf" : "きろく.csv");
+    StalledFile file(path);
     QVERIFY(file.made());
     QString told;
-    w->chooseCsvPath = [&] { return f.dir.filePath("きろく.csv"); };
+    w->chooseCsvPath = [&] { return path; };
+    w->choosePdfPath = [&] { return path; };
+    w->offerPdf = [](const QString&) { return true; };
     w->tell = [&](const QString& m) { told = m; };
-    w->exportCsv();
+    if (pdf) {
+        w->show();
+        QTest::mouseClick(w->printButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w->exporting(), 10000);
+    } else {
+        w->exportCsv();
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 10000);
     bool answered = false;
     QTimer::singleShot(0, w.get(), [&] { answered = true; });
@@ -746,11 +760,16 @@ void TestRecordsWindow::exportToAStalledFileLeavesTheWindowAnswering() {
     QVERIFY(told.isEmpty());
     if (closed) w.reset();
     const QByteArray bytes = file.bytes();
-    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-    QCOMPARE(bytes.trimmed().split('\n').size(), 1 + 7);
+    if (pdf) {
+        QVERIFY(bytes.startsWith("%PDF"));
+        QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+    } else {
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(bytes.trimmed().split('\n').size(), 1 + 7);
+    }
     if (!closed) {
         QVERIFY(settled(*w));
-        QCOMPARE(told, QStringLiteral("7かいぶんの きろくを かきだしました。"));
+        QCOMPARE(told, pdf ? QString() : QStringLiteral("7かいぶんの きろくを かきだしました。"));
     }
 }
 
