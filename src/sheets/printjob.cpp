@@ -11,8 +11,6 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
-#include <memory>
-
 namespace {
 constexpr int pdfDpi = 1200;
 
@@ -78,18 +76,27 @@ bool PrintJob::fault(printqueue::Status status, const QString& printer, const QS
 
 void PrintJob::found(const printqueue::Printer& printer) {
     if (fault(printer.status, printer.name, printer.why)) return;
-    // The job's file lives until the worker has sent it, even if this job goes first.
-    auto dir = std::make_shared<QTemporaryDir>();
-    const QString file = dir->filePath(QStringLiteral("print.pdf"));
-    if (!dir->isValid())
-        return finish(Outcome::Failed, cannotPrint(printer.name, dir->errorString()));
-    if (const QString why = writePdf(file, &printer.layout, title_, pages_, paint_, orientation_);
-        !why.isEmpty())
-        return finish(Outcome::Failed, cannotPrint(printer.name, why));
+    // Painted here, where the pages' owner lives; the file is written and sent off this thread.
+    QBuffer content;
+    content.open(QIODevice::WriteOnly);
+    bool pageFailed = false;
+    if (!paintPdf(content, &printer.layout, title_, pages_, paint_, orientation_, pageFailed))
+        return finish(Outcome::Failed,
+                      cannotPrint(printer.name,
+                                  pageFailed ? QStringLiteral("ページを作れませんでした")
+                                             : QStringLiteral("なかみを つくれませんでした。")));
     phase_ = Phase::Sending;
     printWorker().ask(
         this,
-        [dir, file, name = printer.name, title = title_] {
+        [bytes = content.data(), name = printer.name, title = title_] {
+            // The job's file lives until it has been sent, even if this job goes first.
+            const QTemporaryDir dir;
+            if (!dir.isValid())
+                return printqueue::Sent{printqueue::Status::Failed, dir.errorString()};
+            const QString file = dir.filePath(QStringLiteral("print.pdf"));
+            const QString why = savefile::save(
+                file, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); });
+            if (!why.isEmpty()) return printqueue::Sent{printqueue::Status::Failed, why};
             return printqueue::submit(name, file, title);
         },
         [this, name = printer.name](const printqueue::Sent& result) { sent(result, name); });
