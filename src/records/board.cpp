@@ -3,6 +3,7 @@
 
 #include "problems/problemset.h"
 #include "records/history.h"
+#include "records/plan.h"
 
 #include <QHash>
 #include <QMap>
@@ -100,10 +101,15 @@ ClassBoard makeBoard(const QList<Child>& children, const QList<Run>& runs, QDate
         row.cells.resize(b.days.size());
         b.rows.push_back(std::move(row));
     }
+    const int printed = printedCount(track.problems);
     for (const Run& r : runs) {
-        if (!r.finished() || r.unit != track.unit || r.problems != track.problems) continue;
+        if (!r.finished() || r.unit != track.unit) continue;
         if (!onBoard(b, r) || !rowOf.contains(r.child)) continue;
         BoardCell& cell = b.rows[rowOf[r.child]].cells[column[r.started.date()]];
+        if (r.problems != track.problems) {
+            if (r.source == Source::Paper && r.problems == printed) cell.printedSheet = true;
+            continue;
+        }
         // The fastest; of two as fast, the one with fewer wrong answers, then the one typed.
         const bool better =
             !cell.present() || r.seconds < cell.seconds ||

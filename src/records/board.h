@@ -36,6 +36,9 @@ struct BoardCell {
     int seconds = -1;  // the day's fastest finished run of the track; -1: none that day
     int wrong = 0;     // that run's wrong answers
     bool paper = false;
+    // No run of the track that day, but its whole printed sheet done on paper (a hundred for
+    // 50 or 30): the day is done, and its time is no time of the track's.
+    bool printedSheet = false;
     Against mark = Against::None;
     bool present() const { return seconds >= 0; }
 };

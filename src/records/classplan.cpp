@@ -22,7 +22,8 @@ QString classPlanProblem(const ClassPlan& plan) {
     QString why;
     const std::optional<sheetnumber::Number> n = sheetnumber::decode(plan.sheetNo, &why);
     if (!n) return why;
-    if (n->unit != plan.unit || n->count != plan.problems)
+    // A plan of 50 or 30 prints the whole hundred, which carries the hundred's number.
+    if (n->unit != plan.unit || n->count != printedCount(plan.problems))
         return QStringLiteral("その プリントの ばんごうは「%1」の プリントです。")
             .arg(history::unitCaption(n->unit, n->count));
     return {};
@@ -46,11 +47,20 @@ QString planStanding(const ClassPlan& plan, QDate today) {
 }
 
 QList<Run> planRuns(const ClassPlan& plan, const QList<Run>& runs) {
-    const QString sheet = keptSheetNo(plan.sheetNo);
+    const std::optional<sheetnumber::Number> sheet = sheetnumber::decode(plan.sheetNo);
+    const QList<int> counts = countsOf(plan.problems);
+    // The printed sheet of 50 or 30 carries the hundred's number: the same set, its whole count.
+    auto ofSheet = [&](const Run& r) {
+        const std::optional<sheetnumber::Number> n = sheetnumber::decode(r.sheetNo);
+        return n && n->unit == sheet->unit && n->list == sheet->list && n->seed == sheet->seed &&
+               n->count == r.problems;
+    };
     QList<Run> out;
     for (const Run& r : runs) {
-        if (r.unit != plan.unit || r.problems != plan.problems) continue;
-        if (!sheet.isEmpty() && r.source == Source::Paper && r.sheetNo != sheet) continue;
+        if (r.unit != plan.unit) continue;
+        const bool paper = r.source == Source::Paper;
+        if (r.problems != plan.problems && !(paper && counts.contains(r.problems))) continue;
+        if (sheet && paper && !ofSheet(r)) continue;
         out << r;
     }
     return out;

@@ -27,8 +27,8 @@ struct ClassPlan {
 };
 
 // Why the plan cannot be made; empty when it can. A sheet number is checked as the worksheet
-// window checks a typed one, and must be of the plan's unit and count. Japanese, for the
-// teacher.
+// window checks a typed one, and must be of the plan's unit and of the count printed for it
+// (the hundred for a plan of 50 or 30). Japanese, for the teacher.
 QString classPlanProblem(const ClassPlan& plan);
 
 // The number as it is kept: the six characters, whatever blanks or "No." were typed; empty
@@ -46,9 +46,10 @@ PlanDays planDays(const ClassPlan& plan, QDate today);
 // count are the board's own to show.
 QString planStanding(const ClassPlan& plan, QDate today);
 
-// The runs that count for the plan: its unit and count, and when it names a sheet, a paper
-// run only of that sheet. A screen run's sheet is not read for the board, so it counts by
-// unit and count.
+// The runs that count for the plan: its unit and count, and on paper also the whole printed
+// sheet of a plan of 50 or 30 (its time compares only with the hundred's); when the plan names
+// a sheet, a paper run only of that sheet, by the hundred's number too. A screen run's sheet is
+// not read for the board, so it counts by unit and count.
 QList<Run> planRuns(const ClassPlan& plan, const QList<Run>& runs);
 
 }  // namespace records

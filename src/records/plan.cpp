@@ -33,16 +33,23 @@ int halfOf(int firstDaySeconds) {
     return std::max(1, (firstDaySeconds + 1) / 2);
 }
 
-int printedCount(const Plan& plan) {
+int printedCount(int problems) {
     Module1 m;
-    m.probcount = static_cast<std::int16_t>(plan.problems);
+    m.probcount = static_cast<std::int16_t>(problems);
     return sheets::printed(m);
 }
 
+int printedCount(const Plan& plan) {
+    return printedCount(plan.problems);
+}
+
+QList<int> countsOf(int problems) {
+    const int printed = printedCount(problems);
+    return printed == problems ? QList<int>{problems} : QList<int>{problems, printed};
+}
+
 QList<int> countsOf(const Plan& plan) {
-    const int printed = printedCount(plan);
-    return printed == plan.problems ? QList<int>{plan.problems}
-                                    : QList<int>{plan.problems, printed};
+    return countsOf(plan.problems);
 }
 
 bool onPlan(const Plan& plan, const Run& run) {

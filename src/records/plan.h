@@ -40,11 +40,13 @@ bool offersCount(int unit, int problems);
 // The other target a plan may take: half the first day's time, never below one second.
 int halfOf(int firstDaySeconds);
 
-// How many problems the plan's printed sheet holds: a worksheet of a plan of 50 or 30 holds the
-// whole hundred, so the child does the hundred on paper.
+// How many problems the printed sheet of a count holds: a worksheet of 50 or 30 holds the whole
+// hundred, so the child does the hundred on paper.
+int printedCount(int problems);
 int printedCount(const Plan& plan);
 
-// The counts whose runs may be the plan's: its own, and its printed sheet's.
+// The counts whose runs may be a plan's: its own, and its printed sheet's.
+QList<int> countsOf(int problems);
 QList<int> countsOf(const Plan& plan);
 
 // Whether a run counts for the plan: the plan's child, unit, count and sheet, finished, and kept

@@ -4,6 +4,7 @@
 #include "paper/cameraframe.h"
 #include "paper/sheetreader.h"
 #include "recordwindows/faulttext.h"
+#include "recordwindows/spacedlabel.h"
 
 #include <QCamera>
 #include <QCheckBox>
@@ -82,9 +83,8 @@ CameraCapture::CameraCapture(QWidget* parent) : QWidget(parent, Qt::Window) {
     top->addWidget(cameraBox, 1);
     top->addWidget(retryButton);
     picture = new CameraPicture(this);
-    status = new QLabel(this);
+    status = new SpacedLabel(this);
     status->setObjectName(QStringLiteral("status"));
-    status->setWordWrap(true);
     status->setMinimumHeight(2 * status->fontMetrics().lineSpacing());
     auto* bottom = new QHBoxLayout;
     autoTake = new QCheckBox(QStringLiteral("うごかなく なったら とる"), this);

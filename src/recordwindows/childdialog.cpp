@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recordwindows/childdialog.h"
 
+#include "recordwindows/spacedlabel.h"
 #include "shell/fonts.h"
 
 #include <QComboBox>
@@ -37,9 +38,8 @@ ChildDialog::ChildDialog(QWidget* parent, const QString& headingText, const QStr
     form->addRow(QStringLiteral("なんねんせい"), grade);
     layout->addLayout(form);
 
-    problem = new QLabel(this);
+    problem = new SpacedLabel(this);
     problem->setObjectName(QStringLiteral("problem"));
-    problem->setWordWrap(true);
     problem->setTextFormat(Qt::PlainText);
     QPalette red = problem->palette();
     red.setColor(QPalette::WindowText, QColor(192, 0, 0));

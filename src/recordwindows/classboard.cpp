@@ -4,6 +4,7 @@
 #include "records/history.h"
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/sorttable.h"
+#include "recordwindows/spacedlabel.h"
 #include "shell/fonts.h"
 
 #include <QChart>
@@ -29,6 +30,7 @@ using namespace records;
 namespace {
 
 QString cellText(const BoardCell& c) {
+    if (c.printedSheet && !c.present()) return QStringLiteral("かみ");
     if (!c.present()) return {};
     return history::shortTime(c.seconds) + (c.paper ? QStringLiteral(" かみ") : QString());
 }
@@ -109,9 +111,8 @@ ClassBoardView::ClassBoardView(Targets targets, QWidget* parent)
     connect(planButton, &QPushButton::clicked, this, &ClassBoardView::planAsked);
     connect(planDays_, &QPushButton::clicked, this, &ClassBoardView::planDaysAsked);
 
-    live_ = new QLabel(this);
+    live_ = new SpacedLabel(this);
     live_->setObjectName(QStringLiteral("ボードの つながり"));
-    live_->setWordWrap(true);
     live_->hide();  // until the board listens
     col->addWidget(live_);
 
@@ -131,7 +132,7 @@ ClassBoardView::ClassBoardView(Targets targets, QWidget* parent)
     helpCol->addWidget(helpTable_, 1);
     upper->addLayout(helpCol, 3);
     auto* missCol = new QVBoxLayout;
-    missesNote_ = new QLabel(QStringLiteral("クラスで まちがえた もんだい"), this);
+    missesNote_ = new SpacedLabel(QStringLiteral("クラスで まちがえた もんだい"), this);
     missCol->addWidget(missesNote_);
     misses_ = new MissGrid(this);
     misses_->setObjectName(QStringLiteral("クラスの まちがい"));
@@ -382,6 +383,11 @@ void ClassBoardView::fillGrid() {
                 item->setToolTip(QStringLiteral("%1 %2 まちがい %3")
                                      .arg(row.child.name, dayText(b.days[d]))
                                      .arg(c.wrong));
+            else if (c.printedSheet)
+                item->setToolTip(
+                    QStringLiteral("%1 %2 かみで %3")
+                        .arg(row.child.name, dayText(b.days[d]),
+                             history::countText(b.track.unit, printedCount(b.track.problems))));
             grid_->setItem(r, kFixedColumns + d, item);
         }
         ++r;

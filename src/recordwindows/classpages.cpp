@@ -201,6 +201,8 @@ bool BoardPages::paintClass(QPainter& p, QPagedPaintDevice& device) const {
                 p.drawText(
                     box(r, d), Qt::AlignCenter,
                     history::shortTime(c.seconds) + (c.paper ? QStringLiteral("か") : QString()));
+            else if (c.printedSheet)
+                p.drawText(box(r, d), Qt::AlignCenter, QStringLiteral("かみ"));
         }
         ++r;
     }

@@ -3,6 +3,7 @@
 
 #include "records/history.h"
 #include "recordwindows/classboard.h"
+#include "recordwindows/spacedlabel.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -54,9 +55,8 @@ ClassPlanDialog::ClassPlanDialog(const std::optional<ClassPlan>& current, QDate 
     form->addRow(QStringLiteral("なんにち"), days_);
     form->addRow(QStringLiteral("プリントの ばんごう"), sheet_);
     col->addLayout(form);
-    problem_ = new QLabel(this);
+    problem_ = new SpacedLabel(this);
     problem_->setObjectName(QStringLiteral("けいかくの もんだいてん"));
-    problem_->setWordWrap(true);
     problem_->setStyleSheet(QStringLiteral("color: #b00000;"));
     problem_->hide();
     col->addWidget(problem_);

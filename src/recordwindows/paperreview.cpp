@@ -3,6 +3,7 @@
 
 #include "paper/pages.h"
 #include "recordwindows/cameracapture.h"
+#include "recordwindows/spacedlabel.h"
 #include "sheets/numberedset.h"
 #include "sheets/sheetmarks.h"
 
@@ -202,10 +203,9 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     auto* top = new QHBoxLayout;
     filesButton = new QPushButton(QStringLiteral("ファイルを えらぶ"), this);
     filesButton->setObjectName(QStringLiteral("filesButton"));
-    status = new QLabel(
+    status = new SpacedLabel(
         QStringLiteral("スキャンした え（PNG、JPEG、TIFF）か PDF を えらんでください。"), this);
     status->setObjectName(QStringLiteral("status"));
-    status->setWordWrap(true);
     scanButton = new QPushButton(QStringLiteral("スキャナーで よむ"), this);
     scanButton->setObjectName(QStringLiteral("scanButton"));
     scanProgress = new QProgressBar(this);
@@ -280,9 +280,8 @@ PaperReviewWindow::PaperReviewWindow(const std::vector<records::Child>& children
     numberRow->setObjectName(QStringLiteral("numberRow"));
     auto* numbered = new QHBoxLayout(numberRow);
     numbered->setContentsMargins(0, 0, 0, 0);
-    numberPage = new QLabel(numberRow);
+    numberPage = new SpacedLabel(numberRow);
     numberPage->setObjectName(QStringLiteral("numberPage"));
-    numberPage->setWordWrap(true);
     auto* numberLabel = new QLabel(QStringLiteral("ばんごう"), numberRow);
     numberField = new QLineEdit(numberRow);
     numberField->setObjectName(QStringLiteral("numberField"));

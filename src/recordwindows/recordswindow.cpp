@@ -3,6 +3,7 @@
 
 #include "recordwindows/faulttext.h"
 #include "recordwindows/paperreview.h"
+#include "recordwindows/spacedlabel.h"
 
 #include "records/csvexport.h"
 #include "records/history.h"
@@ -327,9 +328,8 @@ bool targetDialog(QWidget* parent, const TargetOffer& offer, const QString& why,
     d.setMinimumWidth(twips::toPixels(6000));
     auto* form = new QFormLayout(&d);
     const auto warn = [&](const QString& text, const char* name) {
-        auto* l = new QLabel(text, &d);
+        auto* l = new SpacedLabel(text, &d);
         l->setObjectName(QLatin1String(name));
-        l->setWordWrap(true);
         l->setStyleSheet(QStringLiteral("color: #b00000;"));
         form->addRow(l);
     };
@@ -351,9 +351,8 @@ bool targetDialog(QWidget* parent, const TargetOffer& offer, const QString& why,
     own->setObjectName(QStringLiteral("own"));
     own->setPlaceholderText(QStringLiteral("がくねんと おなじ"));
     form->addRow(QStringLiteral("%1さん").arg(offer.child), own);
-    auto* how = new QLabel(
+    auto* how = new SpacedLabel(
         QStringLiteral("2:00 は 2ふん、0:15 は 15びょう。\nからに すると もとに もどります。"), &d);
-    how->setWordWrap(true);
     form->addRow(how);
     if (!agreed(d, *form)) return false;
     for (std::size_t g = 0; g < boxes.size(); ++g) answer.grades[g] = boxes[g]->text();
@@ -370,9 +369,8 @@ bool paperDialog(QWidget* parent, const QString& why, bool badNumber, QString& n
     d.setWindowTitle(QStringLiteral("かみで やった ぶん"));
     auto* form = new QFormLayout(&d);
     if (!why.isEmpty()) {
-        auto* problem = new QLabel(why, &d);
+        auto* problem = new SpacedLabel(why, &d);
         problem->setObjectName(QStringLiteral("problem"));
-        problem->setWordWrap(true);
         problem->setStyleSheet(QStringLiteral("color: #b00000;"));
         form->addRow(problem);
     }
@@ -1269,7 +1267,11 @@ void RecordsWindow::savePdfInstead(const QString& why) {
     if (!offerPdf(why)) return;
     const QString path = choosePdfPath();
     if (path.isEmpty()) return;
-    if (const QString failure = printJob->savePdf(path); !failure.isEmpty()) tell(failure);
+    ++exporting_;
+    printJob->savePdfLater(this, path, [this](const QString& failure) {
+        --exporting_;
+        if (!failure.isEmpty()) tell(failure);
+    });
 }
 
 // ---- export -----------------------------------------------------------------------------
@@ -1313,15 +1315,20 @@ void RecordsWindow::exportCsv() {
         });
 }
 
+// Off this window's thread; the file is finished even if the window is closed meanwhile.
 void RecordsWindow::writeCsvFile(const QString& path, const QList<Run>& all,
                                  const QList<Child>& children) {
-    const QString why =
-        savefile::save(path, [&](QIODevice& out) { return bool(writeCsv(out, all, children)); });
-    if (!why.isEmpty()) {
-        tell(QStringLiteral("ファイル「%1」に かきだせませんでした。\n%2").arg(path, why));
-        return;
-    }
-    tell(QStringLiteral("%1かいぶんの きろくを かきだしました。").arg(all.size()));
+    ++exporting_;
+    savefile::saveLater(
+        this, path, [all, children](QIODevice& out) { return bool(writeCsv(out, all, children)); },
+        [this, path, count = all.size()](const QString& why) {
+            --exporting_;
+            if (!why.isEmpty()) {
+                tell(QStringLiteral("ファイル「%1」に かきだせませんでした。\n%2").arg(path, why));
+                return;
+            }
+            tell(QStringLiteral("%1かいぶんの きろくを かきだしました。").arg(count));
+        });
 }
 
 std::optional<Run> RecordsWindow::chosenRun() const {

@@ -120,6 +120,8 @@ public:
     const QList<DayPoint>& days() const { return days_; }
     // Whether something asked of the records is still to be answered.
     bool busy() const { return asking_.busy(); }
+    // An exported file (a CSV, a PDF instead of printing) is not written yet.
+    bool exporting() const { return exporting_ > 0; }
 
     // What the record sheet shows now, to paint page by page on any device.
     std::shared_ptr<const RecordSheet> sheet();
@@ -280,7 +282,8 @@ private:
     Asking asking_;
     int asked_ = 0;            // views asked for; only the latest is shown
     qint64 wanted_ = 0;        // the child asked for last, shown once answered
-    bool changing_ = false;    // a plan, a paper run or an export under way
+    bool changing_ = false;    // a plan, a paper run or an export's reading under way
+    int exporting_ = 0;        // exported files not written yet
     bool paperAgain_ = false;  // a paper run from the dialog, asked again when refused
     QList<Run> unitRuns_;      // the unit and count shown, before the plan's sheet is picked
     QList<Run> planRuns_;

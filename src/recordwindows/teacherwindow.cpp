@@ -10,6 +10,7 @@
 #include "recordwindows/faulttext.h"
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/sorttable.h"
+#include "recordwindows/spacedlabel.h"
 #include "sheets/printjob.h"
 #include "shell/fonts.h"
 #include "shell/savefile.h"
@@ -230,10 +231,9 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
     auto* top = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
     top->addWidget(tabs_, 1);
-    message_ = new QLabel(this);
+    message_ = new SpacedLabel(this);
     message_->setObjectName(QStringLiteral("おしらせ"));
     message_->setAccessibleName(QStringLiteral("おしらせ"));
-    message_->setWordWrap(true);
     message_->setMinimumHeight(40);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(message_, 1);
@@ -280,17 +280,21 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         connect(board_, &ClassBoardView::planAsked, this, [this] { openPlanDialog(); });
         connect(board_, &ClassBoardView::planDaysAsked, this, &TeacherWindow::followPlan);
         boardJob_ = new PrintJob(QStringLiteral("せんせい"), this);
-        connect(
-            boardJob_, &PrintJob::finished, this, [this](PrintJob::Outcome o, const QString& text) {
-                if (o == PrintJob::Outcome::Printed)
-                    return say(QStringLiteral("プリントしました。"));
-                say(text, true);
-                const QString path = choosePdf ? choosePdf(text) : QString();
-                if (path.isEmpty()) return;
-                const QString why = boardJob_->savePdf(path);
-                say(why.isEmpty() ? QStringLiteral("%1 に PDF で のこしました。").arg(path) : why,
-                    !why.isEmpty());
-            });
+        connect(boardJob_, &PrintJob::finished, this,
+                [this](PrintJob::Outcome o, const QString& text) {
+                    if (o == PrintJob::Outcome::Printed)
+                        return say(QStringLiteral("プリントしました。"));
+                    say(text, true);
+                    const QString path = choosePdf ? choosePdf(text) : QString();
+                    if (path.isEmpty()) return;
+                    ++exporting_;
+                    boardJob_->savePdfLater(this, path, [this, path](const QString& why) {
+                        --exporting_;
+                        say(why.isEmpty() ? QStringLiteral("%1 に PDF で のこしました。").arg(path)
+                                          : why,
+                            !why.isEmpty());
+                    });
+                });
     }
     // Names.
     {
@@ -339,9 +343,8 @@ TeacherWindow::TeacherWindow(Keeper& keeper, QWidget* parent)
         day_ = dateEdit(page, QStringLiteral("ひづけ"), QDate::currentDate());
         row->addWidget(new QLabel(QStringLiteral("ひづけ"), page));
         row->addWidget(day_);
-        daySummary_ = new QLabel(page);
+        daySummary_ = new SpacedLabel(page);
         daySummary_->setObjectName(QStringLiteral("ひの まとめ"));
-        daySummary_->setWordWrap(true);
         row->addWidget(daySummary_, 1);
         col->addLayout(row);
         // A name an entry, the entries wrapping as words do: a name never breaks in two.
@@ -838,30 +841,37 @@ void TeacherWindow::applyPeriod(QDate from, QDate to, const Answer<QList<FactCou
     tipWholeTexts(missed_);
 }
 
-// The file is made at once, so that a folder that cannot be written is said before the server
-// is asked; it is written when the runs come.
-bool TeacherWindow::exportCsv(const QString& path) {
-    auto out = std::make_shared<QSaveFile>(path);
-    if (!out->open(QIODevice::WriteOnly)) {
-        say(QStringLiteral("%1 に かきこめません。").arg(path), true);
-        return false;
-    }
-    ask<Answer<CsvFile>>([from = from_->date(), to = to_->date()](
-                             Store&, TeacherQueries& t) { return t.csv(from, to); },
-                         Answer<CsvFile>{{}, noAnswer()},
-                         [this, out, path](const Answer<CsvFile>& e) {
-                             if (!e.result) return say(teacherFaultText(e.result), true);
-                             const QString why = savefile::commit(*out, e.value.bytes);
-                             if (!why.isEmpty()) {
-                                 say(QStringLiteral("%1 に かきこめません。%2").arg(path, why),
-                                     true);
-                                 return;
-                             }
-                             say(QStringLiteral("%1 かいぶんの きろくを %2 に かきだしました。")
-                                     .arg(e.value.runs)
-                                     .arg(path));
-                         });
-    return true;
+// A folder that cannot be written is said before the server is asked. The file is written off
+// this window's thread, and finished even if the window is closed meanwhile.
+void TeacherWindow::exportCsv(const QString& path) {
+    ++exporting_;
+    auto ended = [this](const QString& text, bool trouble) {
+        --exporting_;
+        say(text, trouble);
+    };
+    savefile::checkLater(this, path, [this, path, ended](const QString& cannot) {
+        if (!cannot.isEmpty())
+            return ended(QStringLiteral("%1 に かきこめません。").arg(path), true);
+        ask<Answer<CsvFile>>(
+            [from = from_->date(), to = to_->date()](Store&, TeacherQueries& t) {
+                return t.csv(from, to);
+            },
+            Answer<CsvFile>{{}, noAnswer()},
+            [this, path, ended](const Answer<CsvFile>& e) {
+                if (!e.result) return ended(teacherFaultText(e.result), true);
+                savefile::saveLater(
+                    this, path, e.value.bytes,
+                    [path, ended, runs = e.value.runs](const QString& why) {
+                        if (!why.isEmpty())
+                            return ended(QStringLiteral("%1 に かきこめません。%2").arg(path, why),
+                                         true);
+                        ended(QStringLiteral("%1 かいぶんの きろくを %2 に かきだしました。")
+                                  .arg(runs)
+                                  .arg(path),
+                              false);
+                    });
+            });
+    });
 }
 
 void TeacherWindow::showBoard(QDate from, QDate to) {

@@ -75,8 +75,10 @@ public:
     // The file is read and checked off the window's thread, a bar showing how far; what came
     // of it is said once answered.
     void importRoster(const QString& path);
-    // False when the file cannot be written; what came of it is said once answered.
-    bool exportCsv(const QString& path);
+    // What came of it is said once the file is written, or found not to be writable.
+    void exportCsv(const QString& path);
+    // A file being exported (a CSV, a PDF instead of printing) is not written yet.
+    bool exporting() const { return exporting_ > 0; }
     // "よみなおす": connects again if the connection was lost, then reads everything afresh;
     // a second one while the first waits is not asked again.
     void reload();
@@ -140,6 +142,7 @@ private:
     Asking asking_;
     QList<records::Child> children_;
     bool reloading_ = false;
+    int exporting_ = 0;
     // What the message line said before it said that an answer is awaited.
     QString before_;
     bool beforeTrouble_ = false;

@@ -8,6 +8,7 @@
 #include "recordwindows/faulttext.h"
 #include "recordwindows/recordswindow.h"
 #include "recordwindows/repeat.h"
+#include "recordwindows/spacedlabel.h"
 #include "shell/clock.h"
 #include "shell/firstpaint.h"
 #include "shell/fonts.h"
@@ -30,9 +31,8 @@ RecordNotice::RecordNotice() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTo
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFont(fonts::font({fonts::Face::Gothic, 12, false}));
     auto* layout = new QVBoxLayout(this);
-    text = new QLabel(this);
+    text = new SpacedLabel(this);
     text->setObjectName(QStringLiteral("message"));
-    text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setMinimumWidth(420);

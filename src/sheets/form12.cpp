@@ -332,7 +332,10 @@ void Form12::savePdfInstead(const QString& why) {
     if (!offerPdf(why)) return;
     const QString path = choosePdfPath();
     if (path.isEmpty()) return;
-    if (const QString failure = printJob->savePdf(path); !failure.isEmpty()) tell(failure);
+    // Written off this window's thread; what went wrong is said once known.
+    printJob->savePdfLater(this, path, [this](const QString& failure) {
+        if (!failure.isEmpty()) tell(failure);
+    });
 }
 
 void Form12::Image1_Click() {

@@ -4,13 +4,12 @@
 #include "shell/savefile.h"
 #include "shell/worker.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
 #include <QTemporaryDir>
-
-#include <memory>
 
 namespace {
 constexpr int pdfDpi = 1200;
@@ -77,18 +76,27 @@ bool PrintJob::fault(printqueue::Status status, const QString& printer, const QS
 
 void PrintJob::found(const printqueue::Printer& printer) {
     if (fault(printer.status, printer.name, printer.why)) return;
-    // The job's file lives until the worker has sent it, even if this job goes first.
-    auto dir = std::make_shared<QTemporaryDir>();
-    const QString file = dir->filePath(QStringLiteral("print.pdf"));
-    if (!dir->isValid())
-        return finish(Outcome::Failed, cannotPrint(printer.name, dir->errorString()));
-    if (const QString why = writePdf(file, &printer.layout, title_, pages_, paint_, orientation_);
-        !why.isEmpty())
-        return finish(Outcome::Failed, cannotPrint(printer.name, why));
+    // Painted here, where the pages' owner lives; the file is written and sent off this thread.
+    QBuffer content;
+    content.open(QIODevice::WriteOnly);
+    bool pageFailed = false;
+    if (!paintPdf(content, &printer.layout, title_, pages_, paint_, orientation_, pageFailed))
+        return finish(Outcome::Failed,
+                      cannotPrint(printer.name,
+                                  pageFailed ? QStringLiteral("ページを作れませんでした")
+                                             : QStringLiteral("なかみを つくれませんでした。")));
     phase_ = Phase::Sending;
     printWorker().ask(
         this,
-        [dir, file, name = printer.name, title = title_] {
+        [bytes = content.data(), name = printer.name, title = title_] {
+            // The job's file lives until it has been sent, even if this job goes first.
+            const QTemporaryDir dir;
+            if (!dir.isValid())
+                return printqueue::Sent{printqueue::Status::Failed, dir.errorString()};
+            const QString file = dir.filePath(QStringLiteral("print.pdf"));
+            const QString why = savefile::save(
+                file, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); });
+            if (!why.isEmpty()) return printqueue::Sent{printqueue::Status::Failed, why};
             return printqueue::submit(name, file, title);
         },
         [this, name = printer.name](const printqueue::Sent& result) { sent(result, name); });
@@ -108,33 +116,58 @@ void PrintJob::finish(Outcome outcome, const QString& message) {
     emit finished(outcome, message);
 }
 
+bool PrintJob::paintPdf(QIODevice& out, const QPageLayout* layout, const QString& title, int pages,
+                        const PaintPage& paint, QPageLayout::Orientation orientation,
+                        bool& pageFailed) {
+    QPdfWriter pdf(&out);
+    if (layout) pdf.setPageLayout(*layout);
+    // Across the paper when asked; otherwise as the printer's paper lies.
+    if (orientation == QPageLayout::Landscape) pdf.setPageOrientation(orientation);
+    pdf.setResolution(pdfDpi);
+    pdf.setCreator(title);
+    pdf.setTitle(title);
+    QPainter painter;
+    if (!painter.begin(&pdf)) return false;
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0 && !pdf.newPage()) return false;
+        painter.save();
+        const bool painted = paint(painter, pdf, page);
+        painter.restore();
+        if (!painted) {
+            pageFailed = true;
+            return false;
+        }
+    }
+    return painter.end();
+}
+
 QString PrintJob::writePdf(const QString& path, const QPageLayout* layout, const QString& title,
                            int pages, const PaintPage& paint,
                            QPageLayout::Orientation orientation) {
     bool pageFailed = false;
     const QString why = savefile::save(path, [&](QIODevice& out) {
-        QPdfWriter pdf(&out);
-        if (layout) pdf.setPageLayout(*layout);
-        // Across the paper when asked; otherwise as the printer's paper lies.
-        if (orientation == QPageLayout::Landscape) pdf.setPageOrientation(orientation);
-        pdf.setResolution(pdfDpi);
-        pdf.setCreator(title);
-        pdf.setTitle(title);
-        QPainter painter;
-        if (!painter.begin(&pdf)) return false;
-        for (int page = 0; page < pages; ++page) {
-            if (page > 0 && !pdf.newPage()) return false;
-            painter.save();
-            const bool painted = paint(painter, pdf, page);
-            painter.restore();
-            if (!painted) {
-                pageFailed = true;
-                return false;
-            }
-        }
-        return painter.end();
+        return paintPdf(out, layout, title, pages, paint, orientation, pageFailed);
     });
     return pageFailed ? QStringLiteral("ページを作れませんでした") : why;
+}
+
+void PrintJob::savePdfLater(const QObject* context, const QString& path,
+                            std::function<void(QString message)> done) const {
+    if (!paint_ || pages_ < 1) return done(QStringLiteral("ページが ありません。"));
+    QBuffer content;
+    content.open(QIODevice::WriteOnly);
+    bool pageFailed = false;
+    if (!paintPdf(content, nullptr, title_, pages_, paint_, orientation_, pageFailed))
+        return done(savefile::failureText(path,
+                                          pageFailed
+                                              ? QStringLiteral("ページを作れませんでした")
+                                              : QStringLiteral("なかみを つくれませんでした。"),
+                                          QStringLiteral("PDF ファイル")));
+    savefile::saveLater(
+        context, path, content.data(), [path, done = std::move(done)](const QString& why) {
+            done(why.isEmpty() ? QString()
+                               : savefile::failureText(path, why, QStringLiteral("PDF ファイル")));
+        });
 }
 
 QString PrintJob::savePdf(const QString& path) const {

@@ -63,6 +63,11 @@ public:
     static QString savePdf(const QString& path, const QString& title, int pages,
                            const PaintPage& paint,
                            QPageLayout::Orientation orientation = QPageLayout::Portrait);
+    // The same off the window's thread: the pages are painted here into memory, and the file is
+    // written on the thread that writes the user's files (see savefile::saveLater); done gets
+    // savePdf's answer on context's thread while context exists.
+    void savePdfLater(const QObject* context, const QString& path,
+                      std::function<void(QString message)> done) const;
     // Pages of the next print() across the paper (a wide table), or as the paper lies.
     void setOrientation(QPageLayout::Orientation o) { orientation_ = o; }
 
@@ -85,6 +90,11 @@ private:
     static QString writePdf(const QString& path, const QPageLayout* layout, const QString& title,
                             int pages, const PaintPage& paint,
                             QPageLayout::Orientation orientation);
+    // The pages as a PDF into out; false when they could not be made, pageFailed when a page
+    // could not be painted.
+    static bool paintPdf(QIODevice& out, const QPageLayout* layout, const QString& title, int pages,
+                         const PaintPage& paint, QPageLayout::Orientation orientation,
+                         bool& pageFailed);
 
     QString title_;
     int pages_ = 0;

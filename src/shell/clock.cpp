@@ -8,3 +8,8 @@ QTime SystemClock::timeOfDay() const {
 QDateTime SystemClock::dateTime() const {
     return QDateTime::currentDateTime();
 }
+
+std::chrono::milliseconds SystemClock::steady() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}

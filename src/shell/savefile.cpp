@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/savefile.h"
 
+#include "shell/worker.h"
+
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -86,6 +90,19 @@ QString writeDirect(const QString& path, const std::function<bool(QIODevice&)>& 
     return writeAll(file, content.data(), path);
 }
 
+// A child of the application, so that its thread ends with it.
+class FilesThread : public QObject {
+public:
+    using QObject::QObject;
+    Worker worker{QStringLiteral("files"), QThread::LowPriority};
+};
+
+Worker& filesWorker() {
+    static QPointer<FilesThread> thread;
+    if (!thread) thread = new FilesThread(QCoreApplication::instance());
+    return thread->worker;
+}
+
 }  // namespace
 
 QString save(const QString& path, const std::function<bool(QIODevice&)>& write) {
@@ -122,6 +139,44 @@ QString commit(QSaveFile& file, const QByteArray& bytes) {
     const QString why = folderProblem(path);
     return withDetail(why.isEmpty() ? QStringLiteral("かきこみに しっぱいしました。") : why,
                       detail);
+}
+
+QString cannotSave(const QString& path) {
+    const QFileInfo target(path);
+    if (target.isDir()) return QStringLiteral("おなじ なまえの フォルダーが あります。");
+    if (target.exists() && !target.isFile()) {
+        if (access(QFile::encodeName(path).constData(), W_OK) == 0) return {};
+        return QStringLiteral("かきこめません。");
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        const QString why = folderProblem(path);
+        return withDetail(why.isEmpty() ? QStringLiteral("ひらけませんでした。") : why,
+                          file.errorString());
+    }
+    file.cancelWriting();
+    file.commit();
+    return {};
+}
+
+void saveLater(const QObject* context, const QString& path, QByteArray bytes,
+               std::function<void(QString why)> done) {
+    saveLater(
+        context, path,
+        [bytes = std::move(bytes)](QIODevice& out) { return out.write(bytes) == bytes.size(); },
+        std::move(done));
+}
+
+void saveLater(const QObject* context, const QString& path, std::function<bool(QIODevice&)> write,
+               std::function<void(QString why)> done) {
+    filesWorker().ask(
+        context, [path, write = std::move(write)] { return save(path, write); }, std::move(done));
+}
+
+void checkLater(const QObject* context, const QString& path,
+                std::function<void(QString why)> done) {
+    filesWorker().ask(
+        context, [path] { return cannotSave(path); }, std::move(done));
 }
 
 QString failureText(const QString& path, const QString& why, const QString& kind) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QIODevice;
+class QObject;
 class QSaveFile;
 
 // Files the program saves for the user are whole or absent: what is written goes to a temporary
@@ -22,6 +23,23 @@ QString save(const QString& path, const std::function<bool(QIODevice&)>& write);
 // Writes `bytes` to `file`, opened for writing by the caller, and commits it only once the disk
 // holds every byte; else the file is dropped. Empty when it is in place, else why not.
 QString commit(QSaveFile& file, const QByteArray& bytes);
+
+// Why `path` cannot take a new file, found without writing it (a temporary file is made beside
+// it and taken away again); empty when it can. It never waits for a reader: a device or pipe is
+// only asked whether it may be written.
+QString cannotSave(const QString& path);
+
+// The same as save and cannotSave, off the asker's thread: on one thread of the
+// application's that writes the user's files one after another, so that no window waits for a
+// slow or stalled disk. done(why) comes on context's thread while context exists; the file is
+// finished even when context goes first, and at the program's end it is waited for for two
+// seconds at the most. Asked on the application's thread only.
+void saveLater(const QObject* context, const QString& path, QByteArray bytes,
+               std::function<void(QString why)> done);
+// `write` runs on the files' thread, so it may touch only what it holds.
+void saveLater(const QObject* context, const QString& path, std::function<bool(QIODevice&)> write,
+               std::function<void(QString why)> done);
+void checkLater(const QObject* context, const QString& path, std::function<void(QString why)> done);
 
 // A message naming the file and why it could not be saved.
 QString failureText(const QString& path, const QString& why,

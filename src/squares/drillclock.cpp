@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace drillclock {
 
@@ -44,6 +45,14 @@ bool advance(Module1& m, const Start& start, const QTime& now, QString& text) {
 
 long shownSeconds(double days) {
     return std::lround(days * secondsPerDay);
+}
+
+int keptSeconds(long shown, qint64 steadyMs) {
+    const qint64 steady = std::max<qint64>(0, steadyMs) / 1000;
+    // The clock shows whole seconds of the time of day and ticks just after each.
+    constexpr qint64 slack = 2;
+    if (std::abs(shown - steady) <= slack) return static_cast<int>(shown);
+    return static_cast<int>(steady);
 }
 
 QString timeText(double days) {

@@ -42,4 +42,9 @@ QString shortText(long seconds);
 // The seconds a time value in days shows on the clock.
 long shownSeconds(double days);
 
+// A drill's time to keep: the seconds the clock showed, which follows the time of day, while
+// they agree with the steady clock's milliseconds within the clock's own slack of a tick;
+// else (the time of day was set meanwhile) the steady clock's whole seconds.
+int keptSeconds(long shown, qint64 steadyMs);
+
 }  // namespace drillclock

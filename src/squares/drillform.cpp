@@ -183,7 +183,7 @@ void DrillForm::Command1_Click() {
     start = drillclock::startAt(forms.clock.timeOfDay());
     if (runmode == 1) {
         runStarted_ = forms.clock.dateTime();
-        lastRight_ = runStarted_.time();
+        startedSteady_ = forms.clock.steady();
         elapsedMs_ = 0;
         timedTenths_ = 0;
         cellTimes_.clear();
@@ -233,7 +233,7 @@ void DrillForm::text1_KeyPress(int keyAscii) {
             for (int k = drillgrid::firstAsked(m.probcount); k <= 100; ++k) wrong += mark[k] == 2;
             Outcome[0]->setText(mistakesText(wrong));
             Outcome[0]->show();
-            endedSeconds_ = shownSeconds_;
+            endedSeconds_ = keptSeconds();
         }
         endRun(missed ? Ending::Mistakes : Ending::Passed);
         Timer4->start();
@@ -245,12 +245,9 @@ void DrillForm::text1_KeyPress(int keyAscii) {
     }
 }
 
+// By the steady clock, so that a time of day set meanwhile makes no problem's time.
 void DrillForm::timeAnswer() {
-    const QTime now = forms.clock.timeOfDay();
-    constexpr qint64 day = 24 * 60 * 60 * 1000;
-    // The time of day runs on past midnight from 0.
-    elapsedMs_ += (lastRight_.msecsTo(now) + day) % day;
-    lastRight_ = now;
+    elapsedMs_ = std::max(elapsedMs_, qint64((forms.clock.steady() - startedSteady_).count()));
     // Rounded from the start, so that the times add up to the drill's time however many.
     const int tenths = int((elapsedMs_ + 50) / 100);
     cellTimes_.push_back(tenths - timedTenths_);
@@ -353,11 +350,15 @@ void DrillForm::closeEvent(QCloseEvent* event) {
     FormBase::closeEvent(event);
 }
 
+int DrillForm::keptSeconds() const {
+    return drillclock::keptSeconds(shownSeconds_, (forms.clock.steady() - startedSteady_).count());
+}
+
 void DrillForm::endRun(Ending ending) {
     if (!runStarted_.isValid()) return;
     Ended run;
     run.started = std::exchange(runStarted_, {});
-    run.seconds = shownSeconds_;
+    run.seconds = keptSeconds();
     for (int k = drillgrid::firstAsked(m.probcount); k <= 100; ++k)
         if (mark[k] == 2) run.missed.push_back(k);
     run.ending = ending;

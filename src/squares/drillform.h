@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,7 +84,9 @@ public:
     // A drill on screen that has ended, told once, while the record still holds its set.
     struct Ended {
         QDateTime started;
-        int seconds = 0;          // as the clock showed it
+        // As the clock showed it; as the steady clock measured it when the time of day was set
+        // meanwhile (see drillclock::keptSeconds).
+        int seconds = 0;
         std::vector<int> missed;  // the problems k that had a wrong answer, in the order asked
         Ending ending = Ending::Passed;
         QString tag;  // fixSet's, or empty
@@ -161,15 +164,17 @@ private:
     void endRun(Ending ending);
     // The time problem curno took, as it is answered right.
     void timeAnswer();
+    // The drill's time so far, to keep and to compare with: see drillclock::keptSeconds.
+    int keptSeconds() const;
 
     std::span<const largedisplay::Control> largeList_;
     std::optional<sheetnumber::FixedRandom> numbered_;
     std::optional<Module1> fixed_;
     QString fixedTag_;
-    QDateTime runStarted_;  // invalid while no drill is in progress
-    QTime lastRight_;       // the start or the last right answer, by the clock
-    qint64 elapsedMs_ = 0;  // from the start to the last right answer
-    int timedTenths_ = 0;   // the sum of cellTimes_
+    QDateTime runStarted_;                        // invalid while no drill is in progress
+    std::chrono::milliseconds startedSteady_{0};  // the start, by the steady clock
+    qint64 elapsedMs_ = 0;                        // from the start to the last right answer
+    int timedTenths_ = 0;                         // the sum of cellTimes_
     std::vector<int> cellTimes_;
     int shownSeconds_ = 0;  // what the clock shows, in seconds
 

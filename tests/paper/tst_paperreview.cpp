@@ -3,6 +3,7 @@
 #include "recordwindows/cameracapture.h"
 #include "recordwindows/paperreview.h"
 #include "recordwindows/recordswindow.h"
+#include "recordwindows/spacedlabel.h"
 #include "recordwindows/wiring.h"
 #include "scan/wire.h"
 #include "sheets/numberedset.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
@@ -57,6 +59,17 @@ void keepShot(QWidget* w, const char* name) {
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
     if (!folder.isEmpty())
         w->grab().save(folder + QStringLiteral("/x%1-").arg(scale) + QLatin1String(name));
+}
+
+// The label's lines, as wide as it is shown, break only at its spaces: every word whole.
+bool wholeWords(const QLabel* label) {
+    const auto* spaced = dynamic_cast<const SpacedLabel*>(label);
+    if (!spaced) return false;
+    const QRegularExpression gaps(QStringLiteral("\\s+"));
+    QStringList shown;
+    const int width = label->contentsRect().width() - 2 * label->margin();
+    for (const QString& line : spaced->lines(width)) shown << line.split(gaps, Qt::SkipEmptyParts);
+    return shown == label->text().split(gaps, Qt::SkipEmptyParts);
 }
 
 // Clicks the cell until it shows the mark; false when it never does.
@@ -389,7 +402,14 @@ void TestPaperReview::aSheetWithoutMarksIsReadWithItsTypedNumber() {
     QVERIFY(w.numberPage->text().contains(QStringLiteral("old.png")));
     QVERIFY(w.status->text().contains(QStringLiteral("みつかりません")));
     QVERIFY(w.view->cells().empty());
-    keepShot(&w, "paper-review-number.png");
+    // As wide as a screen of 800, and of a school laptop: the prompt breaks only at its spaces.
+    for (const int width : {800, 1366}) {
+        w.resize(width, w.height());
+        w.layout()->activate();
+        QVERIFY2(wholeWords(w.numberPage), qPrintable(w.numberPage->text()));
+        QVERIFY2(wholeWords(w.status), qPrintable(w.status->text()));
+        keepShot(&w, qPrintable(QStringLiteral("paper-review-number-%1.png").arg(width)));
+    }
     QVERIFY2(fits::cutTexts(&w).isEmpty(), qPrintable(fits::cutTexts(&w).join(u'\n')));
 
     QString mistyped = sheetnumber::encode(n);
@@ -397,6 +417,7 @@ void TestPaperReview::aSheetWithoutMarksIsReadWithItsTypedNumber() {
     w.numberField->setText(mistyped);
     QTest::mouseClick(w.numberButton, Qt::LeftButton);
     QVERIFY(w.numberPage->text().contains(QStringLiteral("ちがいます")));
+    QVERIFY2(wholeWords(w.numberPage), qPrintable(w.numberPage->text()));
     QVERIFY(w.numberButton->isEnabled());  // nothing was read
 
     w.numberField->setText(sheetnumber::encode({19, true, 555}));

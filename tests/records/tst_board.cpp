@@ -176,6 +176,40 @@ private slots:
         QCOMPARE(boardTracks(runs), (QList<Track>{kTrack, {3, 100}, {12, 50}}));
     }
 
+    // On a board of 50, the hundred its worksheet prints, done on paper, is the child's day
+    // without a time: no mark, no figure, nothing to beat. The hundred done on screen, or 30
+    // on paper, is not the day; on a board of 20, whose sheet is its own, a hundred is nothing.
+    void aPrintedHundredIsTheDayWithoutATime_data() {
+        QTest::addColumn<int>("track");
+        QTest::addColumn<int>("problems");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<bool>("day");
+        const int paper = int(Source::Paper);
+        const int screen = int(Source::Screen);
+        QTest::newRow("50: a hundred on paper") << 50 << 100 << paper << true;
+        QTest::newRow("30: a hundred on paper") << 30 << 100 << paper << true;
+        QTest::newRow("50: a hundred on screen") << 50 << 100 << screen << false;
+        QTest::newRow("50: 30 on paper") << 50 << 30 << paper << false;
+        QTest::newRow("20: a hundred on paper") << 20 << 100 << paper << false;
+    }
+    void aPrintedHundredIsTheDayWithoutATime() {
+        QFETCH(int, track);
+        QFETCH(int, problems);
+        QFETCH(int, source);
+        QFETCH(bool, day);
+        const Track t{1, track};
+        const ClassBoard b =
+            makeBoard(kids(2), {run(1, kToday, 70, {}, Source(source), {1, problems})},
+                      kToday.addDays(-13), kToday, kToday, t, Targets{});
+        const BoardCell& c = b.rows[0].cells.back();
+        QCOMPARE(c.printedSheet, day);
+        QVERIFY(!c.present());
+        QCOMPARE(int(c.mark), int(Against::None));
+        QCOMPARE(b.figures.back().count, 0);
+        QVERIFY(!b.rows[0].today);
+        QVERIFY(!b.rows[1].cells.back().printedSheet);
+    }
+
     void theDaysFigures_data() {
         QTest::addColumn<QList<int>>("times");
         QTest::addColumn<double>("median");

@@ -63,6 +63,11 @@ private slots:
         QTest::newRow("sheet typed loosely")
             << 1 << 100 << 14 << "No. " + number(1).toLower() << true << QString();
         QTest::newRow("blank sheet") << 1 << 100 << 14 << "   " << true << QString();
+        QTest::newRow("50 with the hundred it prints")
+            << 1 << 50 << 14 << number(1) << true << QString();
+        QTest::newRow("20 with a hundred") << 1 << 20 << 14 << number(1) << true << "100もん";
+        QTest::newRow("20 with its own sheet")
+            << 1 << 20 << 14 << number(1, 20) << true << QString();
         QTest::newRow("sheet of another unit")
             << 1 << 100 << 14 << number(2) << true << "の プリントです";
         QString typo = number(1);
@@ -139,6 +144,49 @@ private slots:
         // None named: every run of the unit and count.
         const QList<Run> any = planRuns(plan(), runs);
         QCOMPARE(any.size(), 5);
+    }
+
+    // A plan of 50 or 30 prints the whole hundred: its sheet done on paper and read back is the
+    // plan's day, by the hundred's number when the plan names its sheet. On screen only the
+    // plan's own count counts.
+    void aPrintedHundredCounts_data() {
+        QTest::addColumn<int>("planned");
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<int>("problems");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("sheetNo");
+        QTest::addColumn<bool>("counts");
+        const int paper = int(Source::Paper);
+        const int screen = int(Source::Screen);
+        QTest::newRow("50: its own on screen") << 50 << false << 50 << screen << "" << true;
+        QTest::newRow("50: a hundred on paper") << 50 << false << 100 << paper << "" << true;
+        QTest::newRow("50: a hundred on screen") << 50 << false << 100 << screen << "" << false;
+        QTest::newRow("50: 30 on paper") << 50 << false << 30 << paper << "" << false;
+        QTest::newRow("30: a hundred on paper") << 30 << false << 100 << paper << "" << true;
+        QTest::newRow("20: a hundred on paper") << 20 << false << 100 << paper << "" << false;
+        QTest::newRow("100: 50 on paper") << 100 << false << 50 << paper << "" << false;
+        QTest::newRow("50 named: the printed hundred")
+            << 50 << true << 100 << paper << number(1, 100) << true;
+        QTest::newRow("50 named: another sheet's hundred")
+            << 50 << true << 100 << paper << number(1, 100, 8) << false;
+        QTest::newRow("50 named: a hundred of no number")
+            << 50 << true << 100 << paper << "" << false;
+        QTest::newRow("50 named: a sheet of 20")
+            << 50 << true << 20 << paper << number(1, 20) << false;
+        QTest::newRow("30 named: the printed hundred")
+            << 30 << true << 100 << paper << number(1, 100) << true;
+    }
+    void aPrintedHundredCounts() {
+        QFETCH(int, planned);
+        QFETCH(bool, named);
+        QFETCH(int, problems);
+        QFETCH(int, source);
+        QFETCH(QString, sheetNo);
+        QFETCH(bool, counts);
+        const ClassPlan p = plan(1, planned, 14, named ? number(1) : QString());
+        QVERIFY(classPlanProblem(p).isEmpty());
+        const QList<Run> got = planRuns(p, {run(1, problems, Source(source), sheetNo)});
+        QCOMPARE(got.size(), counts ? 1 : 0);
     }
 };
 

@@ -95,6 +95,8 @@ private slots:
     void everyEndingLeavesItsRow_data();
     void everyEndingLeavesItsRow();
     void aDrillAcrossMidnightKeepsItsStartDayAndClockTime();
+    void aClockSetMidDrillKeepsTheDrillsOwnTime_data();
+    void aClockSetMidDrillKeepsTheDrillsOwnTime();
     void eachProblemsTimeIsKept_data();
     void eachProblemsTimeIsKept();
     void printRunsAreNotKept();
@@ -226,6 +228,42 @@ void Keeping::aDrillAcrossMidnightKeepsItsStartDayAndClockTime() {
     QCOMPARE(runs[0].started, QDateTime(QDate(2026, 12, 31), QTime(23, 59, 30)));
     QCOMPARE(runs[0].seconds, 70);
     QCOMPARE(runs[0].child, records::guestId);
+}
+
+void Keeping::aClockSetMidDrillKeepsTheDrillsOwnTime_data() {
+    QTest::addColumn<int>("set");  // seconds the time of day is set by, 21 s into the drill
+    QTest::newRow("not set") << 0;
+    QTest::newRow("set back 30 s") << -30;
+    QTest::newRow("set back past the start's hour") << -3600;
+    QTest::newRow("set on 5 minutes") << 300;
+}
+
+// The time of day is set while the child drills: the drill's clock follows it, as it always
+// has, but the run keeps the 46 s the drill took, by the steady clock, and so do its problems.
+void Keeping::aClockSetMidDrillKeepsTheDrillsOwnTime() {
+    using std::chrono::seconds;
+    QFETCH(int, set);
+    Kept k;
+    QPointer<Form8> f = openDrill<Form8>(k.p, FormId::Form8, 2, 30);
+    k.p.clock.now = QTime(10, 0, 0);
+    k.p.clock.steadyNow = seconds(1000);
+    f->Command1_Click();
+    for (int i = 0; i < 5; ++i) answer(f, rightAnswer(f));
+    k.p.clock.steadyNow = seconds(1020);
+    tickAt(k.p, f, QTime(10, 0, 20));
+    k.p.clock.steadyNow = seconds(1021);
+    tickAt(k.p, f, QTime(10, 0, 21).addSecs(set));
+    k.p.clock.steadyNow = seconds(1046);
+    QVERIFY(f);
+    finish(k.p, f, QTime(10, 0, 46).addSecs(set));
+    const QList<records::Run> runs = k.stored();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs[0].seconds, 46);
+    QCOMPARE(runs[0].ending, Ending::Passed);
+    QVERIFY(records::withinRanges(runs[0]));
+    int tenths = 0;
+    for (const int t : runs[0].cellTimes) tenths += t;
+    QCOMPARE(tenths, 460);
 }
 
 void Keeping::eachProblemsTimeIsKept_data() {

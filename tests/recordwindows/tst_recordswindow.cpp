@@ -7,6 +7,7 @@
 #include "support/fits.h"
 #include "support/mounts.h"
 #include "support/pdf.h"
+#include "support/stalledfile.h"
 #include "support/systemfile.h"
 
 #include <QAbstractItemView>
@@ -87,7 +88,7 @@ void taroWeek(Family& f) {
 
 // Until everything the window asked of the records is answered and shown.
 bool settled(records::RecordsWindow& w) {
-    return QTest::qWaitFor([&w] { return !w.busy(); }, 10000);
+    return QTest::qWaitFor([&w] { return !w.busy() && !w.exporting(); }, 10000);
 }
 
 QList<QStringList> readCsv(const QString& file) {
@@ -113,7 +114,11 @@ QList<QStringList> readCsv(const QString& file) {
 class TestRecordsWindow : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { fonts::installSubstitutes(); }
+    void initTestCase() {
+        fonts::installSubstitutes();
+        // Before any thread starts, so that the threads writing files see the test's mounts.
+        mounts::privateNamespace();
+    }
     void opensOnTheChildsLatestRunAndFollowsTheChoice();
     void unitListPutsTheChildsPlayedUnitsFirst();
     void graphHasEachDaysBestTheTargetAndTheBests();
@@ -133,6 +138,8 @@ private slots:
     void exportWritesEveryRunOfEveryChild();
     void exportThatCannotBeWrittenSaysSo_data();
     void exportThatCannotBeWrittenSaysSo();
+    void exportToAStalledFileLeavesTheWindowAnswering_data();
+    void exportToAStalledFileLeavesTheWindowAnswering();
     void windowLooksRight();
     void everyTextWholeAndNoDrillsWhereNoneCanBeRun();
     void theMenuOpensItShownAndGoneWhenClosed();
@@ -633,6 +640,7 @@ void TestRecordsWindow::noPrinterOffersThePdfInstead() {
     QVERIFY(w.printing->isVisible());
     QTRY_COMPARE(asked, QStringList{QStringLiteral("プリンターが見つかりません。")});
     QVERIFY(!w.printing->isVisible());
+    QVERIFY(settled(w));
     QCOMPARE(pdf::pages(file), 1);
     QVERIFY(pdf::text(file).contains(QStringLiteral("たろうさんの きろく")));
     QVERIFY(!pdf::text(file).contains(QStringLiteral("いんさつ しています")));
@@ -707,6 +715,61 @@ void TestRecordsWindow::exportThatCannotBeWrittenSaysSo() {
         mounts::unmount(folder);
     } else {
         QVERIFY(!QFile::exists(file));
+    }
+}
+
+void TestRecordsWindow::exportToAStalledFileLeavesTheWindowAnswering_data() {
+    QTest::addColumn<bool>("pdf");  // the record sheet as PDF for want of a printer; else CSV
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("CSV, the window stays open") << false << false;
+    QTest::newRow("CSV, the window closed meanwhile") << false << true;
+    QTest::newRow("PDF, the window stays open") << true << false;
+    QTest::newRow("PDF, the window closed meanwhile") << true << true;
+}
+
+// The file takes no byte until the test lets it: the window goes on answering meanwhile, and
+// the file is written whole once it can be, even when the window is gone by then.
+void TestRecordsWindow::exportToAStalledFileLeavesTheWindowAnswering() {
+    QFETCH(bool, pdf);
+    QFETCH(bool, closed);
+    Family f;
+    taroWeek(f);
+    auto w = std::make_unique<records::RecordsWindow>(f.keeper, f.taro);
+    QVERIFY(settled(*w));
+    const QString path = f.dir.filePath(pdf ? "きろく.pdf" : "きろく.csv");
+    StalledFile file(path);
+    QVERIFY(file.made());
+    QString told;
+    w->chooseCsvPath = [&] { return path; };
+    w->choosePdfPath = [&] { return path; };
+    w->offerPdf = [](const QString&) { return true; };
+    w->tell = [&](const QString& m) { told = m; };
+    if (pdf) {
+        w->show();
+        QTest::mouseClick(w->printButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w->exporting(), 10000);
+    } else {
+        w->exportCsv();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 10000);
+    bool answered = false;
+    QTimer::singleShot(0, w.get(), [&] { answered = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 500);
+    QVERIFY2(!file.gaveUp(), "the window waited for the file");
+    QVERIFY(w->exporting());
+    QVERIFY(told.isEmpty());
+    if (closed) w.reset();
+    const QByteArray bytes = file.bytes();
+    if (pdf) {
+        QVERIFY(bytes.startsWith("%PDF"));
+        QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+    } else {
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(bytes.trimmed().split('\n').size(), 1 + 7);
+    }
+    if (!closed) {
+        QVERIFY(settled(*w));
+        QCOMPARE(told, pdf ? QString() : QStringLiteral("7かいぶんの きろくを かきだしました。"));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "support/mounts.h"
 #include "support/pdf.h"
 #include "support/pgcluster.h"
+#include "support/stalledfile.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -74,7 +75,7 @@ QStringList column(const QTableWidget* t, int c) {
 
 // Every answer the window awaits has come and is shown.
 bool settled(const TeacherWindow& w) {
-    return QTest::qWaitFor([&] { return !w.waiting(); }, 20000);
+    return QTest::qWaitFor([&] { return !w.waiting() && !w.exporting(); }, 20000);
 }
 
 // The cluster's server stopped dead (the postmaster and every process it started), as a server
@@ -147,6 +148,8 @@ class TeacherTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // Before any thread starts, so that the threads writing files see the test's mounts.
+        mounts::privateNamespace();
         QString why;
         QVERIFY2(pg.start(&why), qPrintable(why));
         QVERIFY(
@@ -335,8 +338,10 @@ private slots:
 
     void exportPeriod() {
         const QString path = files.filePath("class.csv");
-        QVERIFY(window->exportCsv(path));
+        window->exportCsv(path);
         QVERIFY(settled(*window));
+        QCOMPARE(window->message(),
+                 QStringLiteral("5 かいぶんの きろくを %1 に かきだしました。").arg(path));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray all = f.readAll();
@@ -356,7 +361,7 @@ private slots:
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write(older) == older.size());
         old.close();
-        QVERIFY(window->exportCsv(path));
+        window->exportCsv(path);
         QVERIFY(settled(*window));
         QVERIFY2(window->message().contains(QStringLiteral("いっぱい")),
                  qPrintable(window->message()));
@@ -364,6 +369,35 @@ private slots:
         QCOMPARE(old.readAll(), older);
         old.close();
         mounts::unmount(folder);
+    }
+
+    // Said before the server is asked, in the same words as a full disk.
+    void exportToAMissingFolderSaysSo() {
+        const QString path = files.filePath("no-such-folder/class.csv");
+        window->exportCsv(path);
+        QVERIFY(settled(*window));
+        QCOMPARE(window->message(), QStringLiteral("%1 に かきこめません。").arg(path));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // The file takes no byte until the test lets it: the window goes on answering the teacher
+    // meanwhile, and the file is written whole once it can be.
+    void exportToAStalledFileLeavesTheWindowAnswering() {
+        const QString path = files.filePath("stalled.csv");
+        StalledFile file(path);
+        QVERIFY(file.made());
+        window->exportCsv(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->waiting(), 20000);
+        QVERIFY(window->exporting());
+        window->reload();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->waiting(), 20000);
+        QVERIFY2(!file.gaveUp(), "the window waited for the file");
+        QVERIFY(window->exporting());
+        const QList<QByteArray> lines = file.bytes().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1 + 5);
+        QVERIFY(settled(*window));
+        QCOMPARE(window->message(),
+                 QStringLiteral("5 かいぶんの きろくを %1 に かきだしました。").arg(path));
     }
 
     // A click on a header sorts by that column, times and counts by their numbers (10:01 after

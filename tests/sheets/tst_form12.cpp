@@ -39,6 +39,8 @@ class TestForm12 : public QObject {
 private slots:
     void initTestCase() {
         fonts::installSubstitutes();
+        // Before any thread starts, so that the thread writing files sees the test's mounts.
+        mounts::privateNamespace();
         // A print server where none listens: no printer, and the machine's own never asked.
         qputenv("CUPS_SERVER", QFile::encodeName(noServer.filePath(QStringLiteral("cups.sock"))));
     }
@@ -253,6 +255,7 @@ void TestForm12::noPrinterOffersAPdfAndBringsTheButtonsBack() {
     QVERIFY(!buttonsHiddenWhileAsked);
     QVERIFY(buttonsVisible(f));
     const QString saved = dir.filePath(QStringLiteral("saved.pdf"));
+    QTRY_VERIFY(QFile::exists(saved));
     QCOMPARE(pdf::pages(saved), 1);
     QVERIFY(!pdf::text(saved).contains(QStringLiteral("いんさつ")));
 

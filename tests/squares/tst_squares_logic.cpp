@@ -26,6 +26,8 @@ private slots:
     void leftOutProblemsAreSkippedUpTo101();
     void clockArithmetic_data();
     void clockArithmetic();
+    void keptTime_data();
+    void keptTime();
     void barLengthAndShading_data();
     void barLengthAndShading();
 };
@@ -271,6 +273,27 @@ void SquaresLogic::clockArithmetic() {
     QVERIFY(t.elapsed >= 0);
     QTEST(drillclock::shortText(drillclock::shownSeconds(t.elapsed)), "shortText");
     QCOMPARE(drillclock::shortText(-5), QStringLiteral("0:00"));
+}
+
+// The clock's seconds while the steady clock agrees within a tick's slack, else the steady
+// clock's: the time of day set during the drill makes no time.
+void SquaresLogic::keptTime_data() {
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<qint64>("steadyMs");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("alike") << 95 << qint64(95'000) << 95;
+    QTest::newRow("the clock a tick behind") << 94 << qint64(95'900) << 94;
+    QTest::newRow("the clock two ahead") << 97 << qint64(95'000) << 97;
+    QTest::newRow("set on 3 s") << 98 << qint64(95'000) << 95;
+    QTest::newRow("set back past the hour") << 86'350 << qint64(95'400) << 95;
+    QTest::newRow("set back 30 s") << 65 << qint64(95'000) << 95;
+    QTest::newRow("nothing measured yet") << 0 << qint64(0) << 0;
+}
+
+void SquaresLogic::keptTime() {
+    QFETCH(int, shown);
+    QFETCH(qint64, steadyMs);
+    QTEST(drillclock::keptSeconds(shown, steadyMs), "kept");
 }
 
 void SquaresLogic::barLengthAndShading_data() {

@@ -6,16 +6,31 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
-// A date and time of day that only move when a test moves them.
+// A date and time of day that only move when a test moves them. Its steady clock follows the
+// time of day as that moves on (past midnight too), unless the test sets it: then the time of
+// day can be set back while the steady clock goes on.
 class FakeClock final : public Clock {
 public:
     QTime now{10, 0, 0};
     QDate today{2026, 4, 8};
+    std::optional<std::chrono::milliseconds> steadyNow;
     QTime timeOfDay() const override { return now; }
     QDateTime dateTime() const override { return {today, now}; }
+    std::chrono::milliseconds steady() const override {
+        constexpr qint64 day = 24 * 60 * 60 * 1000;
+        moved_ += std::chrono::milliseconds((seen_.msecsTo(now) + day) % day);
+        seen_ = now;
+        return steadyNow.value_or(moved_);
+    }
+
+private:
+    mutable QTime seen_ = now;
+    mutable std::chrono::milliseconds moved_{0};
 };
 
 // A repeatable generator (splitmix64 from a fixed seed) whose reseeds change nothing, so that
