@@ -342,12 +342,14 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
     for (int i = 1; i < n; ++i) {
         if (stats.at<int>(i, cv::CC_STAT_AREA) < 6) continue;
         if (atSide(i)) r.inkAtSide = true;
+        const cv::Rect box = boxOf(i);
         if (isEdge(i)) {
             ink.setTo(0, labels == i);
             dropped = true;
+            if (box.height < 0.85 * H && box.width < 0.85 * W)
+                r.leftOutHeight = std::max(r.leftOutHeight, double(box.height) / H);
             continue;
         }
-        const cv::Rect box = boxOf(i);
         if (box.height < 0.18 * H) continue;
         const cv::Moments m = cv::moments(labels(box) == i, true);
         mu11 += m.mu11;
@@ -396,6 +398,7 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
         const bool tiny = std::max(g.box.width, g.box.height) < 0.18 * H ||
                           std::max(g.box.width, g.box.height) < 0.4 * tallest;
         strayInk = strayInk || tiny;
+        if (tiny) r.leftOutHeight = std::max(r.leftOutHeight, double(g.box.height) / H);
         return tiny;
     });
     if (groups.empty()) {
@@ -413,6 +416,7 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
             box |= g.box;
             for (int l : g.labels) own |= labels == l;
         }
+        r.inkAspect = double(box.width) / std::max(1, box.height);
         cv::dilate(own, own, cv::Mat::ones(3, 3, CV_8U));
         cv::Mat piece;
         ink(box).copyTo(piece, own(box));

@@ -36,6 +36,11 @@ struct CellRead {
     // Writing runs into the cell's left or right edge: a digit may be lost beyond it, so the
     // cell is never called right or wrong.
     bool inkAtSide = false;
+    // The tallest piece of ink left out as a bit of the cell's edge or a speck (whole ruled
+    // lines aside), of the cell's height: 0 when none. A digit taken for one is lost.
+    double leftOutHeight = 0;
+    // The kept writing's box, width over height: how many digits its ink has room for.
+    double inkAspect = 0;
 
     // The whole cell read at once, without cutting (data/paper/cells.onnx): how many digits
     // (0 for ink that is no number) and each place's digit, from the left.

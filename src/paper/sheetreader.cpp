@@ -30,17 +30,36 @@ const char* markName(Mark m) {
     return "unsure";
 }
 
+namespace {
+// Whether `read` is `answer` with one or more of its digits left out.
+bool answerShortened(const QString& read, const QString& answer) {
+    if (read.size() >= answer.size()) return false;
+    qsizetype at = 0;
+    for (const QChar c : answer)
+        if (at < read.size() && read[at] == c) ++at;
+    return at == read.size();
+}
+}  // namespace
+
 Mark markOf(const CellRead& read, const QString& expected) {
     if (read.empty) return Mark::Empty;
     if (read.inkAtSide) return Mark::Unsure;
     const double p = read.probabilityOf(expected);
     const double q = read.wholeProbabilityOf(expected);
+    const bool leftOut = read.leftOutHeight >= leftOutNoted;
+    const double cutBar = leftOut ? rightAboveLeftOut : rightAbove;
     if (!read.whole) {
-        if (p >= rightAbove) return Mark::Right;
+        if (p >= cutBar) return Mark::Right;
     } else {
-        if ((p >= rightAbove && q >= wholeVeto) || q >= wholeRightAbove ||
-            std::min(p, q) >= bothRightAbove)
+        if ((p >= cutBar && q >= (leftOut ? wholeVetoLeftOut : wholeVeto)) ||
+            q >= (leftOut ? wholeRightAboveLeftOut : wholeRightAbove) ||
+            std::min(p, q) >= (leftOut ? bothRightAboveLeftOut : bothRightAbove))
             return Mark::Right;
+        if (!read.digits.isEmpty() && read.digits != expected && read.digits == read.wholeRead &&
+            read.confidence >= agreedWrongAbove && read.wholeConfidence >= agreedWrongAbove &&
+            std::max(p, q) <= agreedRuledOut && read.strayInk >= 1 && !leftOut &&
+            !answerShortened(read.digits, expected))
+            return Mark::Wrong;
         if (q > 1 - wrongAbove) return Mark::Unsure;
     }
     // Called wrong only as long as the answer: the network is surest where it errs on ink that
@@ -467,7 +486,12 @@ Reading SheetReader::cut(const cv::Mat& grey, const cv::Mat& toWork, double work
     for (const AnswerCell& cell : answerCells(number)) {
         const CellRead r = digits_.read(straight(pixelsOf(cell.cut, size)).clone());
         const Mark mark = markOf(r, cell.expected);
-        sheet.cells.push_back({cell, mark == Mark::Empty ? QString() : r.digits, mark});
+        // A right mark is the answer read, by whichever reader was sure of it.
+        sheet.cells.push_back({cell,
+                               mark == Mark::Right   ? cell.expected
+                               : mark == Mark::Empty ? QString()
+                                                     : r.digits,
+                               mark});
     }
     bool minutesEmpty = false, secondsEmpty = false;
     const auto minutes = timeField(

@@ -122,6 +122,41 @@ private slots:
             }
     }
 
+    // A wrong answer both readers read alike is marked wrong, whatever its length, so that
+    // fewer cells wait for the teacher; but a reading that is the answer with a digit left out
+    // is what a digit lost before either reader saw it (taken for the cell's edge) leaves, and
+    // a right answer must never be marked wrong for it.
+    void wrongWhenBothReadersAgree_data() {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("wrong");
+        QTest::newRow("off by one") << QStringLiteral("17") << QStringLiteral("18") << true;
+        QTest::newRow("off by ten, longer") << QStringLiteral("16") << QStringLiteral("6") << true;
+        QTest::newRow("off by one, shorter") << QStringLiteral("9") << QStringLiteral("10") << true;
+        QTest::newRow("swapped") << QStringLiteral("61") << QStringLiteral("16") << true;
+        QTest::newRow("the 1 of 18 lost") << QStringLiteral("8") << QStringLiteral("18") << false;
+        QTest::newRow("the 1 of 91 lost") << QStringLiteral("9") << QStringLiteral("91") << false;
+    }
+    void wrongWhenBothReadersAgree() {
+        QFETCH(QString, written);
+        QFETCH(QString, answer);
+        QFETCH(bool, wrong);
+        for (int face = 0; face < 4; ++face) {
+            drawncell::Style s;
+            s.face = face;
+            const paper::CellRead r = reader.read(drawncell::draw(written, s, 5));
+            const paper::Mark mark = paper::markOf(r, answer);
+            const QString where = QStringLiteral("face %1: read \"%2\" (%3), whole \"%4\" (%5): %6")
+                                      .arg(face)
+                                      .arg(r.digits)
+                                      .arg(r.confidence)
+                                      .arg(r.wholeRead)
+                                      .arg(r.wholeConfidence)
+                                      .arg(QString::fromLatin1(paper::markName(mark)));
+            QVERIFY2(mark == (wrong ? paper::Mark::Wrong : paper::Mark::Unsure), qPrintable(where));
+        }
+    }
+
     // A number run across the cell's line: the digit beyond it is not lost to a reading of
     // fewer digits (an "18" marked right for 8, a "128" for 12); at most the cell is unsure.
     void digitAcrossTheLine_data() {
