@@ -271,9 +271,10 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
                 rows += inked(across, inner, step, y) && inked(mask, outer, -step, y);
             return rows >= 3;
         };
-        if ((left > 0 && leftOuter >= 0 && through(left, leftOuter - 4, 1)) ||
-            (right < cell.cols - 1 && rightOuter >= 0 && through(right, rightOuter + 4, -1)))
-            r.inkAtSide = true;
+        r.throughLeftLine = left > 0 && leftOuter >= 0 && through(left, leftOuter - 2, 1);
+        r.throughRightLine =
+            right < cell.cols - 1 && rightOuter >= 0 && through(right, rightOuter + 2, -1);
+        r.inkAtSide = r.throughLeftLine || r.throughRightLine;
         if (right - left < 8 || bottom - top < 8) {
             r.empty = true;
             r.confidence = 0;

@@ -36,6 +36,8 @@ struct CellRead {
     // Writing runs into the cell's left or right edge: a digit may be lost beyond it, so the
     // cell is never called right or wrong.
     bool inkAtSide = false;
+    // Of those, strokes through the cell's left or right ruled line.
+    bool throughLeftLine = false, throughRightLine = false;
     // The tallest piece of ink left out as a bit of the cell's edge or a speck (whole ruled
     // lines aside), of the cell's height: 0 when none. A digit taken for one is lost.
     double leftOutHeight = 0;

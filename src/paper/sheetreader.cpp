@@ -74,6 +74,108 @@ Mark markOf(const CellRead& read, const QString& expected) {
 
 namespace {
 
+// The neighbour's writing through the line between a cell and it, painted out of `cell` (the
+// cell's cut from `page`, at `cut`); false when there is none, or when ink through the line
+// may be the cell's own.
+bool paintOutNeighbours(const cv::Mat& page, const cv::Rect& cut, const cv::Rect& inside,
+                        const cv::Rect& neighbour, cv::Mat& cell) {
+    const bool onLeft = neighbour.x < inside.x;
+    const int from = std::min(inside.x, neighbour.x) + inside.width / 2;
+    const int to = std::max(inside.x, neighbour.x) + inside.width / 2;
+    // Clear of the lines above and below, a page a little askew included.
+    const cv::Rect strip = cv::Rect(from, inside.y + 3, to - from, inside.height - 6) &
+                           cv::Rect(cv::Point(), page.size());
+    if (strip.width < 20 || strip.height < 20) return false;
+    const cv::Mat grey = page(strip);
+    // Ink against the paper's own level, as the digit reader measures it.
+    cv::Mat levels = grey.clone().reshape(1, 1);
+    cv::sort(levels, levels, cv::SORT_EVERY_ROW | cv::SORT_ASCENDING);
+    const double paper = levels.at<uchar>(0, int(0.8 * double(levels.cols - 1)));
+    const double scale = std::max(0.75 * paper, 40.0);
+    const cv::Mat ink = grey < paper - 0.3 * scale;
+    cv::Mat faint;
+    cv::dilate(grey < paper - 0.15 * scale, faint, cv::Mat::ones(1, 3, CV_8U));
+    // The line: columns of the gap between the two squares inked along nearly all the strip,
+    // and the ink that fringes them.
+    const int h = strip.height;
+    const int gapFrom =
+        (onLeft ? neighbour.x + neighbour.width : inside.x + inside.width) - strip.x;
+    const int gapTo = (onLeft ? inside.x : neighbour.x) - strip.x;
+    int lo = -1, hi = -1;
+    for (int x = std::max(0, gapFrom - 3); x <= std::min(strip.width - 1, gapTo + 3); ++x)
+        if (cv::countNonZero(faint.col(x)) >= 0.85 * h) {
+            if (lo < 0) lo = x;
+            hi = x;
+        }
+    if (lo < 0) return false;
+    while (lo > 2 && cv::countNonZero(ink.col(lo - 1)) >= 0.7 * h) --lo;
+    while (hi < strip.width - 3 && cv::countNonZero(ink.col(hi + 1)) >= 0.7 * h) ++hi;
+    if (hi - lo > 8 || lo < 2 || hi > strip.width - 3) return false;  // writing along the line
+    // The line taken out, a stroke through it kept whole: inked across it only in the rows
+    // where ink meets it from both sides (a few rows apart, as a slanted stroke crosses).
+    cv::Mat joined = ink.clone();
+    const auto meets = [&](int y, int x) {
+        for (int v = std::max(0, y - 3); v <= std::min(h - 1, y + 3); ++v)
+            if (ink.at<uchar>(v, x) || ink.at<uchar>(v, x + (x < lo ? -1 : 1))) return true;
+        return false;
+    };
+    for (int y = 0; y < h; ++y)
+        joined.row(y).colRange(lo, hi + 1).setTo(meets(y, lo - 1) && meets(y, hi + 1) ? 255 : 0);
+    cv::Mat labels;
+    const int n = cv::connectedComponents(joined, labels, 8, CV_32S);
+    // Each piece's ink on the cell's side and the neighbour's, and how far it reaches into each.
+    const auto count = static_cast<size_t>(n);
+    std::vector<int> mine(count), theirs(count), intoMine(count), intoTheirs(count), touches(count);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < strip.width; ++x) {
+            const int l = labels.at<int>(y, x);
+            if (l == 0 || (x >= lo && x <= hi)) continue;
+            const bool cellSide = onLeft ? x > hi : x < lo;
+            const int depth = x < lo ? lo - x : x - hi;
+            if (depth <= 2) touches[size_t(l)] = 1;
+            (cellSide ? mine : theirs)[size_t(l)]++;
+            int& reach = (cellSide ? intoMine : intoTheirs)[size_t(l)];
+            reach = std::max(reach, depth);
+        }
+    std::vector<int> neighbours;
+    for (int l = 1; l < n; ++l) {
+        const auto i = size_t(l);
+        // Writing that keeps off the line, and the cell's own that reaches it but no further.
+        if (!touches[i] || theirs[i] == 0 || mine[i] + theirs[i] < 6) continue;
+        // A digit of the cell's own that runs over the line keeps a fair share of its ink on
+        // this side; the neighbour's, written in its square, lies nearly all over there.
+        if (theirs[i] < 4 * mine[i] || intoTheirs[i] < 0.15 * inside.width ||
+            intoMine[i] > 0.2 * inside.width)
+            return false;
+        neighbours.push_back(l);
+    }
+    if (neighbours.empty()) return false;
+    cv::Mat theirsMask = cv::Mat::zeros(strip.size(), CV_8U);
+    for (const int l : neighbours) theirsMask.setTo(255, labels == l);
+    cv::dilate(theirsMask, theirsMask, cv::Mat::ones(3, 3, CV_8U));
+    theirsMask.colRange(lo, hi + 1).setTo(0);  // the line stays
+    const cv::Rect both = strip & cut;
+    cell(both - cut.tl()).setTo(cv::Scalar(paper), theirsMask(both - strip.tl()));
+    return true;
+}
+
+}  // namespace
+
+CellRead readGridCell(const DigitReader& digits, const cv::Mat& page, const cv::Rect& cut,
+                      const cv::Rect& inside, const cv::Rect& left, const cv::Rect& right) {
+    CellRead r = digits.read(page(cut).clone());
+    if (!r.throughLeftLine && !r.throughRightLine) return r;
+    cv::Mat cell = page(cut).clone();
+    bool painted = false;
+    if (r.throughLeftLine && !left.empty())
+        painted = paintOutNeighbours(page, cut, inside, left, cell) || painted;
+    if (r.throughRightLine && !right.empty())
+        painted = paintOutNeighbours(page, cut, inside, right, cell) || painted;
+    return painted ? digits.read(cell) : r;
+}
+
+namespace {
+
 // Pages are searched at this size at most: the QR code's modules keep four pixels or more.
 constexpr int workLongSide = 2400;
 
@@ -483,8 +585,20 @@ Reading SheetReader::cut(const cv::Mat& grey, const cv::Mat& toWork, double work
 
     MarkedSheet sheet;
     sheet.number = number;
-    for (const AnswerCell& cell : answerCells(number)) {
-        const CellRead r = digits_.read(straight(pixelsOf(cell.cut, size)).clone());
+    const std::vector<AnswerCell> cells = answerCells(number);
+    // A grid's neighbours in a row, by their column.
+    const auto beside = [&](const AnswerCell& cell, int step) {
+        for (const AnswerCell& other : cells)
+            if (other.row == cell.row && other.col == cell.col + step)
+                return pixelsOf(other.place, size);
+        return cv::Rect();
+    };
+    for (const AnswerCell& cell : cells) {
+        const cv::Rect area = pixelsOf(cell.cut, size);
+        const CellRead r = number.list
+                               ? digits_.read(straight(area).clone())
+                               : readGridCell(digits_, straight, area, pixelsOf(cell.place, size),
+                                              beside(cell, -1), beside(cell, 1));
         const Mark mark = markOf(r, cell.expected);
         // A right mark is the answer read, by whichever reader was sure of it.
         sheet.cells.push_back({cell,

@@ -107,4 +107,12 @@ cv::Mat greyMat(const QImage& image);
 // A cell's mark from the digit reader's reading.
 Mark markOf(const CellRead& read, const QString& expected);
 
+// A grid cell read from its cut on the straightened page (`inside` the part clear of its
+// lines; `left`, `right` its neighbours' in the same row, empty where there is none). Writing
+// of a neighbour's that reaches over the shared line is painted out and the cell read again,
+// when that writing lies almost all in the neighbour's square and reaches deep into it; ink
+// through the line that may be the cell's own is left, and the cell stays unsure.
+CellRead readGridCell(const DigitReader& digits, const cv::Mat& page, const cv::Rect& cut,
+                      const cv::Rect& inside, const cv::Rect& left, const cv::Rect& right);
+
 }  // namespace paper
