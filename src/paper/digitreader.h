@@ -38,6 +38,9 @@ struct CellRead {
     bool inkAtSide = false;
     // Of those, strokes through the cell's left or right ruled line.
     bool throughLeftLine = false, throughRightLine = false;
+    // Read with a ruled line taken out, so that a digit through it is whole: the line's pixels
+    // are guessed, so such a reading may say the answer is there but never that it is not.
+    bool acrossLine = false;
     // The tallest piece of ink left out as a bit of the cell's edge or a speck (whole ruled
     // lines aside), of the cell's height: 0 when none. A digit taken for one is lost.
     double leftOutHeight = 0;

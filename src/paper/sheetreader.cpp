@@ -50,11 +50,13 @@ Mark markOf(const CellRead& read, const QString& expected) {
     const double cutBar = leftOut ? rightAboveLeftOut : rightAbove;
     if (!read.whole) {
         if (p >= cutBar) return Mark::Right;
+        if (read.acrossLine) return Mark::Unsure;
     } else {
         if ((p >= cutBar && q >= (leftOut ? wholeVetoLeftOut : wholeVeto)) ||
             q >= (leftOut ? wholeRightAboveLeftOut : wholeRightAbove) ||
             std::min(p, q) >= (leftOut ? bothRightAboveLeftOut : bothRightAbove))
             return Mark::Right;
+        if (read.acrossLine) return Mark::Unsure;
         if (!read.digits.isEmpty() && read.digits != expected && read.digits == read.wholeRead &&
             read.confidence >= agreedWrongAbove && read.wholeConfidence >= agreedWrongAbove &&
             std::max(p, q) <= agreedRuledOut && read.strayInk >= 1 && !leftOut &&
@@ -74,18 +76,26 @@ Mark markOf(const CellRead& read, const QString& expected) {
 
 namespace {
 
-// The neighbour's writing through the line between a cell and it, painted out of `cell` (the
-// cell's cut from `page`, at `cut`); false when there is none, or when ink through the line
-// may be the cell's own.
-bool paintOutNeighbours(const cv::Mat& page, const cv::Rect& cut, const cv::Rect& inside,
-                        const cv::Rect& neighbour, cv::Mat& cell) {
+// The ink through the ruled line between a cell and its neighbour, each piece the neighbour's
+// writing or the cell's own.
+struct Crossing {
+    cv::Rect strip;      // on the page: from the cell's middle to the neighbour's
+    int lo = 0, hi = 0;  // the line's columns in the strip
+    double paper = 255;
+    cv::Mat labels;  // the strip's pieces of ink, a stroke through the line kept whole
+    std::vector<int> neighbours, own;
+    bool doubt = false;  // a piece through the line that may be either
+};
+
+std::optional<Crossing> crossingAt(const cv::Mat& page, const cv::Rect& inside,
+                                   const cv::Rect& neighbour) {
     const bool onLeft = neighbour.x < inside.x;
     const int from = std::min(inside.x, neighbour.x) + inside.width / 2;
     const int to = std::max(inside.x, neighbour.x) + inside.width / 2;
     // Clear of the lines above and below, a page a little askew included.
     const cv::Rect strip = cv::Rect(from, inside.y + 3, to - from, inside.height - 6) &
                            cv::Rect(cv::Point(), page.size());
-    if (strip.width < 20 || strip.height < 20) return false;
+    if (strip.width < 20 || strip.height < 20) return std::nullopt;
     const cv::Mat grey = page(strip);
     // Ink against the paper's own level, as the digit reader measures it.
     cv::Mat levels = grey.clone().reshape(1, 1);
@@ -107,10 +117,10 @@ bool paintOutNeighbours(const cv::Mat& page, const cv::Rect& cut, const cv::Rect
             if (lo < 0) lo = x;
             hi = x;
         }
-    if (lo < 0) return false;
+    if (lo < 0) return std::nullopt;
     while (lo > 2 && cv::countNonZero(ink.col(lo - 1)) >= 0.7 * h) --lo;
     while (hi < strip.width - 3 && cv::countNonZero(ink.col(hi + 1)) >= 0.7 * h) ++hi;
-    if (hi - lo > 8 || lo < 2 || hi > strip.width - 3) return false;  // writing along the line
+    if (hi - lo > 8 || lo < 2 || hi > strip.width - 3) return std::nullopt;  // writing along it
     // The line taken out, a stroke through it kept whole: inked across it only in the rows
     // where ink meets it from both sides (a few rows apart, as a slanted stroke crosses).
     cv::Mat joined = ink.clone();
@@ -137,26 +147,83 @@ bool paintOutNeighbours(const cv::Mat& page, const cv::Rect& cut, const cv::Rect
             int& reach = (cellSide ? intoMine : intoTheirs)[size_t(l)];
             reach = std::max(reach, depth);
         }
-    std::vector<int> neighbours;
+    Crossing c{strip, lo, hi, paper, labels, {}, {}, false};
     for (int l = 1; l < n; ++l) {
         const auto i = size_t(l);
         // Writing that keeps off the line, and the cell's own that reaches it but no further.
         if (!touches[i] || theirs[i] == 0 || mine[i] + theirs[i] < 6) continue;
-        // A digit of the cell's own that runs over the line keeps a fair share of its ink on
-        // this side; the neighbour's, written in its square, lies nearly all over there.
-        if (theirs[i] < 4 * mine[i] || intoTheirs[i] < 0.15 * inside.width ||
-            intoMine[i] > 0.2 * inside.width)
-            return false;
-        neighbours.push_back(l);
+        // A piece is the writing of the square that holds nearly all of it and that it reaches
+        // deep into; one with a fair share on each side may be either (both cells stay unsure).
+        const auto holds = [&](int near, int far, int intoNear, int intoFar) {
+            return near >= 4 * far && intoNear >= 0.15 * inside.width &&
+                   intoFar <= 0.2 * inside.width;
+        };
+        if (holds(theirs[i], mine[i], intoTheirs[i], intoMine[i]))
+            c.neighbours.push_back(l);
+        else if (holds(mine[i], theirs[i], intoMine[i], intoTheirs[i]))
+            c.own.push_back(l);
+        else
+            c.doubt = true;
     }
-    if (neighbours.empty()) return false;
-    cv::Mat theirsMask = cv::Mat::zeros(strip.size(), CV_8U);
-    for (const int l : neighbours) theirsMask.setTo(255, labels == l);
-    cv::dilate(theirsMask, theirsMask, cv::Mat::ones(3, 3, CV_8U));
-    theirsMask.colRange(lo, hi + 1).setTo(0);  // the line stays
-    const cv::Rect both = strip & cut;
-    cell(both - cut.tl()).setTo(cv::Scalar(paper), theirsMask(both - strip.tl()));
-    return true;
+    return c;
+}
+
+cv::Mat piecesOf(const Crossing& c, const std::vector<int>& pieces) {
+    cv::Mat mask = cv::Mat::zeros(c.labels.size(), CV_8U);
+    for (const int l : pieces) mask.setTo(255, c.labels == l);
+    return mask;
+}
+
+// The cut (from `page`, at `cut`) with the neighbour's writing through the line painted out;
+// nothing when there is none, or when ink through the line may be the cell's own.
+std::optional<cv::Mat> withoutNeighbours(const cv::Mat& page, const cv::Mat& cell,
+                                         const cv::Rect& cut, const cv::Rect& inside,
+                                         const cv::Rect& neighbour) {
+    const std::optional<Crossing> c = crossingAt(page, inside, neighbour);
+    if (!c || c->doubt || !c->own.empty() || c->neighbours.empty()) return std::nullopt;
+    cv::Mat theirs = piecesOf(*c, c->neighbours);
+    cv::dilate(theirs, theirs, cv::Mat::ones(3, 3, CV_8U));
+    theirs.colRange(c->lo, c->hi + 1).setTo(0);  // the line stays
+    const cv::Rect both = c->strip & cut;
+    cv::Mat out = cell.clone();
+    out(both - cut.tl()).setTo(cv::Scalar(c->paper), theirs(both - c->strip.tl()));
+    return out;
+}
+
+// The cell with its own writing through the line to the neighbour read whole: the cut widened
+// to take that writing in, the line's own pixels and everything else beyond it painted out.
+std::optional<cv::Mat> acrossTheLine(const cv::Mat& page, const cv::Rect& cut,
+                                     const cv::Rect& inside, const cv::Rect& neighbour) {
+    const std::optional<Crossing> c = crossingAt(page, inside, neighbour);
+    if (!c || c->doubt || c->own.empty()) return std::nullopt;
+    const bool onLeft = neighbour.x < inside.x;
+    const cv::Mat own = piecesOf(*c, c->own);
+    cv::Rect reach = cut;
+    {
+        cv::Mat at;
+        cv::findNonZero(own, at);
+        reach |= cv::boundingRect(at) + c->strip.tl();
+    }
+    reach = cv::Rect(reach.x - 4, reach.y, reach.width + 8, reach.height) &
+            cv::Rect(cv::Point(), page.size());
+    cv::Mat near;
+    cv::dilate(own, near, cv::Mat::ones(3, 3, CV_8U));
+    cv::Mat view = page(reach).clone();
+    const int lineFrom = c->strip.x + c->lo, lineTo = c->strip.x + c->hi;
+    for (int y = 0; y < view.rows; ++y)
+        for (int x = 0; x < view.cols; ++x) {
+            const int px = reach.x + x, py = reach.y + y;
+            const bool onLine = px >= lineFrom && px <= lineTo;
+            const bool beyond = onLeft ? px < lineFrom : px > lineTo;
+            if (!onLine && !beyond) continue;
+            const int sx = px - c->strip.x, sy = py - c->strip.y;
+            const bool inStrip = sx >= 0 && sy >= 0 && sx < own.cols && sy < own.rows;
+            // Above and below the strip the squares' own lines run on beyond it.
+            if (!inStrip && !onLine) continue;
+            const bool keep = inStrip && (onLine ? own.at<uchar>(sy, sx) : near.at<uchar>(sy, sx));
+            if (!keep) view.at<uchar>(y, x) = uchar(c->paper);
+        }
+    return view;
 }
 
 }  // namespace
@@ -164,13 +231,38 @@ bool paintOutNeighbours(const cv::Mat& page, const cv::Rect& cut, const cv::Rect
 CellRead readGridCell(const DigitReader& digits, const cv::Mat& page, const cv::Rect& cut,
                       const cv::Rect& inside, const cv::Rect& left, const cv::Rect& right) {
     CellRead r = digits.read(page(cut).clone());
-    if (!r.throughLeftLine && !r.throughRightLine) return r;
+    // Ink left out at the cell's edge may be a digit through a line the reader took for none.
+    const bool through = r.throughLeftLine || r.throughRightLine;
+    if (!through && r.leftOutHeight < leftOutNoted) return r;
     cv::Mat cell = page(cut).clone();
     bool painted = false;
-    if (r.throughLeftLine && !left.empty())
-        painted = paintOutNeighbours(page, cut, inside, left, cell) || painted;
-    if (r.throughRightLine && !right.empty())
-        painted = paintOutNeighbours(page, cut, inside, right, cell) || painted;
+    for (const bool onLeft : {true, false})
+        if ((onLeft ? r.throughLeftLine : r.throughRightLine) && !(onLeft ? left : right).empty())
+            if (auto out = withoutNeighbours(page, cell, cut, inside, onLeft ? left : right)) {
+                cell = std::move(*out);
+                painted = true;
+            }
+    if (painted) {
+        const CellRead again = digits.read(cell);
+        if (!again.inkAtSide) return again;
+    }
+    // The cell's own digit through one of its lines: read whole, that line taken out.
+    if (r.throughLeftLine && r.throughRightLine) return painted ? digits.read(cell) : r;
+    std::optional<cv::Mat> view;
+    int sides = 0;
+    for (const bool onLeft : {true, false}) {
+        const cv::Rect& neighbour = onLeft ? left : right;
+        if (neighbour.empty() || (through && onLeft != r.throughLeftLine)) continue;
+        if (auto v = acrossTheLine(page, cut, inside, neighbour)) {
+            view = std::move(v);
+            ++sides;
+        }
+    }
+    if (sides == 1) {
+        CellRead whole = digits.read(*view);
+        whole.acrossLine = true;
+        if (!whole.inkAtSide) return whole;
+    }
     return painted ? digits.read(cell) : r;
 }
 
