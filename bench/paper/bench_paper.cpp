@@ -135,7 +135,9 @@ struct Tally {
                 const QString& whole = a.wholeRead;
                 const double wholeP = a.wholeConfidence;
                 std::fprintf(
-                    cellLines, "%s %d %s %s %s %s %.6g %.6g %.6g %s %.6g %d\n", look,
+                    cellLines,
+                    "%s %d %s %s %s %s %.6g %.6g %.6g %s %.6g %d %d %.4g %.4g %.4g %.4g %d %s\n",
+                    look,
                     corpus::isRight(t.kind)   ? 1
                     : corpus::isWrong(t.kind) ? 2
                                               : 0,
@@ -143,7 +145,9 @@ struct Tally {
                     paper::markName(m.mark), a.digits.isEmpty() ? "-" : qPrintable(a.digits),
                     a.probabilityOf(m.cell.expected), a.confidence,
                     a.wholeProbabilityOf(m.cell.expected),
-                    whole.isEmpty() ? "-" : qPrintable(whole), wholeP, int(a.empty));
+                    whole.isEmpty() ? "-" : qPrintable(whole), wholeP, int(a.empty),
+                    int(a.inkAtSide), a.strayInk, a.countCertainty, a.leftOutHeight, a.inkAspect,
+                    int(a.marks.size()), corpus::kindName(t.kind));
             }
             if (!t.written.isEmpty() && qEnvironmentVariableIsSet("BENCH_PAPER_CAUSES")) {
                 const bool isRight = corpus::isRight(t.kind);

@@ -271,9 +271,10 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
                 rows += inked(across, inner, step, y) && inked(mask, outer, -step, y);
             return rows >= 3;
         };
-        if ((left > 0 && leftOuter >= 0 && through(left, leftOuter - 4, 1)) ||
-            (right < cell.cols - 1 && rightOuter >= 0 && through(right, rightOuter + 4, -1)))
-            r.inkAtSide = true;
+        r.throughLeftLine = left > 0 && leftOuter >= 0 && through(left, leftOuter - 2, 1);
+        r.throughRightLine =
+            right < cell.cols - 1 && rightOuter >= 0 && through(right, rightOuter + 2, -1);
+        r.inkAtSide = r.throughLeftLine || r.throughRightLine;
         if (right - left < 8 || bottom - top < 8) {
             r.empty = true;
             r.confidence = 0;
@@ -342,12 +343,14 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
     for (int i = 1; i < n; ++i) {
         if (stats.at<int>(i, cv::CC_STAT_AREA) < 6) continue;
         if (atSide(i)) r.inkAtSide = true;
+        const cv::Rect box = boxOf(i);
         if (isEdge(i)) {
             ink.setTo(0, labels == i);
             dropped = true;
+            if (box.height < 0.85 * H && box.width < 0.85 * W)
+                r.leftOutHeight = std::max(r.leftOutHeight, double(box.height) / H);
             continue;
         }
-        const cv::Rect box = boxOf(i);
         if (box.height < 0.18 * H) continue;
         const cv::Moments m = cv::moments(labels(box) == i, true);
         mu11 += m.mu11;
@@ -396,6 +399,7 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
         const bool tiny = std::max(g.box.width, g.box.height) < 0.18 * H ||
                           std::max(g.box.width, g.box.height) < 0.4 * tallest;
         strayInk = strayInk || tiny;
+        if (tiny) r.leftOutHeight = std::max(r.leftOutHeight, double(g.box.height) / H);
         return tiny;
     });
     if (groups.empty()) {
@@ -413,6 +417,7 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
             box |= g.box;
             for (int l : g.labels) own |= labels == l;
         }
+        r.inkAspect = double(box.width) / std::max(1, box.height);
         cv::dilate(own, own, cv::Mat::ones(3, 3, CV_8U));
         cv::Mat piece;
         ink(box).copyTo(piece, own(box));

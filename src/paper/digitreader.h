@@ -36,6 +36,16 @@ struct CellRead {
     // Writing runs into the cell's left or right edge: a digit may be lost beyond it, so the
     // cell is never called right or wrong.
     bool inkAtSide = false;
+    // Of those, strokes through the cell's left or right ruled line.
+    bool throughLeftLine = false, throughRightLine = false;
+    // Read with a ruled line taken out, so that a digit through it is whole: the line's pixels
+    // are guessed, so such a reading may say the answer is there but never that it is not.
+    bool acrossLine = false;
+    // The tallest piece of ink left out as a bit of the cell's edge or a speck (whole ruled
+    // lines aside), of the cell's height: 0 when none. A digit taken for one is lost.
+    double leftOutHeight = 0;
+    // The kept writing's box, width over height: how many digits its ink has room for.
+    double inkAspect = 0;
 
     // The whole cell read at once, without cutting (data/paper/cells.onnx): how many digits
     // (0 for ink that is no number) and each place's digit, from the left.

@@ -30,17 +30,38 @@ const char* markName(Mark m) {
     return "unsure";
 }
 
+namespace {
+// Whether `read` is `answer` with one or more of its digits left out.
+bool answerShortened(const QString& read, const QString& answer) {
+    if (read.size() >= answer.size()) return false;
+    qsizetype at = 0;
+    for (const QChar c : answer)
+        if (at < read.size() && read[at] == c) ++at;
+    return at == read.size();
+}
+}  // namespace
+
 Mark markOf(const CellRead& read, const QString& expected) {
     if (read.empty) return Mark::Empty;
     if (read.inkAtSide) return Mark::Unsure;
     const double p = read.probabilityOf(expected);
     const double q = read.wholeProbabilityOf(expected);
+    const bool leftOut = read.leftOutHeight >= leftOutNoted;
+    const double cutBar = leftOut ? rightAboveLeftOut : rightAbove;
     if (!read.whole) {
-        if (p >= rightAbove) return Mark::Right;
+        if (p >= cutBar) return Mark::Right;
+        if (read.acrossLine) return Mark::Unsure;
     } else {
-        if ((p >= rightAbove && q >= wholeVeto) || q >= wholeRightAbove ||
-            std::min(p, q) >= bothRightAbove)
+        if ((p >= cutBar && q >= (leftOut ? wholeVetoLeftOut : wholeVeto)) ||
+            q >= (leftOut ? wholeRightAboveLeftOut : wholeRightAbove) ||
+            std::min(p, q) >= (leftOut ? bothRightAboveLeftOut : bothRightAbove))
             return Mark::Right;
+        if (read.acrossLine) return Mark::Unsure;
+        if (!read.digits.isEmpty() && read.digits != expected && read.digits == read.wholeRead &&
+            read.confidence >= agreedWrongAbove && read.wholeConfidence >= agreedWrongAbove &&
+            std::max(p, q) <= agreedRuledOut && read.strayInk >= 1 && !leftOut &&
+            !answerShortened(read.digits, expected))
+            return Mark::Wrong;
         if (q > 1 - wrongAbove) return Mark::Unsure;
     }
     // Called wrong only as long as the answer: the network is surest where it errs on ink that
@@ -51,6 +72,198 @@ Mark markOf(const CellRead& read, const QString& expected) {
         p <= 1 - wrongAbove)
         return Mark::Wrong;
     return Mark::Unsure;
+}
+
+namespace {
+
+// The ink through the ruled line between a cell and its neighbour, each piece the neighbour's
+// writing or the cell's own.
+struct Crossing {
+    cv::Rect strip;      // on the page: from the cell's middle to the neighbour's
+    int lo = 0, hi = 0;  // the line's columns in the strip
+    double paper = 255;
+    cv::Mat labels;  // the strip's pieces of ink, a stroke through the line kept whole
+    std::vector<int> neighbours, own;
+    bool doubt = false;  // a piece through the line that may be either
+};
+
+std::optional<Crossing> crossingAt(const cv::Mat& page, const cv::Rect& inside,
+                                   const cv::Rect& neighbour) {
+    const bool onLeft = neighbour.x < inside.x;
+    const int from = std::min(inside.x, neighbour.x) + inside.width / 2;
+    const int to = std::max(inside.x, neighbour.x) + inside.width / 2;
+    // Clear of the lines above and below, a page a little askew included.
+    const cv::Rect strip = cv::Rect(from, inside.y + 3, to - from, inside.height - 6) &
+                           cv::Rect(cv::Point(), page.size());
+    if (strip.width < 20 || strip.height < 20) return std::nullopt;
+    const cv::Mat grey = page(strip);
+    // Ink against the paper's own level, as the digit reader measures it.
+    cv::Mat levels = grey.clone().reshape(1, 1);
+    cv::sort(levels, levels, cv::SORT_EVERY_ROW | cv::SORT_ASCENDING);
+    const double paper = levels.at<uchar>(0, int(0.8 * double(levels.cols - 1)));
+    const double scale = std::max(0.75 * paper, 40.0);
+    const cv::Mat ink = grey < paper - 0.3 * scale;
+    cv::Mat faint;
+    cv::dilate(grey < paper - 0.15 * scale, faint, cv::Mat::ones(1, 3, CV_8U));
+    // The line: columns of the gap between the two squares inked along nearly all the strip,
+    // and the ink that fringes them.
+    const int h = strip.height;
+    const int gapFrom =
+        (onLeft ? neighbour.x + neighbour.width : inside.x + inside.width) - strip.x;
+    const int gapTo = (onLeft ? inside.x : neighbour.x) - strip.x;
+    int lo = -1, hi = -1;
+    for (int x = std::max(0, gapFrom - 3); x <= std::min(strip.width - 1, gapTo + 3); ++x)
+        if (cv::countNonZero(faint.col(x)) >= 0.85 * h) {
+            if (lo < 0) lo = x;
+            hi = x;
+        }
+    if (lo < 0) return std::nullopt;
+    while (lo > 2 && cv::countNonZero(ink.col(lo - 1)) >= 0.7 * h) --lo;
+    while (hi < strip.width - 3 && cv::countNonZero(ink.col(hi + 1)) >= 0.7 * h) ++hi;
+    if (hi - lo > 8 || lo < 2 || hi > strip.width - 3) return std::nullopt;  // writing along it
+    // The line taken out, a stroke through it kept whole: inked across it only in the rows
+    // where ink meets it from both sides (a few rows apart, as a slanted stroke crosses).
+    cv::Mat joined = ink.clone();
+    const auto meets = [&](int y, int x) {
+        for (int v = std::max(0, y - 3); v <= std::min(h - 1, y + 3); ++v)
+            if (ink.at<uchar>(v, x) || ink.at<uchar>(v, x + (x < lo ? -1 : 1))) return true;
+        return false;
+    };
+    for (int y = 0; y < h; ++y)
+        joined.row(y).colRange(lo, hi + 1).setTo(meets(y, lo - 1) && meets(y, hi + 1) ? 255 : 0);
+    cv::Mat labels;
+    const int n = cv::connectedComponents(joined, labels, 8, CV_32S);
+    // Each piece's ink on the cell's side and the neighbour's, and how far it reaches into each.
+    const auto count = static_cast<size_t>(n);
+    std::vector<int> mine(count), theirs(count), intoMine(count), intoTheirs(count), touches(count);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < strip.width; ++x) {
+            const int l = labels.at<int>(y, x);
+            if (l == 0 || (x >= lo && x <= hi)) continue;
+            const bool cellSide = onLeft ? x > hi : x < lo;
+            const int depth = x < lo ? lo - x : x - hi;
+            if (depth <= 2) touches[size_t(l)] = 1;
+            (cellSide ? mine : theirs)[size_t(l)]++;
+            int& reach = (cellSide ? intoMine : intoTheirs)[size_t(l)];
+            reach = std::max(reach, depth);
+        }
+    Crossing c{strip, lo, hi, paper, labels, {}, {}, false};
+    for (int l = 1; l < n; ++l) {
+        const auto i = size_t(l);
+        // Writing that keeps off the line, and the cell's own that reaches it but no further.
+        if (!touches[i] || theirs[i] == 0 || mine[i] + theirs[i] < 6) continue;
+        // A piece is the writing of the square that holds nearly all of it and that it reaches
+        // deep into; one with a fair share on each side may be either (both cells stay unsure).
+        const auto holds = [&](int near, int far, int intoNear, int intoFar) {
+            return near >= 4 * far && intoNear >= 0.15 * inside.width &&
+                   intoFar <= 0.2 * inside.width;
+        };
+        if (holds(theirs[i], mine[i], intoTheirs[i], intoMine[i]))
+            c.neighbours.push_back(l);
+        else if (holds(mine[i], theirs[i], intoMine[i], intoTheirs[i]))
+            c.own.push_back(l);
+        else
+            c.doubt = true;
+    }
+    return c;
+}
+
+cv::Mat piecesOf(const Crossing& c, const std::vector<int>& pieces) {
+    cv::Mat mask = cv::Mat::zeros(c.labels.size(), CV_8U);
+    for (const int l : pieces) mask.setTo(255, c.labels == l);
+    return mask;
+}
+
+// The cut (from `page`, at `cut`) with the neighbour's writing through the line painted out;
+// nothing when there is none, or when ink through the line may be the cell's own.
+std::optional<cv::Mat> withoutNeighbours(const cv::Mat& page, const cv::Mat& cell,
+                                         const cv::Rect& cut, const cv::Rect& inside,
+                                         const cv::Rect& neighbour) {
+    const std::optional<Crossing> c = crossingAt(page, inside, neighbour);
+    if (!c || c->doubt || !c->own.empty() || c->neighbours.empty()) return std::nullopt;
+    cv::Mat theirs = piecesOf(*c, c->neighbours);
+    cv::dilate(theirs, theirs, cv::Mat::ones(3, 3, CV_8U));
+    theirs.colRange(c->lo, c->hi + 1).setTo(0);  // the line stays
+    const cv::Rect both = c->strip & cut;
+    cv::Mat out = cell.clone();
+    out(both - cut.tl()).setTo(cv::Scalar(c->paper), theirs(both - c->strip.tl()));
+    return out;
+}
+
+// The cell with its own writing through the line to the neighbour read whole: the cut widened
+// to take that writing in, the line's own pixels and everything else beyond it painted out.
+std::optional<cv::Mat> acrossTheLine(const cv::Mat& page, const cv::Rect& cut,
+                                     const cv::Rect& inside, const cv::Rect& neighbour) {
+    const std::optional<Crossing> c = crossingAt(page, inside, neighbour);
+    if (!c || c->doubt || c->own.empty()) return std::nullopt;
+    const bool onLeft = neighbour.x < inside.x;
+    const cv::Mat own = piecesOf(*c, c->own);
+    cv::Rect reach = cut;
+    {
+        cv::Mat at;
+        cv::findNonZero(own, at);
+        reach |= cv::boundingRect(at) + c->strip.tl();
+    }
+    reach = cv::Rect(reach.x - 4, reach.y, reach.width + 8, reach.height) &
+            cv::Rect(cv::Point(), page.size());
+    cv::Mat near;
+    cv::dilate(own, near, cv::Mat::ones(3, 3, CV_8U));
+    cv::Mat view = page(reach).clone();
+    const int lineFrom = c->strip.x + c->lo, lineTo = c->strip.x + c->hi;
+    for (int y = 0; y < view.rows; ++y)
+        for (int x = 0; x < view.cols; ++x) {
+            const int px = reach.x + x, py = reach.y + y;
+            const bool onLine = px >= lineFrom && px <= lineTo;
+            const bool beyond = onLeft ? px < lineFrom : px > lineTo;
+            if (!onLine && !beyond) continue;
+            const int sx = px - c->strip.x, sy = py - c->strip.y;
+            const bool inStrip = sx >= 0 && sy >= 0 && sx < own.cols && sy < own.rows;
+            // Above and below the strip the squares' own lines run on beyond it.
+            if (!inStrip && !onLine) continue;
+            const bool keep = inStrip && (onLine ? own.at<uchar>(sy, sx) : near.at<uchar>(sy, sx));
+            if (!keep) view.at<uchar>(y, x) = uchar(c->paper);
+        }
+    return view;
+}
+
+}  // namespace
+
+CellRead readGridCell(const DigitReader& digits, const cv::Mat& page, const cv::Rect& cut,
+                      const cv::Rect& inside, const cv::Rect& left, const cv::Rect& right) {
+    CellRead r = digits.read(page(cut).clone());
+    // Ink left out at the cell's edge may be a digit through a line the reader took for none.
+    const bool through = r.throughLeftLine || r.throughRightLine;
+    if (!through && r.leftOutHeight < leftOutNoted) return r;
+    cv::Mat cell = page(cut).clone();
+    bool painted = false;
+    for (const bool onLeft : {true, false})
+        if ((onLeft ? r.throughLeftLine : r.throughRightLine) && !(onLeft ? left : right).empty())
+            if (auto out = withoutNeighbours(page, cell, cut, inside, onLeft ? left : right)) {
+                cell = std::move(*out);
+                painted = true;
+            }
+    if (painted) {
+        const CellRead again = digits.read(cell);
+        if (!again.inkAtSide) return again;
+    }
+    // The cell's own digit through one of its lines: read whole, that line taken out.
+    if (r.throughLeftLine && r.throughRightLine) return painted ? digits.read(cell) : r;
+    std::optional<cv::Mat> view;
+    int sides = 0;
+    for (const bool onLeft : {true, false}) {
+        const cv::Rect& neighbour = onLeft ? left : right;
+        if (neighbour.empty() || (through && onLeft != r.throughLeftLine)) continue;
+        if (auto v = acrossTheLine(page, cut, inside, neighbour)) {
+            view = std::move(v);
+            ++sides;
+        }
+    }
+    if (sides == 1) {
+        CellRead whole = digits.read(*view);
+        whole.acrossLine = true;
+        if (!whole.inkAtSide) return whole;
+    }
+    return painted ? digits.read(cell) : r;
 }
 
 namespace {
@@ -464,10 +677,27 @@ Reading SheetReader::cut(const cv::Mat& grey, const cv::Mat& toWork, double work
 
     MarkedSheet sheet;
     sheet.number = number;
-    for (const AnswerCell& cell : answerCells(number)) {
-        const CellRead r = digits_.read(straight(pixelsOf(cell.cut, size)).clone());
+    const std::vector<AnswerCell> cells = answerCells(number);
+    // A grid's neighbours in a row, by their column.
+    const auto beside = [&](const AnswerCell& cell, int step) {
+        for (const AnswerCell& other : cells)
+            if (other.row == cell.row && other.col == cell.col + step)
+                return pixelsOf(other.place, size);
+        return cv::Rect();
+    };
+    for (const AnswerCell& cell : cells) {
+        const cv::Rect area = pixelsOf(cell.cut, size);
+        const CellRead r = number.list
+                               ? digits_.read(straight(area).clone())
+                               : readGridCell(digits_, straight, area, pixelsOf(cell.place, size),
+                                              beside(cell, -1), beside(cell, 1));
         const Mark mark = markOf(r, cell.expected);
-        sheet.cells.push_back({cell, mark == Mark::Empty ? QString() : r.digits, mark});
+        // A right mark is the answer read, by whichever reader was sure of it.
+        sheet.cells.push_back({cell,
+                               mark == Mark::Right   ? cell.expected
+                               : mark == Mark::Empty ? QString()
+                                                     : r.digits,
+                               mark});
     }
     bool minutesEmpty = false, secondsEmpty = false;
     const auto minutes = timeField(

@@ -28,18 +28,31 @@ const char* markName(Mark m);
 // 11, apart from the sheets it reports on). A wrong answer's number is kept as read, so a
 // reading that may have lost a digit of touching ones ("122" read "12") is not taken below
 // the higher bar.
-inline constexpr double rightAbove = 0.97;   // probability of the expected answer
+inline constexpr double rightAbove = 0.90;   // probability of the expected answer
 inline constexpr double wrongAbove = 0.999;  // confidence in a reading that is not the answer
 // The whole-cell network reads without cutting, so it sees what a cut loses: the cut reader's
 // word for the answer stands only while the whole cell does not rule the answer out, and the
-// whole cell's word alone is taken at a bar of its own. A wrong answer is called by the cut
-// reader's strict rule alone, and only when the whole cell rules the answer out too: both
-// readers see the same ink, so their agreeing on a number does not show that no digit of it
-// was lost.
-inline constexpr double wholeVeto = 0.05;        // below this the answer is ruled out
-inline constexpr double wholeRightAbove = 0.90;  // the whole cell's alone
-inline constexpr double bothRightAbove = 0.90;   // each reader's, when both say the answer
-inline constexpr double timeAbove = 0.90;        // confidence in each number of the time box
+// whole cell's word alone is taken at a bar of its own.
+inline constexpr double wholeVeto = 0.02;        // below this the answer is ruled out
+inline constexpr double wholeRightAbove = 0.80;  // the whole cell's alone
+inline constexpr double bothRightAbove = 0.50;   // each reader's, when both say the answer
+// Ink left out beside the writing, taken for the cell's edge or a speck, may have been a digit
+// (a 1 written along the cell's line): from a piece this tall (of the cell's height), the
+// answer with that digit lost must be read as surely as the cut reader alone once had to.
+inline constexpr double leftOutNoted = 0.10;
+inline constexpr double rightAboveLeftOut = 0.97;
+inline constexpr double wholeVetoLeftOut = 0.05;
+inline constexpr double wholeRightAboveLeftOut = 0.90;
+inline constexpr double bothRightAboveLeftOut = 0.90;
+// A wrong answer is called by the cut reader's strict rule (as many digits as the answer, the
+// whole cell ruling the answer out too), or when both readers read the same other number
+// surely and both rule the answer out. Both see the same ink, so a digit lost before either
+// saw it (taken for the cell's edge, run into a neighbour) is lost to both: a reading that is
+// the answer with digits left out ("8" where 18 is wanted) is never called wrong, nor one
+// where specks or a piece of ink beside the writing were left out.
+inline constexpr double agreedWrongAbove = 0.60;  // each reader's confidence in its reading
+inline constexpr double agreedRuledOut = 0.05;    // each reader's P(answer) at most
+inline constexpr double timeAbove = 0.90;         // confidence in each number of the time box
 
 struct MarkedCell {
     AnswerCell cell;
@@ -93,5 +106,13 @@ cv::Mat greyMat(const QImage& image);
 
 // A cell's mark from the digit reader's reading.
 Mark markOf(const CellRead& read, const QString& expected);
+
+// A grid cell read from its cut on the straightened page (`inside` the part clear of its
+// lines; `left`, `right` its neighbours' in the same row, empty where there is none). Writing
+// of a neighbour's that reaches over the shared line is painted out and the cell read again,
+// when that writing lies almost all in the neighbour's square and reaches deep into it; ink
+// through the line that may be the cell's own is left, and the cell stays unsure.
+CellRead readGridCell(const DigitReader& digits, const cv::Mat& page, const cv::Rect& cut,
+                      const cv::Rect& inside, const cv::Rect& left, const cv::Rect& right);
 
 }  // namespace paper

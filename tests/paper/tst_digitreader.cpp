@@ -11,6 +11,68 @@ Q_DECLARE_METATYPE(drawncell::Style)
 // The confidence above which a sheet's marking trusts a reading: bench_digits sets it.
 constexpr double kSure = 0.99;
 
+namespace {
+// Two squares of a row of the grid at 8 px to the mm, as the straightened page holds them, a
+// number written in each; `crossing` 1: the left one's last digit runs over the line between
+// them, -1: the right one's first digit does, `across` of that digit's width beyond the line.
+struct TwoSquares {
+    static constexpr int square = 99, margin = 10, inset = 5, beyond = 14;
+    cv::Mat page;
+    cv::Rect inside(int which) const {
+        return {margin + which * square + inset, margin + inset, square - 2 * inset,
+                square - 2 * inset};
+    }
+    cv::Rect cut(int which) const {
+        const cv::Rect r = inside(which);
+        return {r.x - beyond, r.y - beyond, r.width + 2 * beyond, r.height + 2 * beyond};
+    }
+};
+
+TwoSquares twoSquares(const QString& left, const QString& right, int crossing, double across,
+                      int face) {
+    TwoSquares t;
+    constexpr int s = TwoSquares::square, m = TwoSquares::margin;
+    QImage img(2 * s + 2 * m, s + 2 * m, QImage::Format_Grayscale8);
+    img.fill(QColor(236, 236, 236));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawncell::faces();
+    QFont font(QStringLiteral("DkgHandwriting"));
+    font.setBold(face % 2 == 1);
+    font.setItalic(face >= 2);
+    font.setPixelSize(50);
+    p.setFont(font);
+    const QFontMetricsF fm(font);
+    const double line = m + s;  // the line between the two squares
+    for (int which = 0; which < 2; ++which) {
+        const QString& text = which == 0 ? left : right;
+        const QRectF bounds = fm.tightBoundingRect(text);
+        QPointF origin(m + which * s + s / 2.0 - bounds.center().x(),
+                       m + s / 2.0 - bounds.center().y());
+        if (crossing == 1 && which == 0) {
+            const QRectF last = fm.tightBoundingRect(text.right(1));
+            origin.setX(line + across * last.width() - last.right() -
+                        fm.horizontalAdvance(text.chopped(1)));
+        } else if (crossing == -1 && which == 1) {
+            const QRectF first = fm.tightBoundingRect(text.left(1));
+            origin.setX(line - across * first.width() - first.left());
+        }
+        p.setPen(QColor(60, 60, 60));
+        p.drawText(origin, text);
+    }
+    p.setPen(QPen(QColor(30, 30, 30), 2));
+    for (int i = 0; i <= 2; ++i) p.drawLine(QPointF(m + i * s, 0), QPointF(m + i * s, s + 2 * m));
+    for (int i = 0; i <= 1; ++i)
+        p.drawLine(QPointF(0, m + i * s), QPointF(2 * s + 2 * m, m + i * s));
+    p.end();
+    t.page = cv::Mat(img.height(), img.width(), CV_8UC1);
+    for (int y = 0; y < img.height(); ++y)
+        std::copy_n(img.constScanLine(y), img.width(), t.page.ptr<uchar>(y));
+    cv::GaussianBlur(t.page, t.page, cv::Size(0, 0), 0.6);
+    return t;
+}
+}  // namespace
+
 class TestDigitReader : public QObject {
     Q_OBJECT
     paper::DigitReader reader;
@@ -122,6 +184,41 @@ private slots:
             }
     }
 
+    // A wrong answer both readers read alike is marked wrong, whatever its length, so that
+    // fewer cells wait for the teacher; but a reading that is the answer with a digit left out
+    // is what a digit lost before either reader saw it (taken for the cell's edge) leaves, and
+    // a right answer must never be marked wrong for it.
+    void wrongWhenBothReadersAgree_data() {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("wrong");
+        QTest::newRow("off by one") << QStringLiteral("17") << QStringLiteral("18") << true;
+        QTest::newRow("off by ten, longer") << QStringLiteral("16") << QStringLiteral("6") << true;
+        QTest::newRow("off by one, shorter") << QStringLiteral("9") << QStringLiteral("10") << true;
+        QTest::newRow("swapped") << QStringLiteral("61") << QStringLiteral("16") << true;
+        QTest::newRow("the 1 of 18 lost") << QStringLiteral("8") << QStringLiteral("18") << false;
+        QTest::newRow("the 1 of 91 lost") << QStringLiteral("9") << QStringLiteral("91") << false;
+    }
+    void wrongWhenBothReadersAgree() {
+        QFETCH(QString, written);
+        QFETCH(QString, answer);
+        QFETCH(bool, wrong);
+        for (int face = 0; face < 4; ++face) {
+            drawncell::Style s;
+            s.face = face;
+            const paper::CellRead r = reader.read(drawncell::draw(written, s, 5));
+            const paper::Mark mark = paper::markOf(r, answer);
+            const QString where = QStringLiteral("face %1: read \"%2\" (%3), whole \"%4\" (%5): %6")
+                                      .arg(face)
+                                      .arg(r.digits)
+                                      .arg(r.confidence)
+                                      .arg(r.wholeRead)
+                                      .arg(r.wholeConfidence)
+                                      .arg(QString::fromLatin1(paper::markName(mark)));
+            QVERIFY2(mark == (wrong ? paper::Mark::Wrong : paper::Mark::Unsure), qPrintable(where));
+        }
+    }
+
     // A number run across the cell's line: the digit beyond it is not lost to a reading of
     // fewer digits (an "18" marked right for 8, a "128" for 12); at most the cell is unsure.
     void digitAcrossTheLine_data() {
@@ -152,6 +249,51 @@ private slots:
                 QVERIFY2(asWritten == paper::Mark::Right || asWritten == paper::Mark::Unsure,
                          qPrintable(where));
             }
+    }
+
+    // Writing that runs over the line between two squares: the square it came from stays unsure
+    // (its digit over there may be lost to it), while the other square, whose own number is
+    // whole, is read without the neighbour's ink and marked.
+    void writingOverTheSharedLine_data() {
+        QTest::addColumn<int>("crossing");
+        QTest::addColumn<double>("across");
+        for (double across : {0.1, 0.15})
+            QTest::addRow("the left square's 5, %.2f over", across) << 1 << across;
+        for (double across : {0.3, 0.5}) {
+            QTest::addRow("the left square's 5, %.2f over", across) << 1 << across;
+            QTest::addRow("the right square's 1, %.2f over", across) << -1 << across;
+        }
+    }
+    void writingOverTheSharedLine() {
+        QFETCH(int, crossing);
+        QFETCH(double, across);
+        const QString left = QStringLiteral("25");
+        const QString right = crossing == 1 ? QStringLiteral("36") : QStringLiteral("18");
+        for (int face = 0; face < 4; ++face) {
+            const TwoSquares t = twoSquares(left, right, crossing, across, face);
+            const paper::CellRead l =
+                paper::readGridCell(reader, t.page, t.cut(0), t.inside(0), {}, t.inside(1));
+            const paper::CellRead r =
+                paper::readGridCell(reader, t.page, t.cut(1), t.inside(1), t.inside(0), {});
+            const QString where = QStringLiteral("face %1: left read \"%2\", right \"%3\"")
+                                      .arg(face)
+                                      .arg(l.digits, r.digits);
+            // The square the digit crossed from is never right for what stays inside it.
+            const paper::CellRead& from = crossing == 1 ? l : r;
+            const QString rest = crossing == 1 ? QStringLiteral("2") : QStringLiteral("8");
+            QVERIFY2(paper::markOf(from, rest) != paper::Mark::Right, qPrintable(where));
+            const paper::Mark whole = paper::markOf(from, crossing == 1 ? left : right);
+            QVERIFY2(whole == paper::Mark::Right || whole == paper::Mark::Unsure,
+                     qPrintable(where));
+            // The other square's own number is read, the neighbour's ink left out.
+            const paper::CellRead& other = crossing == 1 ? r : l;
+            const QString own = crossing == 1 ? right : left;
+            if (crossing == 1 && across <= 0.15) {
+                QVERIFY2(!other.inkAtSide, qPrintable(where));
+                QVERIFY2(paper::markOf(other, own) == paper::Mark::Right, qPrintable(where));
+            }
+            QVERIFY2(paper::markOf(other, own) != paper::Mark::Wrong, qPrintable(where));
+        }
     }
 
     // What a caller may hand over by mistake gives no reading, never a sure one.
