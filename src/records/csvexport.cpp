@@ -8,7 +8,9 @@
 
 #include <QHash>
 
+#include <array>
 #include <functional>
+#include <memory>
 
 namespace records {
 
@@ -84,7 +86,10 @@ void appendStart(QByteArray& bytes, bool valid, QDate d, QTime c,
         return;
     }
     char text[20];
-    const int parts[] = {d.year(), d.month(), d.day(), c.hour(), c.minute(), c.second()};
+    // The date's parts worked out once, not once for each.
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    const int parts[] = {year, month, day, c.hour(), c.minute(), c.second()};
     const int widths[] = {4, 2, 2, 2, 2, 2};
     const char after[] = {'-', '-', ' ', ':', ':', '\0'};
     int at = 0;
@@ -108,14 +113,30 @@ void appendStart(QByteArray& bytes, const CsvRun& r) {
 }
 
 // A cell's bytes, worked out once for each key: a year's rows repeat a few units, counts,
-// times and names.
-template <typename Key>
-const QByteArray& once(QHash<Key, QByteArray>& made, const Key& key,
-                       const std::function<QString()>& text) {
-    auto found = made.find(key);
-    if (found == made.end()) found = made.insert(key, field(text()).toUtf8());
-    return *found;
-}
+// times and names. Keys below `direct` are looked up by place, the rest by hash.
+template <typename Key, int direct>
+class Cells {
+public:
+    template <typename Text>
+    const QByteArray& once(const Key& key, const Text& text) {
+        if (key >= 0 && key < direct) {
+            const auto at = std::size_t(key);
+            if (!made_[at]) {
+                near_[at] = field(text()).toUtf8();
+                made_[at] = true;
+            }
+            return near_[at];
+        }
+        auto found = far_.find(key);
+        if (found == far_.end()) found = far_.insert(key, field(text()).toUtf8());
+        return *found;
+    }
+
+private:
+    std::array<QByteArray, direct> near_{};
+    std::array<bool, direct> made_{};
+    QHash<Key, QByteArray> far_;
+};
 
 }  // namespace
 
@@ -195,9 +216,9 @@ QByteArray bytesOf(const QList<R>& runs, const QList<Child>& children) {
     for (const Child& c : children)
         names.insert(c.id, field(c.name).toUtf8() + ',' + field(QString::number(c.grade)).toUtf8());
     const QByteArray guest = field(QStringLiteral("ゲスト")).toUtf8() + ',';
-    QHash<int, QByteArray> units, clocks;
-    QHash<qint64, QByteArray> counts;
-    QHash<int, QByteArray> endings, sources;
+    Cells<int, 32> units, endings, sources;
+    auto clocks = std::make_unique<Cells<int, maxRunSeconds + 1>>();
+    Cells<qint64, 0> counts;
     const QByteArray yes = field(QStringLiteral("はい")).toUtf8();
     const QByteArray no = field(QStringLiteral("いいえ")).toUtf8();
     QHash<quint32, QByteArray> facts;
@@ -213,24 +234,24 @@ QByteArray bytesOf(const QList<R>& runs, const QList<Child>& children) {
         bytes += ',';
         appendStart(bytes, r);
         bytes += ',';
-        bytes += once(units, r.unit, [&] { return history::unitName(r.unit); });
+        bytes += units.once(r.unit, [&] { return history::unitName(r.unit); });
         bytes += ',';
-        bytes += once(counts, qint64(r.unit) << 32 | quint32(r.problems),
-                      [&] { return history::countText(r.unit, r.problems); });
+        bytes += counts.once(qint64(r.unit) << 32 | quint32(r.problems),
+                             [&] { return history::countText(r.unit, r.problems); });
         bytes += ',';
         bytes += r.large ? yes : no;
         bytes += ',';
         appendNumber(bytes, r.seconds);
         bytes += ',';
-        bytes += once(clocks, r.seconds, [&] { return clockText(r.seconds); });
+        bytes += clocks->once(r.seconds, [&] { return clockText(r.seconds); });
         bytes += ',';
         appendNumber(bytes, r.wrongCount);
         bytes += ',';
         if (!r.wrong.empty()) appendWrong(bytes, r.wrong, r.unit, facts);
         bytes += ',';
-        bytes += once(endings, int(r.ending), [&] { return endingText(r.ending); });
+        bytes += endings.once(int(r.ending), [&] { return endingText(r.ending); });
         bytes += ',';
-        bytes += once(sources, int(r.source), [&] { return sourceText(r.source); });
+        bytes += sources.once(int(r.source), [&] { return sourceText(r.source); });
         bytes += ',';
         appendField(bytes, r.id);
         bytes += "\r\n";
