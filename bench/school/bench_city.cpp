@@ -11,6 +11,8 @@
 //   alone, to as many classes with no runs (a few more than the 798 classes of ten million runs);
 //   with kept, each machine connects once before the minute and sends on its kept connection,
 //   as a machine set up with pooler = yes does from its second round on
+//   bench_city ask csv|missed [classes, default 4] [rounds, default 200]: one question asked of
+//   the first class again and again, warm, for a profiler to watch
 #include "records/codec.h"
 #include "records/csvexport.h"
 #include "storage/libpq.h"
@@ -743,6 +745,37 @@ int main(int argc, char** argv) {
         setup.kept = argc > 6 && qstrcmp(argv[6], "kept") == 0;
         return fill(pg, 1, classes + 1, false) && machines(pg, machineLogins, classes, setup) ? 0
                                                                                               : 1;
+    }
+
+    if (argc > 2 && qstrcmp(argv[1], "ask") == 0) {
+        const bool csv = qstrcmp(argv[2], "csv") == 0;
+        const int few = argc > 3 ? std::max(1, std::atoi(argv[3])) : 4;
+        const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 200;
+        pg.writeLogins({PgCluster::Login{QStringLiteral("t_1"), QStringLiteral("t_1"),
+                                         QStringLiteral("pt1")}});
+        if (!fill(pg, 1, few + 1)) return 1;
+        pg.admin("VACUUM ANALYZE runs");
+        std::printf("%s\n", qPrintable(pg.value("SELECT hyakumasu_maintain()")));
+        pg.admin("VACUUM ANALYZE runs");
+        PgStore teacher(
+            SchoolConfig{QStringLiteral("t_1"), className(1), QStringLiteral("verify-full")},
+            QStringLiteral("teacher-1"));
+        Figures f;
+        int rows = 0;
+        for (int i = 0; i < rounds; ++i)
+            f.add(timed([&] {
+                rows = csv ? teacher.csv(kFirst, kLast).value.runs
+                           : int(teacher.mostMissed(kFirst, kLast, 20).value.size());
+            }));
+        std::printf("%s: %d rows, %s ms median / p99 over %d rounds\n", argv[2], rows,
+                    qPrintable(f.text()), rounds);
+        if (const int hold = qEnvironmentVariableIntValue("BENCH_CITY_HOLD"); hold > 0) {
+            std::printf("held %d s: cluster %s, server port %d, services %s\n", hold,
+                        qPrintable(pg.path()), pg.port(), qgetenv("PGSERVICEFILE").constData());
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::seconds(hold));
+        }
+        return 0;
     }
 
     int classes = 0;
