@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <tuple>
 
 namespace records {
@@ -155,39 +156,14 @@ std::optional<Run> runOf(const PgStatement& q) {
     return r;
 }
 
-// A class's runs of a period for the CSV, in one value the server makes of them: per run, in
-// the order between() gives, the child (0 for the guest) and the start (timestamp_send:
-// microseconds since 2000-01-01), each an int8; unit, count, large, seconds, wrong count,
-// ending and source in one int8 (CsvFields); the id and the missed facts as the server writes
-// the jsonb (none for []), each ended by a zero byte, which no text of the server's holds. A
-// send function or a concatenation a column cost the server more than the rest of its work.
-// No row is checked here: it is asked only while every check holds, which keeps each number
-// within its bits. An ended month whose part the server keeps (class_months: the same bytes
-// as its runs give, dropped whenever they change) is taken from there when none of its runs
-// lies outside the period, the rest of the period from the runs, the pieces in the runs' order:
-// rebuilding the same ended months was most of the server's work for a year.
-#define HYAKUMASU_MONTHS(kept)                                                                    \
-    "FROM (SELECT ?::integer AS class, ?::timestamp AS t0, ?::timestamp AS t1) a CROSS JOIN "     \
-    "LATERAL generate_series(date_trunc('month', a.t0), a.t1, interval '1 month') g(m) LEFT "     \
-    "JOIN LATERAL (SELECT true AS found, " kept                                                   \
-    " FROM class_months c WHERE c.class_id = a.class "                                            \
-    "AND c.month = g.m::date AND NOT EXISTS (SELECT FROM runs r WHERE r.class_id = a.class AND "  \
-    "r.started >= g.m AND r.started < a.t0) AND NOT EXISTS (SELECT FROM runs r WHERE "            \
-    "r.class_id = a.class AND r.started >= a.t1 AND r.started < g.m + interval '1 month')) c ON " \
-    "true CROSS JOIN LATERAL ("
-
+// A class's runs of a period for the CSV, in one value the server makes of them
+// (hyakumasu_period_csv, whose words tell its form), and whether every check holds: when one
+// does not, the rows are read one by one.
 const char* kCsvRuns =
-    "SELECT (SELECT hyakumasu_runs_checked()), coalesce(sum(p.n), 0), string_agg(p.v, ''::bytea "
-    "ORDER BY p.at, p.seq) " HYAKUMASU_MONTHS("c.runs, c.csv") "SELECT g.m, 0::bigint, c.runs, "
-    "c.csv WHERE c.found UNION ALL SELECT started, seq, 1, int8send(coalesce(child_id, "
-    "0)) || timestamp_send(started) || int8send(((((((unit::int8 * 128 + problems) * 2 + "
-    "large::int) * 4096 + seconds) * 128 + wrong_count) * 8 + ending) * 4 + source)) || "
-    "textsend(id) || CASE WHEN wrong = '[]' THEN '\\x0000'::bytea ELSE '\\x00'::bytea || "
-    "textsend(wrong::text) || '\\x00'::bytea END FROM runs WHERE c.found IS NULL AND class_id = "
-    "a.class AND started >= greatest(g.m, a.t0) AND started < least(g.m + interval '1 month', "
-    "a.t1)) p(at, seq, n, v) WHERE (SELECT hyakumasu_runs_checked())";
+    "SELECT all_checked, run_count, bytes FROM hyakumasu_period_csv(?, ?::timestamp, "
+    "?::timestamp)";
 
-// The bits of kCsvRuns's packed int8, lowest first: source, ending, wrong count, seconds,
+// The bits of the CSV value's packed int8, lowest first: source, ending, wrong count, seconds,
 // large, count, unit.
 struct CsvFields {
     int source, ending, wrongCount, seconds, large, problems, unit;
@@ -209,22 +185,16 @@ CsvFields csvFields(qint64 v) {
     return f;
 }
 
-// The missed facts of a class's runs of a period, in one value: per run that has any, its
-// unit (int2) and its facts as the server writes the jsonb, ended by a zero byte (which no
-// jsonb's text holds). Asked only while every check holds, as kCsvRuns.
-const char* kMissedLists =
-    "SELECT (SELECT hyakumasu_runs_checked()), string_agg(p.v, ''::bytea) " HYAKUMASU_MONTHS(
-        "c.missed") "SELECT c.missed WHERE c.found UNION ALL SELECT int2send(unit) || "
-                    "textsend(wrong::text) || '\\x00'::bytea FROM runs WHERE c.found IS NULL AND "
-                    "class_id = a.class AND started >= greatest(g.m, a.t0) AND started < least(g.m "
-                    "+ interval '1 month', a.t1) AND wrong <> '[]') p(v) WHERE (SELECT "
-                    "hyakumasu_runs_checked())";
-#undef HYAKUMASU_MONTHS
+// The missed facts of a class's runs of a period: the kept months' counts and the other runs'
+// lists (hyakumasu_period_missed), asked as kCsvRuns.
+const char* kMissedFacts =
+    "SELECT all_checked, counts, lists FROM hyakumasu_period_missed(?, ?::timestamp, "
+    "?::timestamp)";
 
-// Reads kCsvRuns's value front to back; any byte out of place fails it.
+// Reads the CSV value front to back; any byte out of place fails it.
 class CsvReader {
 public:
-    explicit CsvReader(const QByteArray& b) : at_(b.constData()), end_(at_ + b.size()) {}
+    explicit CsvReader(QByteArrayView b) : at_(b.data()), end_(at_ + b.size()) {}
     bool done() const { return at_ == end_; }
     bool ok() const { return ok_; }
     qint64 number(int bytes) {
@@ -764,10 +734,11 @@ Answer<QList<NamedRun>> PgStore::day(QDate date) {
 Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
     Answer<QList<FactCount>> out{{}, ensureOpen()};
     if (!out.result) return out;
-    // The server sends the lists of the runs with missed facts, counted here: unfolding each
-    // list into rows and grouping them took the server twice as long.
+    // The server sends the kept months' counts and the other runs' lists, added up here:
+    // unfolding each list into rows and grouping them took the server twice as long.
     PgStatement q = query();
-    prepare(q, QString::fromLatin1(kMissedLists));
+    prepare(q, QString::fromLatin1(kMissedFacts));
+    q.setBinaryResults(true);
     q.addBindValue(classId_);
     bindDays(q, from, to);
     if (!perform(q) || !q.next()) {
@@ -775,9 +746,23 @@ Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
         return out;
     }
     if (!q.value(0).toBool()) return mostMissedByRows(from, to, limit);
-    const QByteArray all = q.value(1).toByteArray();
     QHash<quint32, int> counts;
-    for (const char *at = all.constData(), *end = at + all.size(); at != end;) {
+    // Each an int4 key (unit, first number, second number, sign) and an int4 count.
+    const QByteArrayView months = q.bytes(1);
+    if (months.size() % 8 != 0) return mostMissedByRows(from, to, limit);
+    const auto int4 = [](const char* at) {
+        return quint32(quint8(at[0])) << 24 | quint32(quint8(at[1])) << 16 |
+               quint32(quint8(at[2])) << 8 | quint32(quint8(at[3]));
+    };
+    for (const char *at = months.data(), *end = at + months.size(); at != end; at += 8) {
+        const quint32 n = int4(at + 4);
+        if (n == 0 || n > quint32(std::numeric_limits<int>::max())) {
+            return mostMissedByRows(from, to, limit);
+        }
+        counts[int4(at)] += int(n);
+    }
+    const QByteArrayView all = q.bytes(2);
+    for (const char *at = all.data(), *end = at + all.size(); at != end;) {
         const char* zero =
             end - at > 2 ? static_cast<const char*>(memchr(at + 2, 0, end - at - 2)) : nullptr;
         if (!zero) return mostMissedByRows(from, to, limit);
@@ -850,6 +835,7 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
     if (!named.result) return {{}, named.result};
     PgStatement q = query();
     prepare(q, QString::fromLatin1(kCsvRuns));
+    q.setBinaryResults(true);
     q.addBindValue(classId_);
     bindDays(q, from, to);
     if (!perform(q) || !q.next()) {
@@ -860,7 +846,7 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
     // between() leaves out and tells of.
     if (!q.value(0).toBool()) return csvByRows(from, to);
     const int count = q.value(1).toInt();
-    const QByteArray all = q.value(2).toByteArray();
+    const QByteArrayView all = q.bytes(2);
     // A start the local zone skips was never written: between() leaves it out. Where the zone
     // moves no clock in the period, no start needs a look (a zone Qt cannot name may move
     // them).
