@@ -8,8 +8,9 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
-#include <functional>
+#include <cstring>
 #include <memory>
 
 namespace records {
@@ -77,18 +78,50 @@ QStringList csvHeader() {
 
 namespace {
 
+// The file's bytes as they are made: appended in place, with room made only now and then (a
+// year's rows are a hundred thousand small cells).
+class Out {
+public:
+    explicit Out(QByteArray& bytes) : bytes_(bytes), used_(bytes.size()) {}
+    ~Out() { bytes_.truncate(used_); }
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
+
+    void put(const char* from, qsizetype n) {
+        std::memcpy(room(n), from, std::size_t(n));
+        used_ += n;
+    }
+    void put(const QByteArray& b) { put(b.constData(), b.size()); }
+    void put(char c) {
+        *room(1) = c;
+        ++used_;
+    }
+    // n bytes to write at the end, then added by wrote(n).
+    char* room(qsizetype n) {
+        if (bytes_.size() - used_ < n) bytes_.resize(std::max(2 * bytes_.size(), used_ + n + 4096));
+        return bytes_.data() + used_;
+    }
+    void wrote(qsizetype n) { used_ += n; }
+    qsizetype size() const { return used_; }
+    void truncate(qsizetype n) { used_ = n; }
+
+private:
+    QByteArray& bytes_;
+    qsizetype used_;
+};
+
 // The start as "yyyy-MM-dd HH:mm:ss", from its date and time, which a local time holds as they
 // are: its text through QDateTime::toString works out the zone for every row.
-void appendStart(QByteArray& bytes, bool valid, QDate d, QTime c,
-                 const std::function<QDateTime()>& whole) {
-    if (!valid || d.year() < 1000 || d.year() > 9999) {
-        bytes += field(whole().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).toUtf8();
-        return;
-    }
-    char text[20];
+template <typename Whole>
+void appendStart(Out& bytes, bool valid, QDate d, QTime c, const Whole& whole) {
     // The date's parts worked out once, not once for each.
     int year = 0, month = 0, day = 0;
-    d.getDate(&year, &month, &day);
+    if (valid) d.getDate(&year, &month, &day);
+    if (!valid || year < 1000 || year > 9999) {
+        bytes.put(field(whole().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).toUtf8());
+        return;
+    }
+    char* text = bytes.room(19);
     const int parts[] = {year, month, day, c.hour(), c.minute(), c.second()};
     const int widths[] = {4, 2, 2, 2, 2, 2};
     const char after[] = {'-', '-', ' ', ':', ':', '\0'};
@@ -99,15 +132,15 @@ void appendStart(QByteArray& bytes, bool valid, QDate d, QTime c,
         at += widths[i];
         if (after[i]) text[at++] = after[i];
     }
-    bytes.append(text, at);
+    bytes.wrote(at);
 }
 
-void appendStart(QByteArray& bytes, const Run& r) {
+void appendStart(Out& bytes, const Run& r) {
     appendStart(bytes, r.started.isValid(), r.started.date(), r.started.time(),
                 [&] { return r.started; });
 }
 
-void appendStart(QByteArray& bytes, const CsvRun& r) {
+void appendStart(Out& bytes, const CsvRun& r) {
     appendStart(bytes, r.date.isValid() && r.time.isValid(), r.date, r.time,
                 [&] { return QDateTime(r.date, r.time); });
 }
@@ -138,40 +171,34 @@ private:
     QHash<Key, QByteArray> far_;
 };
 
-}  // namespace
-
-namespace {
-
 // A cell the same as its text: nothing to guard or quote.
 bool plain(const QString& text) {
     return !text.isEmpty() && !text.front().isSpace() && field(text) == text;
 }
 
-// The cell of a text, without making a copy of it when it is printable ASCII that needs no
-// guard or quotes (as a machine's run id is).
-void appendField(QByteArray& bytes, const QString& text) {
+// The cell of a text, copied as it goes when it is printable ASCII that needs no guard or
+// quotes (as a machine's run id is), else made again from the start.
+void appendField(Out& bytes, const QString& text) {
     const QChar* c = text.constData();
     const qsizetype n = text.size();
     bool ascii = n > 0 && c[0].unicode() > u' ' && c[0] != u'=' && c[0] != u'+' && c[0] != u'-' &&
                  c[0] != u'@';
+    char* out = bytes.room(n);
     for (qsizetype i = 0; ascii && i < n; ++i) {
         const char16_t u = c[i].unicode();
         ascii = u >= u' ' && u < 0x7f && u != u',' && u != u'"';
+        out[i] = char(u);
     }
-    if (!ascii) {
-        bytes += field(text).toUtf8();
-        return;
-    }
-    const qsizetype at = bytes.size();
-    bytes.resize(at + n);
-    char* out = bytes.data() + at;
-    for (qsizetype i = 0; i < n; ++i) out[i] = char(c[i].unicode());
+    if (ascii)
+        bytes.wrote(n);
+    else
+        bytes.put(field(text).toUtf8());
 }
 
 // A number as its cell: a sign would start a formula.
-void appendNumber(QByteArray& bytes, int v) {
+void appendNumber(Out& bytes, int v) {
     if (v < 0) {
-        bytes += field(QString::number(v)).toUtf8();
+        bytes.put(field(QString::number(v)).toUtf8());
         return;
     }
     char text[12];
@@ -180,12 +207,14 @@ void appendNumber(QByteArray& bytes, int v) {
         text[n++] = char('0' + v % 10);
         v /= 10;
     } while (v != 0);
-    while (n > 0) bytes += text[--n];
+    char* out = bytes.room(n);
+    for (int i = 0; i < n; ++i) out[i] = text[n - 1 - i];
+    bytes.wrote(n);
 }
 
 // The missed facts' cell, from each fact's text worked out once: when every one is plain, so
 // is the cell (the first fact's text starts it, the others follow a space).
-void appendWrong(QByteArray& bytes, const std::vector<Fact>& wrong, int unit,
+void appendWrong(Out& bytes, const std::vector<Fact>& wrong, int unit,
                  QHash<quint32, QByteArray>& made) {
     const qsizetype at = bytes.size();
     for (const Fact& f : wrong) {
@@ -200,14 +229,14 @@ void appendWrong(QByteArray& bytes, const std::vector<Fact>& wrong, int unit,
             found = made.insert(key, plain(text) ? text.toUtf8() : QByteArray());
         }
         if (found->isEmpty()) break;
-        if (bytes.size() != at) bytes += ' ';
-        bytes += *found;
+        if (bytes.size() != at) bytes.put(' ');
+        bytes.put(*found);
         if (&f == &wrong.back()) return;
     }
     bytes.truncate(at);
     QStringList texts;
     for (const Fact& f : wrong) texts.append(factText(f, unit));
-    bytes += field(texts.join(QLatin1Char(' '))).toUtf8();
+    bytes.put(field(texts.join(QLatin1Char(' '))).toUtf8());
 }
 
 template <typename R>
@@ -227,34 +256,37 @@ QByteArray bytesOf(const QList<R>& runs, const QList<Child>& children) {
     for (const QString& f : csvHeader()) header.append(field(f));
     QByteArray bytes("\xEF\xBB\xBF");
     bytes += header.join(QLatin1Char(',')).toUtf8() + "\r\n";
-    bytes.reserve(bytes.size() + runs.size() * 180);
-    for (const R& r : runs) {
-        const auto name = names.constFind(r.child);
-        bytes += name == names.constEnd() ? guest : *name;
-        bytes += ',';
-        appendStart(bytes, r);
-        bytes += ',';
-        bytes += units.once(r.unit, [&] { return history::unitName(r.unit); });
-        bytes += ',';
-        bytes += counts.once(qint64(r.unit) << 32 | quint32(r.problems),
-                             [&] { return history::countText(r.unit, r.problems); });
-        bytes += ',';
-        bytes += r.large ? yes : no;
-        bytes += ',';
-        appendNumber(bytes, r.seconds);
-        bytes += ',';
-        bytes += clocks->once(r.seconds, [&] { return clockText(r.seconds); });
-        bytes += ',';
-        appendNumber(bytes, r.wrongCount);
-        bytes += ',';
-        if (!r.wrong.empty()) appendWrong(bytes, r.wrong, r.unit, facts);
-        bytes += ',';
-        bytes += endings.once(int(r.ending), [&] { return endingText(r.ending); });
-        bytes += ',';
-        bytes += sources.once(int(r.source), [&] { return sourceText(r.source); });
-        bytes += ',';
-        appendField(bytes, r.id);
-        bytes += "\r\n";
+    {
+        Out out(bytes);
+        out.room(runs.size() * 180);
+        for (const R& r : runs) {
+            const auto name = names.constFind(r.child);
+            out.put(name == names.constEnd() ? guest : *name);
+            out.put(',');
+            appendStart(out, r);
+            out.put(',');
+            out.put(units.once(r.unit, [&] { return history::unitName(r.unit); }));
+            out.put(',');
+            out.put(counts.once(qint64(r.unit) << 32 | quint32(r.problems),
+                                [&] { return history::countText(r.unit, r.problems); }));
+            out.put(',');
+            out.put(r.large ? yes : no);
+            out.put(',');
+            appendNumber(out, r.seconds);
+            out.put(',');
+            out.put(clocks->once(r.seconds, [&] { return clockText(r.seconds); }));
+            out.put(',');
+            appendNumber(out, r.wrongCount);
+            out.put(',');
+            if (!r.wrong.empty()) appendWrong(out, r.wrong, r.unit, facts);
+            out.put(',');
+            out.put(endings.once(int(r.ending), [&] { return endingText(r.ending); }));
+            out.put(',');
+            out.put(sources.once(int(r.source), [&] { return sourceText(r.source); }));
+            out.put(',');
+            appendField(out, r.id);
+            out.put("\r\n", 2);
+        }
     }
     return bytes;
 }
