@@ -159,9 +159,12 @@ std::optional<Run> runOf(const PgStatement& q) {
 // A class's runs of a period for the CSV, in one value the server makes of them
 // (hyakumasu_period_csv, whose words tell its form), and whether every check holds: when one
 // does not, the rows are read one by one.
+// With the class's names in the same round trip: per name its id (int8), its grade (int2) and
+// the name, ended by a zero byte, in the order of names().
 const char* kCsvRuns =
-    "SELECT all_checked, run_count, bytes FROM hyakumasu_period_csv(?, ?::timestamp, "
-    "?::timestamp)";
+    "SELECT p.all_checked, p.run_count, p.bytes, (SELECT string_agg(int8send(c.id) || "
+    "int2send(c.grade) || textsend(c.name) || '\\x00'::bytea, ''::bytea ORDER BY c.id) FROM "
+    "children c WHERE c.class_id = ?) FROM hyakumasu_period_csv(?, ?::timestamp, ?::timestamp) p";
 
 // The bits of the CSV value's packed int8, lowest first: source, ending, wrong count, seconds,
 // large, count, unit.
@@ -831,11 +834,10 @@ Answer<QList<FactCount>> PgStore::mostMissedByRows(QDate from, QDate to, int lim
 Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
     Answer<CsvFile> out{{}, ensureOpen()};
     if (!out.result) return out;
-    const Answer<QList<Child>> named = names();
-    if (!named.result) return {{}, named.result};
     PgStatement q = query();
     prepare(q, QString::fromLatin1(kCsvRuns));
     q.setBinaryResults(true);
+    q.addBindValue(classId_);
     q.addBindValue(classId_);
     bindDays(q, from, to);
     if (!perform(q) || !q.next()) {
@@ -845,6 +847,20 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
     // A server whose checks do not all hold may give rows this program cannot read, which
     // between() leaves out and tells of.
     if (!q.value(0).toBool()) return csvByRows(from, to);
+    // The names as names() reads them.
+    QList<Child> named{{guestId, kGuest, 1}};
+    for (CsvReader in(q.bytes(3)); !in.done();) {
+        Child c;
+        c.id = in.number(8);
+        c.grade = int(in.number(2));
+        const auto [name, nameBytes] = in.text();
+        if (!in.ok()) return csvByRows(from, to);
+        c.name = QString::fromUtf8(name, nameBytes);
+        if (readableChild(c))
+            named.push_back(c);
+        else
+            skip(QStringLiteral("child %1").arg(c.id));
+    }
     const int count = q.value(1).toInt();
     const QByteArrayView all = q.bytes(2);
     // A start the local zone skips was never written: between() leaves it out. Where the zone
@@ -859,6 +875,8 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
     QList<CsvRun> light;
     light.reserve(count);
     CsvReader in(all);
+    // One run to check each row's numbers by, made once: a run holds a whole sheet.
+    Run checked;
     while (!in.done()) {
         CsvRun r;
         r.child = in.number(8);
@@ -882,14 +900,13 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
         if (readable) {
             r.ending = *ending;
             r.source = *source;
-            r.wrong = std::move(*wrong);
-            Run checked;
             checked.unit = r.unit;
             checked.problems = r.problems;
             checked.seconds = r.seconds;
             checked.wrongCount = r.wrongCount;
-            checked.wrong = r.wrong;
+            checked.wrong = std::move(*wrong);
             readable = withinRanges(checked);
+            r.wrong = std::move(checked.wrong);
         }
         if (readable && moves) {
             const QDateTime t(r.date, r.time);
@@ -899,7 +916,7 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
         light.push_back(std::move(r));
     }
     if (light.size() != count) return csvByRows(from, to);
-    out.value = {csvBytes(light, named.value), int(light.size())};
+    out.value = {csvBytes(light, named), int(light.size())};
     return out;
 }
 
