@@ -308,10 +308,14 @@ void questions(PgCluster& pg, std::vector<Sample>& samples, long runs) {
     std::fflush(stdout);
 }
 
-// The runs' disk: the table's partitions and their indexes.
+// The runs' disk: the table's partitions and their indexes, and the class months kept of
+// them (with their TOAST and index), which the runs alone would not need.
 double runsBytes(PgCluster& pg) {
     return pg.value("SELECT sum(pg_total_relation_size(relid)) FROM pg_partition_tree('runs')")
         .toDouble();
+}
+double keptBytes(PgCluster& pg) {
+    return pg.value("SELECT pg_total_relation_size('class_months')").toDouble();
 }
 
 // 3,000 machines, a run a minute each, through the pooler: each a whole round of the
@@ -793,11 +797,13 @@ int main(int argc, char** argv) {
         const double ordered = double(t.elapsed()) / 1000;
         pg.admin("VACUUM ANALYZE runs");
         const long runs = pg.value("SELECT count(*) FROM runs").toLong();
+        const double millions = double(runs) / 1e6;
         std::printf(
             "\nclasses %d to %d added: %.0f s (vacuum %.0f s; %s: %.0f s); %ld runs; disk "
-            "%.3f GB a million runs\n",
+            "%.3f GB a million runs in all (the runs %.3f, the class months %.3f)\n",
             classes + 1, upto, filled, vacuumed, qPrintable(maintained), ordered, runs,
-            runsBytes(pg) / 1e9 / (double(runs) / 1e6));
+            (runsBytes(pg) + keptBytes(pg)) / 1e9 / millions, runsBytes(pg) / 1e9 / millions,
+            keptBytes(pg) / 1e9 / millions);
         classes = upto;
         if (samples.front().newChild == 0)
             for (Sample& s : samples) {
