@@ -140,7 +140,8 @@ void appendStart(Out& bytes, const Run& r) {
                 [&] { return r.started; });
 }
 
-void appendStart(Out& bytes, const CsvRun& r) {
+template <typename R>
+void appendStart(Out& bytes, const R& r) {
     appendStart(bytes, r.date.isValid() && r.time.isValid(), r.date, r.time,
                 [&] { return QDateTime(r.date, r.time); });
 }
@@ -195,6 +196,19 @@ void appendField(Out& bytes, const QString& text) {
         bytes.put(field(text).toUtf8());
 }
 
+// The same of a text's UTF-8 bytes.
+void appendField(Out& bytes, QByteArrayView text) {
+    const char* c = text.data();
+    const qsizetype n = text.size();
+    bool ascii = n > 0 && c[0] > ' ' && c[0] != '=' && c[0] != '+' && c[0] != '-' && c[0] != '@';
+    for (qsizetype i = 0; ascii && i < n; ++i)
+        ascii = c[i] >= ' ' && c[i] < 0x7f && c[i] != ',' && c[i] != '"';
+    if (ascii)
+        bytes.put(c, n);
+    else
+        bytes.put(field(QString::fromUtf8(text)).toUtf8());
+}
+
 // A number as its cell: a sign would start a formula.
 void appendNumber(Out& bytes, int v) {
     if (v < 0) {
@@ -214,8 +228,8 @@ void appendNumber(Out& bytes, int v) {
 
 // The missed facts' cell, from each fact's text worked out once: when every one is plain, so
 // is the cell (the first fact's text starts it, the others follow a space).
-void appendWrong(Out& bytes, const std::vector<Fact>& wrong, int unit,
-                 QHash<quint32, QByteArray>& made) {
+template <typename Facts>
+void appendWrong(Out& bytes, const Facts& wrong, int unit, QHash<quint32, QByteArray>& made) {
     const qsizetype at = bytes.size();
     for (const Fact& f : wrong) {
         const bool small =
@@ -239,8 +253,8 @@ void appendWrong(Out& bytes, const std::vector<Fact>& wrong, int unit,
     bytes.put(field(texts.join(QLatin1Char(' '))).toUtf8());
 }
 
-template <typename R>
-QByteArray bytesOf(const QList<R>& runs, const QList<Child>& children) {
+template <typename List>
+QByteArray bytesOf(const List& runs, const QList<Child>& children) {
     QHash<qint64, QByteArray> names;  // the name and grade cells
     for (const Child& c : children)
         names.insert(c.id, field(c.name).toUtf8() + ',' + field(QString::number(c.grade)).toUtf8());
@@ -258,8 +272,8 @@ QByteArray bytesOf(const QList<R>& runs, const QList<Child>& children) {
     bytes += header.join(QLatin1Char(',')).toUtf8() + "\r\n";
     {
         Out out(bytes);
-        out.room(runs.size() * 180);
-        for (const R& r : runs) {
+        out.room(qsizetype(runs.size()) * 180);
+        for (const auto& r : runs) {
             const auto name = names.constFind(r.child);
             out.put(name == names.constEnd() ? guest : *name);
             out.put(',');
@@ -301,6 +315,10 @@ Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& chil
 
 QByteArray csvBytes(const QList<CsvRun>& runs, const QList<Child>& children) {
     return bytesOf(runs, children);
+}
+
+QByteArray csvBytes(const std::vector<CsvRow>& rows, const QList<Child>& children) {
+    return bytesOf(rows, children);
 }
 
 }  // namespace records

@@ -229,11 +229,10 @@ private:
     bool ok_ = true;
 };
 
-// The facts as the server writes a jsonb of them ("[[3, 4, 1], [9, 8, 1]]", "[]"); nullopt for
-// any other text, or a fact out of range.
-std::optional<std::vector<Fact>> serverFacts(const char* at, const char* end) {
-    std::vector<Fact> out;
-    if (at == end) return out;
+// The facts as the server writes a jsonb of them ("[[3, 4, 1], [9, 8, 1]]", "[]"), added to
+// out; false for any other text, or a fact out of range (out then holds some of them).
+bool serverFacts(const char* at, const char* end, std::vector<Fact>& out) {
+    if (at == end) return true;
     const auto skipSpace = [&] {
         while (at < end && *at == ' ') ++at;
     };
@@ -249,20 +248,20 @@ std::optional<std::vector<Fact>> serverFacts(const char* at, const char* end) {
         for (; at < end && *at >= '0' && *at <= '9' && n < 3; ++at, ++n) v = v * 10 + (*at - '0');
         return n == 0 || v > hi ? -1 : v;
     };
-    if (!expect('[')) return std::nullopt;
-    if (expect(']')) return at == end ? std::optional(out) : std::nullopt;
+    if (!expect('[')) return false;
+    if (expect(']')) return at == end;
+    const std::size_t first = out.size();
     do {
-        if (!expect('[')) return std::nullopt;
+        if (!expect('[')) return false;
         const int a = whole(maxFactNumber);
-        if (a < 0 || !expect(',')) return std::nullopt;
+        if (a < 0 || !expect(',')) return false;
         const int b = whole(maxFactNumber);
-        if (b < 0 || !expect(',')) return std::nullopt;
+        if (b < 0 || !expect(',')) return false;
         const int op = whole(4);
-        if (op < 1 || !expect(']')) return std::nullopt;
+        if (op < 1 || !expect(']')) return false;
         out.push_back({a, b, op});
     } while (expect(','));
-    if (!expect(']') || at != end || out.size() > 100) return std::nullopt;
-    return out;
+    return expect(']') && at == end && out.size() - first <= 100;
 }
 
 // A name row as the program would have added it.
@@ -765,14 +764,15 @@ Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
         counts[int4(at)] += int(n);
     }
     const QByteArrayView all = q.bytes(2);
+    std::vector<Fact> facts;
     for (const char *at = all.data(), *end = at + all.size(); at != end;) {
         const char* zero =
             end - at > 2 ? static_cast<const char*>(memchr(at + 2, 0, end - at - 2)) : nullptr;
         if (!zero) return mostMissedByRows(from, to, limit);
         const int unit = quint8(at[0]) << 8 | quint8(at[1]);
-        const std::optional<std::vector<Fact>> facts = serverFacts(at + 2, zero);
-        if (!facts) return mostMissedByRows(from, to, limit);
-        for (const Fact& f : *facts)
+        facts.clear();
+        if (!serverFacts(at + 2, zero, facts)) return mostMissedByRows(from, to, limit);
+        for (const Fact& f : facts)
             ++counts[quint32(unit) << 24 | quint32(f.a) << 16 | quint32(f.b) << 8 | quint32(f.op)];
         at = zero + 1;
     }
@@ -872,13 +872,17 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
                                                .isEmpty();
     static const QDate epoch(2000, 1, 1);
     constexpr qint64 dayUs = 86400LL * 1000 * 1000;
-    QList<CsvRun> light;
-    light.reserve(count);
+    // The rows' ids stay in the server's value, their facts in one list.
+    std::vector<CsvRow> light;
+    light.reserve(std::size_t(std::max(count, 0)));
+    std::vector<Fact> facts;
+    std::vector<std::pair<std::size_t, std::size_t>> wrongAt;  // first fact, how many
+    wrongAt.reserve(light.capacity());
     CsvReader in(all);
     // One run to check each row's numbers by, made once: a run holds a whole sheet.
     Run checked;
     while (!in.done()) {
-        CsvRun r;
+        CsvRow r;
         r.child = in.number(8);
         const qint64 us = in.number(8);
         const qint64 days = us >= 0 ? us / dayUs : -((-us + dayUs - 1) / dayUs);
@@ -893,10 +897,11 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
         const std::optional<Ending> ending = endingFrom(f.ending);
         const std::optional<Source> source = sourceFrom(f.source);
         const auto [id, idBytes] = in.text();
-        r.id = QString::fromUtf8(id, idBytes);
-        const auto [facts, factBytes] = in.text();
-        std::optional<std::vector<Fact>> wrong = serverFacts(facts, facts + factBytes);
-        bool readable = in.ok() && ending && source && wrong && r.date.isValid();
+        r.id = QByteArrayView(id, idBytes);
+        const auto [factText, factBytes] = in.text();
+        checked.wrong.clear();
+        bool readable = in.ok() && ending && source && r.date.isValid() &&
+                        serverFacts(factText, factText + factBytes, checked.wrong);
         if (readable) {
             r.ending = *ending;
             r.source = *source;
@@ -904,18 +909,20 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
             checked.problems = r.problems;
             checked.seconds = r.seconds;
             checked.wrongCount = r.wrongCount;
-            checked.wrong = std::move(*wrong);
             readable = withinRanges(checked);
-            r.wrong = std::move(checked.wrong);
         }
         if (readable && moves) {
             const QDateTime t(r.date, r.time);
             readable = t.isValid() && t.time() == r.time;
         }
         if (!readable) return csvByRows(from, to);
-        light.push_back(std::move(r));
+        wrongAt.emplace_back(facts.size(), checked.wrong.size());
+        facts.insert(facts.end(), checked.wrong.begin(), checked.wrong.end());
+        light.push_back(r);
     }
-    if (light.size() != count) return csvByRows(from, to);
+    if (qsizetype(light.size()) != count) return csvByRows(from, to);
+    for (std::size_t i = 0; i < light.size(); ++i)
+        light[i].wrong = std::span<const Fact>(facts).subspan(wrongAt[i].first, wrongAt[i].second);
     out.value = {csvBytes(light, named), int(light.size())};
     return out;
 }
