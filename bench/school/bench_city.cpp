@@ -77,7 +77,8 @@ double timed(const std::function<void()>& f) {
 }
 
 // The SQL that adds classes [from, to): their roles, children and a school year of runs, one
-// psql per month at once (none with runs false). Ids and values follow from the numbers alone.
+// psql per month at once (none with runs false). Ids (of the program's form, 32 hex digits)
+// and values follow from the numbers alone.
 bool fill(PgCluster& pg, int from, int to, bool runs = true) {
     const QString classes =
         QStringLiteral(
@@ -105,7 +106,7 @@ bool fill(PgCluster& pg, int from, int to, bool runs = true) {
             QStringLiteral(
                 "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, "
                 "seconds, wrong_count, wrong, ending, source, sheet) "
-                "SELECT md5(c || '-' || k || '-' || d || '-' || n)::uuid::text, c, c * 100 + k, "
+                "SELECT md5(c || '-' || k || '-' || d || '-' || n), c, c * 100 + k, "
                 "d + time '09:00' + n * interval '5 hours' + k * interval '1 minute' + "
                 "(h % 60) * interval '1 second', u, 100, false, 60 + h % 500, w, "
                 "CASE w WHEN 0 THEN '[]'::jsonb WHEN 1 THEN jsonb_build_array(jsonb_build_array("

@@ -222,11 +222,10 @@ QVariant PgStatement::value(int column) const {
         case kBytea: {
             // The server's hex form, or the escaped one the driver asks for on connecting.
             size_t count = 0;
-            unsigned char* bytes =
-                pq.unescape(reinterpret_cast<const unsigned char*>(text), &count);
-            if (!bytes) return QByteArray();
-            QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(count));
-            pq.freemem(bytes);
+            unsigned char* raw = pq.unescape(reinterpret_cast<const unsigned char*>(text), &count);
+            if (!raw) return QByteArray();
+            QByteArray out(reinterpret_cast<const char*>(raw), qsizetype(count));
+            pq.freemem(raw);
             return out;
         }
         default:

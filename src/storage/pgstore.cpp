@@ -209,6 +209,22 @@ public:
         const int unused = 64 - 8 * bytes;
         return qint64(v << unused) >> unused;
     }
+    // Whether the next byte is a zero byte, passed if so.
+    bool zero() {
+        if (at_ == end_ || *at_ != 0) return false;
+        ++at_;
+        return true;
+    }
+    // The next n bytes, passed.
+    const char* take(int n) {
+        if (end_ - at_ < n) {
+            fail();
+            return nullptr;
+        }
+        const char* from = at_;
+        at_ += n;
+        return from;
+    }
     // The bytes up to a zero byte, which is passed.
     std::pair<const char*, int> text() {
         const void* zero = memchr(at_, 0, std::size_t(end_ - at_));
@@ -872,10 +888,14 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
                                                .isEmpty();
     static const QDate epoch(2000, 1, 1);
     constexpr qint64 dayUs = 86400LL * 1000 * 1000;
-    // The rows' ids stay in the server's value, their facts in one list.
+    // The rows' ids stay in the server's value (or in one list, written out), their facts in one
+    // list.
     std::vector<CsvRow> light;
     light.reserve(std::size_t(std::max(count, 0)));
     std::vector<Fact> facts;
+    // The ids sent as bytes, written out; never moved, so that each row's view stays.
+    std::vector<char> hexIds;
+    hexIds.reserve(light.capacity() * 32);
     std::vector<std::pair<std::size_t, std::size_t>> wrongAt;  // first fact, how many
     wrongAt.reserve(light.capacity());
     CsvReader in(all);
@@ -896,8 +916,20 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
         r.wrongCount = f.wrongCount;
         const std::optional<Ending> ending = endingFrom(f.ending);
         const std::optional<Source> source = sourceFrom(f.source);
-        const auto [id, idBytes] = in.text();
-        r.id = QByteArrayView(id, idBytes);
+        if (in.zero()) {
+            // The program's form of id, its 16 bytes written out as 32 lowercase hex digits.
+            const char* bits = in.take(16);
+            if (!bits || hexIds.size() + 32 > hexIds.capacity()) return csvByRows(from, to);
+            const std::size_t at = hexIds.size();
+            for (int i = 0; i < 16; ++i) {
+                hexIds.push_back("0123456789abcdef"[quint8(bits[i]) >> 4]);
+                hexIds.push_back("0123456789abcdef"[quint8(bits[i]) & 15]);
+            }
+            r.id = QByteArrayView(hexIds.data() + at, 32);
+        } else {
+            const auto [id, idBytes] = in.text();
+            r.id = QByteArrayView(id, idBytes);
+        }
         const auto [factText, factBytes] = in.text();
         checked.wrong.clear();
         bool readable = in.ok() && ending && source && r.date.isValid() &&

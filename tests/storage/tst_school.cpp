@@ -620,6 +620,10 @@ private slots:
         QTest::newRow("version 5, before the class months")
             << "machine_a" << kClassA << "UPDATE schema_version SET version = 5" << mendVersion
             << Result::fail(Fault::SchemaOld, "5");
+        // A server without the period's functions could answer no CSV.
+        QTest::newRow("version 6, before the period's functions")
+            << "machine_a" << kClassA << "UPDATE schema_version SET version = 6" << mendVersion
+            << Result::fail(Fault::SchemaOld, "6");
         QTest::newRow("newer schema")
             << "machine_a" << kClassA << "UPDATE schema_version SET version = " + newer
             << mendVersion << Result::fail(Fault::SchemaNew, newer);
@@ -1529,7 +1533,7 @@ private slots:
         const auto iso = [](QDate d) { return d.toString(Qt::ISODate); };
         const auto back = qScopeGuard([&] {
             pg.admin(QStringLiteral("DELETE FROM runs WHERE started >= '%1' AND (started < '%2' "
-                                    "OR id LIKE 'kept-%')")
+                                    "OR id LIKE 'kept-%' OR lower(id) LIKE 'cafe%')")
                          .arg(iso(first), iso(month)));
         });
         // Kept only while every check holds: one an earlier case left NOT VALID is checked.
@@ -1547,10 +1551,18 @@ private slots:
         QVERIFY_OK(teacher.addChild(QStringLiteral("さくら"), 2, &sakura));
         PgStore machine(school("machine_a"), "kept-m");
         int made = 0;
+        QString lastId;
         const auto keep = [&](qint64 child, QDate day, QTime time,
                               std::vector<Fact> wrong = {{3, 4, 1}}) {
             Run r = makeRun(child, 60 + made, QDateTime(day, time));
-            r.id = QStringLiteral("kept-%1").arg(made++);
+            // Ids of the program's own form (sent as their bytes) and others (as text), the
+            // same hex digits in capitals among them.
+            const QString hex = QStringLiteral("cafe%1").arg(made, 28, 16, QLatin1Char('0'));
+            r.id = made % 3 == 0   ? QStringLiteral("kept-%1").arg(made)
+                   : made % 3 == 1 ? hex
+                                   : hex.toUpper();
+            ++made;
+            lastId = r.id;
             r.wrong = std::move(wrong);
             r.wrongCount = int(r.wrong.size());
             return machine.keep(r);
@@ -1649,7 +1661,7 @@ private slots:
         QCOMPARE(pg.value(twoBack), QStringLiteral("0"));
         live.clear();
         QCOMPARE(differs(true), QString());
-        QVERIFY(live.front().contains(QStringLiteral("kept-%1").arg(made - 1).toLatin1()));
+        QVERIFY(live.front().contains(lastId.toLatin1()));
         // A name removed takes its runs, and its months' rows.
         QVERIFY2(maintain(), qPrintable(pg.output()));
         QCOMPARE(pg.value(twoBack), QStringLiteral("1"));
