@@ -210,7 +210,7 @@ public:
         return qint64(v << unused) >> unused;
     }
     // Whether the next byte is a zero byte, passed if so.
-    bool zero() {
+    bool passZero() {
         if (at_ == end_ || *at_ != 0) return false;
         ++at_;
         return true;
@@ -916,7 +916,7 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
         r.wrongCount = f.wrongCount;
         const std::optional<Ending> ending = endingFrom(f.ending);
         const std::optional<Source> source = sourceFrom(f.source);
-        if (in.zero()) {
+        if (in.passZero()) {
             // The program's form of id, its 16 bytes written out as 32 lowercase hex digits.
             const char* bits = in.take(16);
             if (!bits || hexIds.size() + 32 > hexIds.capacity()) return csvByRows(from, to);
