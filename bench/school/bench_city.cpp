@@ -11,6 +11,8 @@
 //   alone, to as many classes with no runs (a few more than the 798 classes of ten million runs);
 //   with kept, each machine connects once before the minute and sends on its kept connection,
 //   as a machine set up with pooler = yes does from its second round on
+//   bench_city ask csv|missed [classes, default 4] [rounds, default 200]: one question asked of
+//   the first class again and again, warm, for a profiler to watch
 #include "records/codec.h"
 #include "records/csvexport.h"
 #include "storage/libpq.h"
@@ -75,7 +77,8 @@ double timed(const std::function<void()>& f) {
 }
 
 // The SQL that adds classes [from, to): their roles, children and a school year of runs, one
-// psql per month at once (none with runs false). Ids and values follow from the numbers alone.
+// psql per month at once (none with runs false). Ids (of the program's form, 32 hex digits)
+// and values follow from the numbers alone.
 bool fill(PgCluster& pg, int from, int to, bool runs = true) {
     const QString classes =
         QStringLiteral(
@@ -103,7 +106,7 @@ bool fill(PgCluster& pg, int from, int to, bool runs = true) {
             QStringLiteral(
                 "INSERT INTO runs (id, class_id, child_id, started, unit, problems, large, "
                 "seconds, wrong_count, wrong, ending, source, sheet) "
-                "SELECT md5(c || '-' || k || '-' || d || '-' || n)::uuid::text, c, c * 100 + k, "
+                "SELECT md5(c || '-' || k || '-' || d || '-' || n), c, c * 100 + k, "
                 "d + time '09:00' + n * interval '5 hours' + k * interval '1 minute' + "
                 "(h % 60) * interval '1 second', u, 100, false, 60 + h % 500, w, "
                 "CASE w WHEN 0 THEN '[]'::jsonb WHEN 1 THEN jsonb_build_array(jsonb_build_array("
@@ -306,10 +309,14 @@ void questions(PgCluster& pg, std::vector<Sample>& samples, long runs) {
     std::fflush(stdout);
 }
 
-// The runs' disk: the table's partitions and their indexes.
+// The runs' disk: the table's partitions and their indexes, and the class months kept of
+// them (with their TOAST and index), which the runs alone would not need.
 double runsBytes(PgCluster& pg) {
     return pg.value("SELECT sum(pg_total_relation_size(relid)) FROM pg_partition_tree('runs')")
         .toDouble();
+}
+double keptBytes(PgCluster& pg) {
+    return pg.value("SELECT pg_total_relation_size('class_months')").toDouble();
 }
 
 // 3,000 machines, a run a minute each, through the pooler: each a whole round of the
@@ -745,6 +752,37 @@ int main(int argc, char** argv) {
                                                                                               : 1;
     }
 
+    if (argc > 2 && qstrcmp(argv[1], "ask") == 0) {
+        const bool csv = qstrcmp(argv[2], "csv") == 0;
+        const int few = argc > 3 ? std::max(1, std::atoi(argv[3])) : 4;
+        const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 200;
+        pg.writeLogins({PgCluster::Login{QStringLiteral("t_1"), QStringLiteral("t_1"),
+                                         QStringLiteral("pt1")}});
+        if (!fill(pg, 1, few + 1)) return 1;
+        pg.admin("VACUUM ANALYZE runs");
+        std::printf("%s\n", qPrintable(pg.value("SELECT hyakumasu_maintain()")));
+        pg.admin("VACUUM ANALYZE runs");
+        PgStore teacher(
+            SchoolConfig{QStringLiteral("t_1"), className(1), QStringLiteral("verify-full")},
+            QStringLiteral("teacher-1"));
+        Figures f;
+        int rows = 0;
+        for (int i = 0; i < rounds; ++i)
+            f.add(timed([&] {
+                rows = csv ? teacher.csv(kFirst, kLast).value.runs
+                           : int(teacher.mostMissed(kFirst, kLast, 20).value.size());
+            }));
+        std::printf("%s: %d rows, %s ms median / p99 over %d rounds\n", argv[2], rows,
+                    qPrintable(f.text()), rounds);
+        if (const int hold = qEnvironmentVariableIntValue("BENCH_CITY_HOLD"); hold > 0) {
+            std::printf("held %d s: cluster %s, server port %d, services %s\n", hold,
+                        qPrintable(pg.path()), pg.port(), qgetenv("PGSERVICEFILE").constData());
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::seconds(hold));
+        }
+        return 0;
+    }
+
     int classes = 0;
     for (const int upto : {small, large}) {
         if (upto == classes) continue;
@@ -760,11 +798,13 @@ int main(int argc, char** argv) {
         const double ordered = double(t.elapsed()) / 1000;
         pg.admin("VACUUM ANALYZE runs");
         const long runs = pg.value("SELECT count(*) FROM runs").toLong();
+        const double millions = double(runs) / 1e6;
         std::printf(
             "\nclasses %d to %d added: %.0f s (vacuum %.0f s; %s: %.0f s); %ld runs; disk "
-            "%.3f GB a million runs\n",
+            "%.3f GB a million runs in all (the runs %.3f, the class months %.3f)\n",
             classes + 1, upto, filled, vacuumed, qPrintable(maintained), ordered, runs,
-            runsBytes(pg) / 1e9 / (double(runs) / 1e6));
+            (runsBytes(pg) + keptBytes(pg)) / 1e9 / millions, runsBytes(pg) / 1e9 / millions,
+            keptBytes(pg) / 1e9 / millions);
         classes = upto;
         if (samples.front().newChild == 0)
             for (Sample& s : samples) {

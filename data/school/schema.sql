@@ -6,7 +6,7 @@
 -- row in classes naming both. A database made by an earlier version is brought up to this one
 -- by the upgrade scripts beside this file, in order (upgrade-2.sql: version 1 to 2,
 -- upgrade-3.sql: version 2 to 3, upgrade-4.sql: version 3 to 4, upgrade-5.sql: version 4 to 5,
--- upgrade-6.sql: version 5 to 6).
+-- upgrade-6.sql: version 5 to 6, upgrade-7.sql: version 6 to 7).
 
 BEGIN;
 
@@ -29,7 +29,7 @@ $$;
 CREATE TABLE schema_version (
     version integer NOT NULL
 );
-INSERT INTO schema_version (version) VALUES (6);
+INSERT INTO schema_version (version) VALUES (7);
 
 -- One row per class. machine_role and teacher_role name the roles whose members act for the
 -- class (a per-class login role, or a group of them).

@@ -8,7 +8,10 @@
 
 #include <QHash>
 
-#include <functional>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
 
 namespace records {
 
@@ -75,16 +78,51 @@ QStringList csvHeader() {
 
 namespace {
 
+// The file's bytes as they are made: appended in place, with room made only now and then (a
+// year's rows are a hundred thousand small cells).
+class Out {
+public:
+    explicit Out(QByteArray& bytes) : bytes_(bytes), used_(bytes.size()) {}
+    ~Out() { bytes_.truncate(used_); }
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
+
+    void put(const char* from, qsizetype n) {
+        std::memcpy(room(n), from, std::size_t(n));
+        used_ += n;
+    }
+    void put(const QByteArray& b) { put(b.constData(), b.size()); }
+    void put(char c) {
+        *room(1) = c;
+        ++used_;
+    }
+    // n bytes to write at the end, then added by wrote(n).
+    char* room(qsizetype n) {
+        if (bytes_.size() - used_ < n) bytes_.resize(std::max(2 * bytes_.size(), used_ + n + 4096));
+        return bytes_.data() + used_;
+    }
+    void wrote(qsizetype n) { used_ += n; }
+    qsizetype size() const { return used_; }
+    void truncate(qsizetype n) { used_ = n; }
+
+private:
+    QByteArray& bytes_;
+    qsizetype used_;
+};
+
 // The start as "yyyy-MM-dd HH:mm:ss", from its date and time, which a local time holds as they
 // are: its text through QDateTime::toString works out the zone for every row.
-void appendStart(QByteArray& bytes, bool valid, QDate d, QTime c,
-                 const std::function<QDateTime()>& whole) {
-    if (!valid || d.year() < 1000 || d.year() > 9999) {
-        bytes += field(whole().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).toUtf8();
+template <typename Whole>
+void appendStart(Out& bytes, bool valid, QDate d, QTime c, const Whole& whole) {
+    // The date's parts worked out once, not once for each.
+    int year = 0, month = 0, day = 0;
+    if (valid) d.getDate(&year, &month, &day);
+    if (!valid || year < 1000 || year > 9999) {
+        bytes.put(field(whole().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).toUtf8());
         return;
     }
-    char text[20];
-    const int parts[] = {d.year(), d.month(), d.day(), c.hour(), c.minute(), c.second()};
+    char* text = bytes.room(19);
+    const int parts[] = {year, month, day, c.hour(), c.minute(), c.second()};
     const int widths[] = {4, 2, 2, 2, 2, 2};
     const char after[] = {'-', '-', ' ', ':', ':', '\0'};
     int at = 0;
@@ -94,63 +132,87 @@ void appendStart(QByteArray& bytes, bool valid, QDate d, QTime c,
         at += widths[i];
         if (after[i]) text[at++] = after[i];
     }
-    bytes.append(text, at);
+    bytes.wrote(at);
 }
 
-void appendStart(QByteArray& bytes, const Run& r) {
+void appendStart(Out& bytes, const Run& r) {
     appendStart(bytes, r.started.isValid(), r.started.date(), r.started.time(),
                 [&] { return r.started; });
 }
 
-void appendStart(QByteArray& bytes, const CsvRun& r) {
+template <typename R>
+void appendStart(Out& bytes, const R& r) {
     appendStart(bytes, r.date.isValid() && r.time.isValid(), r.date, r.time,
                 [&] { return QDateTime(r.date, r.time); });
 }
 
 // A cell's bytes, worked out once for each key: a year's rows repeat a few units, counts,
-// times and names.
-template <typename Key>
-const QByteArray& once(QHash<Key, QByteArray>& made, const Key& key,
-                       const std::function<QString()>& text) {
-    auto found = made.find(key);
-    if (found == made.end()) found = made.insert(key, field(text()).toUtf8());
-    return *found;
-}
+// times and names. Keys below `direct` are looked up by place, the rest by hash.
+template <typename Key, int direct>
+class Cells {
+public:
+    template <typename Text>
+    const QByteArray& once(const Key& key, const Text& text) {
+        if (key >= 0 && key < direct) {
+            const auto at = std::size_t(key);
+            if (!made_[at]) {
+                near_[at] = field(text()).toUtf8();
+                made_[at] = true;
+            }
+            return near_[at];
+        }
+        auto found = far_.find(key);
+        if (found == far_.end()) found = far_.insert(key, field(text()).toUtf8());
+        return *found;
+    }
 
-}  // namespace
-
-namespace {
+private:
+    std::array<QByteArray, direct> near_{};
+    std::array<bool, direct> made_{};
+    QHash<Key, QByteArray> far_;
+};
 
 // A cell the same as its text: nothing to guard or quote.
 bool plain(const QString& text) {
     return !text.isEmpty() && !text.front().isSpace() && field(text) == text;
 }
 
-// The cell of a text, without making a copy of it when it is printable ASCII that needs no
-// guard or quotes (as a machine's run id is).
-void appendField(QByteArray& bytes, const QString& text) {
+// The cell of a text, copied as it goes when it is printable ASCII that needs no guard or
+// quotes (as a machine's run id is), else made again from the start.
+void appendField(Out& bytes, const QString& text) {
     const QChar* c = text.constData();
     const qsizetype n = text.size();
     bool ascii = n > 0 && c[0].unicode() > u' ' && c[0] != u'=' && c[0] != u'+' && c[0] != u'-' &&
                  c[0] != u'@';
+    char* out = bytes.room(n);
     for (qsizetype i = 0; ascii && i < n; ++i) {
         const char16_t u = c[i].unicode();
         ascii = u >= u' ' && u < 0x7f && u != u',' && u != u'"';
+        out[i] = char(u);
     }
-    if (!ascii) {
-        bytes += field(text).toUtf8();
-        return;
-    }
-    const qsizetype at = bytes.size();
-    bytes.resize(at + n);
-    char* out = bytes.data() + at;
-    for (qsizetype i = 0; i < n; ++i) out[i] = char(c[i].unicode());
+    if (ascii)
+        bytes.wrote(n);
+    else
+        bytes.put(field(text).toUtf8());
+}
+
+// The same of a text's UTF-8 bytes.
+void appendField(Out& bytes, QByteArrayView text) {
+    const char* c = text.data();
+    const qsizetype n = text.size();
+    bool ascii = n > 0 && c[0] > ' ' && c[0] != '=' && c[0] != '+' && c[0] != '-' && c[0] != '@';
+    for (qsizetype i = 0; ascii && i < n; ++i)
+        ascii = c[i] >= ' ' && c[i] < 0x7f && c[i] != ',' && c[i] != '"';
+    if (ascii)
+        bytes.put(c, n);
+    else
+        bytes.put(field(QString::fromUtf8(text)).toUtf8());
 }
 
 // A number as its cell: a sign would start a formula.
-void appendNumber(QByteArray& bytes, int v) {
+void appendNumber(Out& bytes, int v) {
     if (v < 0) {
-        bytes += field(QString::number(v)).toUtf8();
+        bytes.put(field(QString::number(v)).toUtf8());
         return;
     }
     char text[12];
@@ -159,13 +221,15 @@ void appendNumber(QByteArray& bytes, int v) {
         text[n++] = char('0' + v % 10);
         v /= 10;
     } while (v != 0);
-    while (n > 0) bytes += text[--n];
+    char* out = bytes.room(n);
+    for (int i = 0; i < n; ++i) out[i] = text[n - 1 - i];
+    bytes.wrote(n);
 }
 
 // The missed facts' cell, from each fact's text worked out once: when every one is plain, so
 // is the cell (the first fact's text starts it, the others follow a space).
-void appendWrong(QByteArray& bytes, const std::vector<Fact>& wrong, int unit,
-                 QHash<quint32, QByteArray>& made) {
+template <typename Facts>
+void appendWrong(Out& bytes, const Facts& wrong, int unit, QHash<quint32, QByteArray>& made) {
     const qsizetype at = bytes.size();
     for (const Fact& f : wrong) {
         const bool small =
@@ -179,25 +243,25 @@ void appendWrong(QByteArray& bytes, const std::vector<Fact>& wrong, int unit,
             found = made.insert(key, plain(text) ? text.toUtf8() : QByteArray());
         }
         if (found->isEmpty()) break;
-        if (bytes.size() != at) bytes += ' ';
-        bytes += *found;
+        if (bytes.size() != at) bytes.put(' ');
+        bytes.put(*found);
         if (&f == &wrong.back()) return;
     }
     bytes.truncate(at);
     QStringList texts;
     for (const Fact& f : wrong) texts.append(factText(f, unit));
-    bytes += field(texts.join(QLatin1Char(' '))).toUtf8();
+    bytes.put(field(texts.join(QLatin1Char(' '))).toUtf8());
 }
 
-template <typename R>
-QByteArray bytesOf(const QList<R>& runs, const QList<Child>& children) {
+template <typename List>
+QByteArray bytesOf(const List& runs, const QList<Child>& children) {
     QHash<qint64, QByteArray> names;  // the name and grade cells
     for (const Child& c : children)
         names.insert(c.id, field(c.name).toUtf8() + ',' + field(QString::number(c.grade)).toUtf8());
     const QByteArray guest = field(QStringLiteral("ゲスト")).toUtf8() + ',';
-    QHash<int, QByteArray> units, clocks;
-    QHash<qint64, QByteArray> counts;
-    QHash<int, QByteArray> endings, sources;
+    Cells<int, 32> units, endings, sources;
+    auto clocks = std::make_unique<Cells<int, maxRunSeconds + 1>>();
+    Cells<qint64, 0> counts;
     const QByteArray yes = field(QStringLiteral("はい")).toUtf8();
     const QByteArray no = field(QStringLiteral("いいえ")).toUtf8();
     QHash<quint32, QByteArray> facts;
@@ -206,34 +270,37 @@ QByteArray bytesOf(const QList<R>& runs, const QList<Child>& children) {
     for (const QString& f : csvHeader()) header.append(field(f));
     QByteArray bytes("\xEF\xBB\xBF");
     bytes += header.join(QLatin1Char(',')).toUtf8() + "\r\n";
-    bytes.reserve(bytes.size() + runs.size() * 180);
-    for (const R& r : runs) {
-        const auto name = names.constFind(r.child);
-        bytes += name == names.constEnd() ? guest : *name;
-        bytes += ',';
-        appendStart(bytes, r);
-        bytes += ',';
-        bytes += once(units, r.unit, [&] { return history::unitName(r.unit); });
-        bytes += ',';
-        bytes += once(counts, qint64(r.unit) << 32 | quint32(r.problems),
-                      [&] { return history::countText(r.unit, r.problems); });
-        bytes += ',';
-        bytes += r.large ? yes : no;
-        bytes += ',';
-        appendNumber(bytes, r.seconds);
-        bytes += ',';
-        bytes += once(clocks, r.seconds, [&] { return clockText(r.seconds); });
-        bytes += ',';
-        appendNumber(bytes, r.wrongCount);
-        bytes += ',';
-        if (!r.wrong.empty()) appendWrong(bytes, r.wrong, r.unit, facts);
-        bytes += ',';
-        bytes += once(endings, int(r.ending), [&] { return endingText(r.ending); });
-        bytes += ',';
-        bytes += once(sources, int(r.source), [&] { return sourceText(r.source); });
-        bytes += ',';
-        appendField(bytes, r.id);
-        bytes += "\r\n";
+    {
+        Out out(bytes);
+        out.room(qsizetype(runs.size()) * 180);
+        for (const auto& r : runs) {
+            const auto name = names.constFind(r.child);
+            out.put(name == names.constEnd() ? guest : *name);
+            out.put(',');
+            appendStart(out, r);
+            out.put(',');
+            out.put(units.once(r.unit, [&] { return history::unitName(r.unit); }));
+            out.put(',');
+            out.put(counts.once(qint64(r.unit) << 32 | quint32(r.problems),
+                                [&] { return history::countText(r.unit, r.problems); }));
+            out.put(',');
+            out.put(r.large ? yes : no);
+            out.put(',');
+            appendNumber(out, r.seconds);
+            out.put(',');
+            out.put(clocks->once(r.seconds, [&] { return clockText(r.seconds); }));
+            out.put(',');
+            appendNumber(out, r.wrongCount);
+            out.put(',');
+            if (!r.wrong.empty()) appendWrong(out, r.wrong, r.unit, facts);
+            out.put(',');
+            out.put(endings.once(int(r.ending), [&] { return endingText(r.ending); }));
+            out.put(',');
+            out.put(sources.once(int(r.source), [&] { return sourceText(r.source); }));
+            out.put(',');
+            appendField(out, r.id);
+            out.put("\r\n", 2);
+        }
     }
     return bytes;
 }
@@ -248,6 +315,10 @@ Result writeCsv(QIODevice& out, const QList<Run>& runs, const QList<Child>& chil
 
 QByteArray csvBytes(const QList<CsvRun>& runs, const QList<Child>& children) {
     return bytesOf(runs, children);
+}
+
+QByteArray csvBytes(const std::vector<CsvRow>& rows, const QList<Child>& children) {
+    return bytesOf(rows, children);
 }
 
 }  // namespace records

@@ -4,11 +4,13 @@
 #include "records/result.h"
 #include "records/run.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QIODevice>
 #include <QList>
 #include <QTime>
 
+#include <span>
 #include <vector>
 
 // Every run of every child as CSV for a spreadsheet: UTF-8 with a byte-order mark (so that a
@@ -45,5 +47,24 @@ struct CsvRun {
 
 // The same file's bytes, as writeCsv writes them for the same runs.
 QByteArray csvBytes(const QList<CsvRun>& runs, const QList<Child>& children);
+
+// The same for rows whose texts stay where a store read them (a year of a class is ten
+// thousand ids and lists, each made and freed for nothing): the id as its UTF-8 bytes, the
+// missed facts a span; both must stay valid until the bytes are made.
+struct CsvRow {
+    QByteArrayView id;
+    qint64 child = guestId;
+    QDate date;
+    QTime time;
+    int unit = 0;
+    int problems = 0;
+    bool large = false;
+    int seconds = 0;
+    int wrongCount = 0;
+    std::span<const Fact> wrong;
+    Ending ending = Ending::Passed;
+    Source source = Source::Screen;
+};
+QByteArray csvBytes(const std::vector<CsvRow>& rows, const QList<Child>& children);
 
 }  // namespace records

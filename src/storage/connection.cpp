@@ -93,6 +93,7 @@ PgStatement::~PgStatement() {
 bool PgStatement::prepare(const QString& sql) {
     if (result_) Pq::get().clear(std::exchange(result_, nullptr));
     row_ = -1;
+    binary_ = false;
     values_.clear();
     sql_ = numbered(sql);
     error_ = {};
@@ -133,7 +134,7 @@ bool PgStatement::exec() {
         lengths[i] = int(texts[i].size());
     }
     result_ = pq.execParams(conn_, sql_.constData(), int(values_.size()), nullptr, params.data(),
-                            lengths.data(), formats.data(), 0);
+                            lengths.data(), formats.data(), binary_ ? 1 : 0);
     const ExecStatusType status = result_ ? pq.status(result_) : PGRES_FATAL_ERROR;
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return true;
     const auto field = [&](int code) {
@@ -145,6 +146,14 @@ bool PgStatement::exec() {
         QSqlError(QString(), field(PG_DIAG_MESSAGE_PRIMARY),
                   state.isEmpty() ? QSqlError::ConnectionError : QSqlError::StatementError, state);
     return false;
+}
+
+QByteArrayView PgStatement::bytes(int column) const {
+    const Pq& pq = Pq::get();
+    if (!result_ || row_ < 0 || column < 0 || column >= pq.columns(result_) ||
+        pq.isNull(result_, row_, column))
+        return {};
+    return {pq.value(result_, row_, column), pq.length(result_, row_, column)};
 }
 
 int PgStatement::size() const {
@@ -174,6 +183,31 @@ QVariant PgStatement::value(int column) const {
     }
     const char* text = pq.value(result_, row_, column);
     const int length = pq.length(result_, row_, column);
+    if (binary_) {
+        // Whole numbers big-endian of their type's size, a bool one byte.
+        const auto whole = [&](int size) {
+            if (length != size) return qlonglong(0);
+            quint64 v = 0;
+            for (int i = 0; i < size; ++i) v = v << 8 | quint8(text[i]);
+            const int unused = 64 - 8 * size;
+            return qlonglong(qint64(v << unused) >> unused);
+        };
+        switch (type) {
+            case kBool:
+                return length == 1 && text[0] != 0;
+            case kInt2:
+                return whole(2);
+            case kInt4:
+                return whole(4);
+            case kInt8:
+                return whole(8);
+            case kBytea:
+                return QByteArray(text, length);
+            default:
+                // Text comes as its characters in either form.
+                return QString::fromUtf8(text, length);
+        }
+    }
     switch (type) {
         case kBool:
             return text[0] == 't';
@@ -188,11 +222,10 @@ QVariant PgStatement::value(int column) const {
         case kBytea: {
             // The server's hex form, or the escaped one the driver asks for on connecting.
             size_t count = 0;
-            unsigned char* bytes =
-                pq.unescape(reinterpret_cast<const unsigned char*>(text), &count);
-            if (!bytes) return QByteArray();
-            QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(count));
-            pq.freemem(bytes);
+            unsigned char* raw = pq.unescape(reinterpret_cast<const unsigned char*>(text), &count);
+            if (!raw) return QByteArray();
+            QByteArray out(reinterpret_cast<const char*>(raw), qsizetype(count));
+            pq.freemem(raw);
             return out;
         }
         default:

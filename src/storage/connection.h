@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -53,6 +54,13 @@ public:
     // Only checks that there is a connection: the server reads the text when it runs.
     bool prepare(const QString& sql);
     void addBindValue(const QVariant& value);
+    // The rows in the server's binary form: bytes as they are, not twice their size in hex
+    // to be unescaped. Set before exec(); value() reads bools, whole numbers, bytes and text
+    // alike in either form (no other type is asked in this one).
+    void setBinaryResults(bool on) { binary_ = on; }
+    // The bytes of a column of the current row as the result holds them, valid while the
+    // statement is (none copied): a large bytea read in place.
+    QByteArrayView bytes(int column) const;
     bool exec();
     bool next();
     // How many rows the statement gave.
@@ -69,6 +77,7 @@ private:
     QList<QVariant> values_;
     pg_result* result_ = nullptr;
     int row_ = -1;
+    bool binary_ = false;
     QSqlError error_;
 };
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <tuple>
 
 namespace records {
@@ -155,39 +156,17 @@ std::optional<Run> runOf(const PgStatement& q) {
     return r;
 }
 
-// A class's runs of a period for the CSV, in one value the server makes of them: per run, in
-// the order between() gives, the child (0 for the guest) and the start (timestamp_send:
-// microseconds since 2000-01-01), each an int8; unit, count, large, seconds, wrong count,
-// ending and source in one int8 (CsvFields); the id and the missed facts as the server writes
-// the jsonb (none for []), each ended by a zero byte, which no text of the server's holds. A
-// send function or a concatenation a column cost the server more than the rest of its work.
-// No row is checked here: it is asked only while every check holds, which keeps each number
-// within its bits. An ended month whose part the server keeps (class_months: the same bytes
-// as its runs give, dropped whenever they change) is taken from there when none of its runs
-// lies outside the period, the rest of the period from the runs, the pieces in the runs' order:
-// rebuilding the same ended months was most of the server's work for a year.
-#define HYAKUMASU_MONTHS(kept)                                                                    \
-    "FROM (SELECT ?::integer AS class, ?::timestamp AS t0, ?::timestamp AS t1) a CROSS JOIN "     \
-    "LATERAL generate_series(date_trunc('month', a.t0), a.t1, interval '1 month') g(m) LEFT "     \
-    "JOIN LATERAL (SELECT true AS found, " kept                                                   \
-    " FROM class_months c WHERE c.class_id = a.class "                                            \
-    "AND c.month = g.m::date AND NOT EXISTS (SELECT FROM runs r WHERE r.class_id = a.class AND "  \
-    "r.started >= g.m AND r.started < a.t0) AND NOT EXISTS (SELECT FROM runs r WHERE "            \
-    "r.class_id = a.class AND r.started >= a.t1 AND r.started < g.m + interval '1 month')) c ON " \
-    "true CROSS JOIN LATERAL ("
-
+// A class's runs of a period for the CSV, in one value the server makes of them
+// (hyakumasu_period_csv, whose words tell its form), and whether every check holds: when one
+// does not, the rows are read one by one.
+// With the class's names in the same round trip: per name its id (int8), its grade (int2) and
+// the name, ended by a zero byte, in the order of names().
 const char* kCsvRuns =
-    "SELECT (SELECT hyakumasu_runs_checked()), coalesce(sum(p.n), 0), string_agg(p.v, ''::bytea "
-    "ORDER BY p.at, p.seq) " HYAKUMASU_MONTHS("c.runs, c.csv") "SELECT g.m, 0::bigint, c.runs, "
-    "c.csv WHERE c.found UNION ALL SELECT started, seq, 1, int8send(coalesce(child_id, "
-    "0)) || timestamp_send(started) || int8send(((((((unit::int8 * 128 + problems) * 2 + "
-    "large::int) * 4096 + seconds) * 128 + wrong_count) * 8 + ending) * 4 + source)) || "
-    "textsend(id) || CASE WHEN wrong = '[]' THEN '\\x0000'::bytea ELSE '\\x00'::bytea || "
-    "textsend(wrong::text) || '\\x00'::bytea END FROM runs WHERE c.found IS NULL AND class_id = "
-    "a.class AND started >= greatest(g.m, a.t0) AND started < least(g.m + interval '1 month', "
-    "a.t1)) p(at, seq, n, v) WHERE (SELECT hyakumasu_runs_checked())";
+    "SELECT p.all_checked, p.run_count, p.bytes, (SELECT string_agg(int8send(c.id) || "
+    "int2send(c.grade) || textsend(c.name) || '\\x00'::bytea, ''::bytea ORDER BY c.id) FROM "
+    "children c WHERE c.class_id = ?) FROM hyakumasu_period_csv(?, ?::timestamp, ?::timestamp) p";
 
-// The bits of kCsvRuns's packed int8, lowest first: source, ending, wrong count, seconds,
+// The bits of the CSV value's packed int8, lowest first: source, ending, wrong count, seconds,
 // large, count, unit.
 struct CsvFields {
     int source, ending, wrongCount, seconds, large, problems, unit;
@@ -209,22 +188,16 @@ CsvFields csvFields(qint64 v) {
     return f;
 }
 
-// The missed facts of a class's runs of a period, in one value: per run that has any, its
-// unit (int2) and its facts as the server writes the jsonb, ended by a zero byte (which no
-// jsonb's text holds). Asked only while every check holds, as kCsvRuns.
-const char* kMissedLists =
-    "SELECT (SELECT hyakumasu_runs_checked()), string_agg(p.v, ''::bytea) " HYAKUMASU_MONTHS(
-        "c.missed") "SELECT c.missed WHERE c.found UNION ALL SELECT int2send(unit) || "
-                    "textsend(wrong::text) || '\\x00'::bytea FROM runs WHERE c.found IS NULL AND "
-                    "class_id = a.class AND started >= greatest(g.m, a.t0) AND started < least(g.m "
-                    "+ interval '1 month', a.t1) AND wrong <> '[]') p(v) WHERE (SELECT "
-                    "hyakumasu_runs_checked())";
-#undef HYAKUMASU_MONTHS
+// The missed facts of a class's runs of a period: the kept months' counts and the other runs'
+// lists (hyakumasu_period_missed), asked as kCsvRuns.
+const char* kMissedFacts =
+    "SELECT all_checked, counts, lists FROM hyakumasu_period_missed(?, ?::timestamp, "
+    "?::timestamp)";
 
-// Reads kCsvRuns's value front to back; any byte out of place fails it.
+// Reads the CSV value front to back; any byte out of place fails it.
 class CsvReader {
 public:
-    explicit CsvReader(const QByteArray& b) : at_(b.constData()), end_(at_ + b.size()) {}
+    explicit CsvReader(QByteArrayView b) : at_(b.data()), end_(at_ + b.size()) {}
     bool done() const { return at_ == end_; }
     bool ok() const { return ok_; }
     qint64 number(int bytes) {
@@ -235,6 +208,22 @@ public:
         // Back to its sign, from as many bytes as it had.
         const int unused = 64 - 8 * bytes;
         return qint64(v << unused) >> unused;
+    }
+    // Whether the next byte is a zero byte, passed if so.
+    bool passZero() {
+        if (at_ == end_ || *at_ != 0) return false;
+        ++at_;
+        return true;
+    }
+    // The next n bytes, passed.
+    const char* take(int n) {
+        if (end_ - at_ < n) {
+            fail();
+            return nullptr;
+        }
+        const char* from = at_;
+        at_ += n;
+        return from;
     }
     // The bytes up to a zero byte, which is passed.
     std::pair<const char*, int> text() {
@@ -256,11 +245,10 @@ private:
     bool ok_ = true;
 };
 
-// The facts as the server writes a jsonb of them ("[[3, 4, 1], [9, 8, 1]]", "[]"); nullopt for
-// any other text, or a fact out of range.
-std::optional<std::vector<Fact>> serverFacts(const char* at, const char* end) {
-    std::vector<Fact> out;
-    if (at == end) return out;
+// The facts as the server writes a jsonb of them ("[[3, 4, 1], [9, 8, 1]]", "[]"), added to
+// out; false for any other text, or a fact out of range (out then holds some of them).
+bool serverFacts(const char* at, const char* end, std::vector<Fact>& out) {
+    if (at == end) return true;
     const auto skipSpace = [&] {
         while (at < end && *at == ' ') ++at;
     };
@@ -276,20 +264,20 @@ std::optional<std::vector<Fact>> serverFacts(const char* at, const char* end) {
         for (; at < end && *at >= '0' && *at <= '9' && n < 3; ++at, ++n) v = v * 10 + (*at - '0');
         return n == 0 || v > hi ? -1 : v;
     };
-    if (!expect('[')) return std::nullopt;
-    if (expect(']')) return at == end ? std::optional(out) : std::nullopt;
+    if (!expect('[')) return false;
+    if (expect(']')) return at == end;
+    const std::size_t first = out.size();
     do {
-        if (!expect('[')) return std::nullopt;
+        if (!expect('[')) return false;
         const int a = whole(maxFactNumber);
-        if (a < 0 || !expect(',')) return std::nullopt;
+        if (a < 0 || !expect(',')) return false;
         const int b = whole(maxFactNumber);
-        if (b < 0 || !expect(',')) return std::nullopt;
+        if (b < 0 || !expect(',')) return false;
         const int op = whole(4);
-        if (op < 1 || !expect(']')) return std::nullopt;
+        if (op < 1 || !expect(']')) return false;
         out.push_back({a, b, op});
     } while (expect(','));
-    if (!expect(']') || at != end || out.size() > 100) return std::nullopt;
-    return out;
+    return expect(']') && at == end && out.size() - first <= 100;
 }
 
 // A name row as the program would have added it.
@@ -764,10 +752,11 @@ Answer<QList<NamedRun>> PgStore::day(QDate date) {
 Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
     Answer<QList<FactCount>> out{{}, ensureOpen()};
     if (!out.result) return out;
-    // The server sends the lists of the runs with missed facts, counted here: unfolding each
-    // list into rows and grouping them took the server twice as long.
+    // The server sends the kept months' counts and the other runs' lists, added up here:
+    // unfolding each list into rows and grouping them took the server twice as long.
     PgStatement q = query();
-    prepare(q, QString::fromLatin1(kMissedLists));
+    prepare(q, QString::fromLatin1(kMissedFacts));
+    q.setBinaryResults(true);
     q.addBindValue(classId_);
     bindDays(q, from, to);
     if (!perform(q) || !q.next()) {
@@ -775,16 +764,31 @@ Answer<QList<FactCount>> PgStore::mostMissed(QDate from, QDate to, int limit) {
         return out;
     }
     if (!q.value(0).toBool()) return mostMissedByRows(from, to, limit);
-    const QByteArray all = q.value(1).toByteArray();
     QHash<quint32, int> counts;
-    for (const char *at = all.constData(), *end = at + all.size(); at != end;) {
+    // Each an int4 key (unit, first number, second number, sign) and an int4 count.
+    const QByteArrayView months = q.bytes(1);
+    if (months.size() % 8 != 0) return mostMissedByRows(from, to, limit);
+    const auto int4 = [](const char* at) {
+        return quint32(quint8(at[0])) << 24 | quint32(quint8(at[1])) << 16 |
+               quint32(quint8(at[2])) << 8 | quint32(quint8(at[3]));
+    };
+    for (const char *at = months.data(), *end = at + months.size(); at != end; at += 8) {
+        const quint32 n = int4(at + 4);
+        if (n == 0 || n > quint32(std::numeric_limits<int>::max())) {
+            return mostMissedByRows(from, to, limit);
+        }
+        counts[int4(at)] += int(n);
+    }
+    const QByteArrayView all = q.bytes(2);
+    std::vector<Fact> facts;
+    for (const char *at = all.data(), *end = at + all.size(); at != end;) {
         const char* zero =
             end - at > 2 ? static_cast<const char*>(memchr(at + 2, 0, end - at - 2)) : nullptr;
         if (!zero) return mostMissedByRows(from, to, limit);
         const int unit = quint8(at[0]) << 8 | quint8(at[1]);
-        const std::optional<std::vector<Fact>> facts = serverFacts(at + 2, zero);
-        if (!facts) return mostMissedByRows(from, to, limit);
-        for (const Fact& f : *facts)
+        facts.clear();
+        if (!serverFacts(at + 2, zero, facts)) return mostMissedByRows(from, to, limit);
+        for (const Fact& f : facts)
             ++counts[quint32(unit) << 24 | quint32(f.a) << 16 | quint32(f.b) << 8 | quint32(f.op)];
         at = zero + 1;
     }
@@ -846,10 +850,10 @@ Answer<QList<FactCount>> PgStore::mostMissedByRows(QDate from, QDate to, int lim
 Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
     Answer<CsvFile> out{{}, ensureOpen()};
     if (!out.result) return out;
-    const Answer<QList<Child>> named = names();
-    if (!named.result) return {{}, named.result};
     PgStatement q = query();
     prepare(q, QString::fromLatin1(kCsvRuns));
+    q.setBinaryResults(true);
+    q.addBindValue(classId_);
     q.addBindValue(classId_);
     bindDays(q, from, to);
     if (!perform(q) || !q.next()) {
@@ -859,8 +863,22 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
     // A server whose checks do not all hold may give rows this program cannot read, which
     // between() leaves out and tells of.
     if (!q.value(0).toBool()) return csvByRows(from, to);
+    // The names as names() reads them.
+    QList<Child> named{{guestId, kGuest, 1}};
+    for (CsvReader in(q.bytes(3)); !in.done();) {
+        Child c;
+        c.id = in.number(8);
+        c.grade = int(in.number(2));
+        const auto [name, nameBytes] = in.text();
+        if (!in.ok()) return csvByRows(from, to);
+        c.name = QString::fromUtf8(name, nameBytes);
+        if (readableChild(c))
+            named.push_back(c);
+        else
+            skip(QStringLiteral("child %1").arg(c.id));
+    }
     const int count = q.value(1).toInt();
-    const QByteArray all = q.value(2).toByteArray();
+    const QByteArrayView all = q.bytes(2);
     // A start the local zone skips was never written: between() leaves it out. Where the zone
     // moves no clock in the period, no start needs a look (a zone Qt cannot name may move
     // them).
@@ -870,11 +888,21 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
                                                .isEmpty();
     static const QDate epoch(2000, 1, 1);
     constexpr qint64 dayUs = 86400LL * 1000 * 1000;
-    QList<CsvRun> light;
-    light.reserve(count);
+    // The rows' ids stay in the server's value (or in one list, written out), their facts in one
+    // list.
+    std::vector<CsvRow> light;
+    light.reserve(std::size_t(std::max(count, 0)));
+    std::vector<Fact> facts;
+    // The ids sent as bytes, written out; never moved, so that each row's view stays.
+    std::vector<char> hexIds;
+    hexIds.reserve(light.capacity() * 32);
+    std::vector<std::pair<std::size_t, std::size_t>> wrongAt;  // first fact, how many
+    wrongAt.reserve(light.capacity());
     CsvReader in(all);
+    // One run to check each row's numbers by, made once: a run holds a whole sheet.
+    Run checked;
     while (!in.done()) {
-        CsvRun r;
+        CsvRow r;
         r.child = in.number(8);
         const qint64 us = in.number(8);
         const qint64 days = us >= 0 ? us / dayUs : -((-us + dayUs - 1) / dayUs);
@@ -888,21 +916,31 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
         r.wrongCount = f.wrongCount;
         const std::optional<Ending> ending = endingFrom(f.ending);
         const std::optional<Source> source = sourceFrom(f.source);
-        const auto [id, idBytes] = in.text();
-        r.id = QString::fromUtf8(id, idBytes);
-        const auto [facts, factBytes] = in.text();
-        std::optional<std::vector<Fact>> wrong = serverFacts(facts, facts + factBytes);
-        bool readable = in.ok() && ending && source && wrong && r.date.isValid();
+        if (in.passZero()) {
+            // The program's form of id, its 16 bytes written out as 32 lowercase hex digits.
+            const char* bits = in.take(16);
+            if (!bits || hexIds.size() + 32 > hexIds.capacity()) return csvByRows(from, to);
+            const std::size_t at = hexIds.size();
+            for (int i = 0; i < 16; ++i) {
+                hexIds.push_back("0123456789abcdef"[quint8(bits[i]) >> 4]);
+                hexIds.push_back("0123456789abcdef"[quint8(bits[i]) & 15]);
+            }
+            r.id = QByteArrayView(hexIds.data() + at, 32);
+        } else {
+            const auto [id, idBytes] = in.text();
+            r.id = QByteArrayView(id, idBytes);
+        }
+        const auto [factText, factBytes] = in.text();
+        checked.wrong.clear();
+        bool readable = in.ok() && ending && source && r.date.isValid() &&
+                        serverFacts(factText, factText + factBytes, checked.wrong);
         if (readable) {
             r.ending = *ending;
             r.source = *source;
-            r.wrong = std::move(*wrong);
-            Run checked;
             checked.unit = r.unit;
             checked.problems = r.problems;
             checked.seconds = r.seconds;
             checked.wrongCount = r.wrongCount;
-            checked.wrong = r.wrong;
             readable = withinRanges(checked);
         }
         if (readable && moves) {
@@ -910,10 +948,14 @@ Answer<CsvFile> PgStore::csv(QDate from, QDate to) {
             readable = t.isValid() && t.time() == r.time;
         }
         if (!readable) return csvByRows(from, to);
-        light.push_back(std::move(r));
+        wrongAt.emplace_back(facts.size(), checked.wrong.size());
+        facts.insert(facts.end(), checked.wrong.begin(), checked.wrong.end());
+        light.push_back(r);
     }
-    if (light.size() != count) return csvByRows(from, to);
-    out.value = {csvBytes(light, named.value), int(light.size())};
+    if (qsizetype(light.size()) != count) return csvByRows(from, to);
+    for (std::size_t i = 0; i < light.size(); ++i)
+        light[i].wrong = std::span<const Fact>(facts).subspan(wrongAt[i].first, wrongAt[i].second);
+    out.value = {csvBytes(light, named), int(light.size())};
     return out;
 }
 

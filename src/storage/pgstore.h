@@ -21,7 +21,7 @@
 namespace records {
 
 // What the program knows how to read and write on the server.
-inline constexpr int kSchoolSchemaVersion = 6;
+inline constexpr int kSchoolSchemaVersion = 7;
 
 class PgStore : public Store, public TeacherQueries {
 public:

@@ -426,7 +426,10 @@ private slots:
             {5,
              "SELECT count(*) FROM pg_constraint WHERE conrelid = 'runs'::regclass AND conname = "
              "'runs_cell_times_check' AND convalidated"},
-            {6, "SELECT count(*) FROM pg_tables WHERE tablename = 'class_months'"}};
+            {6, "SELECT count(*) FROM pg_tables WHERE tablename = 'class_months'"},
+            {7,
+             "SELECT count(*) FROM information_schema.columns WHERE table_name = 'class_months' "
+             "AND column_name = 'facts'"}};
         for (const auto& [version, made] : steps) {
             const QString upgrade =
                 QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-%1.sql").arg(version);
@@ -437,7 +440,7 @@ private slots:
         QCOMPARE(pg.value(QStringLiteral("SELECT max(version) FROM schema_version"), db),
                  QString::number(kSchoolSchemaVersion));
         QCOMPARE(pg.value(QStringLiteral("SELECT count(*) FROM schema_version"), db),
-                 QStringLiteral("6"));
+                 QStringLiteral("7"));
     }
 
     // A restarted program sends what the last one left waiting.
@@ -517,6 +520,12 @@ private slots:
                                           << "42501" << 0;
         QTest::newRow("another class's months") << "SELECT * FROM class_months WHERE class_id = 2"
                                                 << "" << 0;
+        QTest::newRow("a period's CSV")
+            << "SELECT * FROM hyakumasu_period_csv(1, '2020-01-01', '2030-01-01')"
+            << "42501" << 0;
+        QTest::newRow("a period's missed facts")
+            << "SELECT * FROM hyakumasu_period_missed(1, '2020-01-01', '2030-01-01')"
+            << "42501" << 0;
     }
     void machineRights() {
         QFETCH(QString, sql);
@@ -551,6 +560,16 @@ private slots:
         QCOMPARE(t.exec("UPDATE class_months SET runs = 0"), QStringLiteral("42501"));
         QCOMPARE(t.exec("SELECT * FROM class_months WHERE class_id = 2", &rows), QString());
         QCOMPARE(rows, 0);
+        // Asked of another class, the period's questions see what the teacher sees: nothing
+        // of its runs, nor of its kept months.
+        for (const char* asked :
+             {"SELECT 1 FROM hyakumasu_period_csv(2, '2020-01-01', '2030-01-01') WHERE "
+              "run_count > 0 OR bytes IS NOT NULL",
+              "SELECT 1 FROM hyakumasu_period_missed(2, '2020-01-01', '2030-01-01') WHERE "
+              "counts IS NOT NULL OR lists IS NOT NULL"}) {
+            QCOMPARE(t.exec(QLatin1String(asked), &rows), QString());
+            QCOMPARE(rows, 0);
+        }
         // The teacher's own class: names kept, a removed name takes its runs along.
         PgStore teacher(school("teacher_a"), "teacher-rights");
         qint64 id = 0;
@@ -601,6 +620,10 @@ private slots:
         QTest::newRow("version 5, before the class months")
             << "machine_a" << kClassA << "UPDATE schema_version SET version = 5" << mendVersion
             << Result::fail(Fault::SchemaOld, "5");
+        // A server without the period's functions could answer no CSV.
+        QTest::newRow("version 6, before the period's functions")
+            << "machine_a" << kClassA << "UPDATE schema_version SET version = 6" << mendVersion
+            << Result::fail(Fault::SchemaOld, "6");
         QTest::newRow("newer schema")
             << "machine_a" << kClassA << "UPDATE schema_version SET version = " + newer
             << mendVersion << Result::fail(Fault::SchemaNew, newer);
@@ -1510,7 +1533,7 @@ private slots:
         const auto iso = [](QDate d) { return d.toString(Qt::ISODate); };
         const auto back = qScopeGuard([&] {
             pg.admin(QStringLiteral("DELETE FROM runs WHERE started >= '%1' AND (started < '%2' "
-                                    "OR id LIKE 'kept-%')")
+                                    "OR id LIKE 'kept-%' OR lower(id) LIKE 'cafe%')")
                          .arg(iso(first), iso(month)));
         });
         // Kept only while every check holds: one an earlier case left NOT VALID is checked.
@@ -1528,10 +1551,18 @@ private slots:
         QVERIFY_OK(teacher.addChild(QStringLiteral("さくら"), 2, &sakura));
         PgStore machine(school("machine_a"), "kept-m");
         int made = 0;
+        QString lastId;
         const auto keep = [&](qint64 child, QDate day, QTime time,
                               std::vector<Fact> wrong = {{3, 4, 1}}) {
             Run r = makeRun(child, 60 + made, QDateTime(day, time));
-            r.id = QStringLiteral("kept-%1").arg(made++);
+            // Ids of the program's own form (sent as their bytes) and others (as text), the
+            // same hex digits in capitals among them.
+            const QString hex = QStringLiteral("cafe%1").arg(made, 28, 16, QLatin1Char('0'));
+            r.id = made % 3 == 0   ? QStringLiteral("kept-%1").arg(made)
+                   : made % 3 == 1 ? hex
+                                   : hex.toUpper();
+            ++made;
+            lastId = r.id;
             r.wrong = std::move(wrong);
             r.wrongCount = int(r.wrong.size());
             return machine.keep(r);
@@ -1630,7 +1661,7 @@ private slots:
         QCOMPARE(pg.value(twoBack), QStringLiteral("0"));
         live.clear();
         QCOMPARE(differs(true), QString());
-        QVERIFY(live.front().contains(QStringLiteral("kept-%1").arg(made - 1).toLatin1()));
+        QVERIFY(live.front().contains(lastId.toLatin1()));
         // A name removed takes its runs, and its months' rows.
         QVERIFY2(maintain(), qPrintable(pg.output()));
         QCOMPARE(pg.value(twoBack), QStringLiteral("1"));
@@ -1823,9 +1854,9 @@ private slots:
         QVERIFY(!pg.psqlFile(upgrade, db));  // a second time changes nothing
     }
 
-    // The step to version 6 on a database of version 5 holding runs: every run kept as it
-    // was, the checks known by their names, the ended months' rows built of them, and a run
-    // sent late into one dropping its row.
+    // The steps to versions 6 and 7 on a database of version 5 holding runs: every run kept
+    // as it was, the checks known by their names, the ended months' rows built of them, a run
+    // sent late into one dropping its row, and the months kept anew with their facts counted.
     void theMonthsUpgradeKeepsEveryRun() {
         const QString db = QStringLiteral("six");
         QVERIFY(pg.psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE six")));
@@ -1861,6 +1892,10 @@ private slots:
         const QString before = pg.value(all, db);
 
         const QString upgrade = QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-6.sql");
+        // Each step refuses a server of any other version.
+        QVERIFY(
+            !pg.psqlFile(QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-7.sql"), db));
+        QCOMPARE(pg.value(all, db), before);
         QVERIFY2(pg.psqlFile(upgrade, db), qPrintable(pg.output()));
         QCOMPARE(pg.value("SELECT max(version) FROM schema_version", db), QStringLiteral("6"));
         QCOMPARE(pg.value(all, db), before);
@@ -1880,6 +1915,28 @@ private slots:
         QCOMPARE(pg.value("SELECT string_agg(month::text, ',') FROM class_months", db),
                  month.addMonths(-2).toString(Qt::ISODate));
         QVERIFY(!pg.psqlFile(upgrade, db));  // a second time changes nothing
+
+        // The step to version 7 (refused before 6 ran, tested above on a server of 5): the
+        // runs as they were, each ended month kept anew, its CSV the same bytes as before and
+        // its missed facts counted: [[3, 4, 1]] of unit 1 once two months back, twice (the
+        // late run missed none) one month back.
+        QVERIFY(pg.psql(db, QStringLiteral("SELECT hyakumasu_maintain()")));
+        const QString kept = QStringLiteral(
+            "SELECT string_agg(month || ' ' || runs || ' ' || md5(csv), ',' ORDER BY month) FROM "
+            "class_months");
+        const QString keptBefore = pg.value(kept, db);
+        const QString runsBefore = pg.value(all, db);
+        QCOMPARE(keptBefore.count(QLatin1Char(',')), 1);
+        const QString seven = QStringLiteral(HYAKUMASU_SOURCE_DIR "/data/school/upgrade-7.sql");
+        QVERIFY2(pg.psqlFile(seven, db), qPrintable(pg.output()));
+        QCOMPARE(pg.value("SELECT max(version) FROM schema_version", db), QStringLiteral("7"));
+        QCOMPARE(pg.value(all, db), runsBefore);
+        QCOMPARE(pg.value(kept, db), keptBefore);
+        QCOMPARE(pg.value("SELECT string_agg(encode(facts, 'hex'), ',' ORDER BY month) FROM "
+                          "class_months",
+                          db),
+                 QStringLiteral("0103040100000001,0103040100000002"));
+        QVERIFY(!pg.psqlFile(seven, db));  // a second time changes nothing
     }
 
     // A machine holds no connection of the server's between its sending rounds.
