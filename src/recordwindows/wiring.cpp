@@ -12,6 +12,7 @@
 #include "shell/clock.h"
 #include "shell/firstpaint.h"
 #include "shell/fonts.h"
+#include "shell/screenfit.h"
 #include "storage/schoolstore.h"
 
 #include <QEvent>
@@ -396,9 +397,10 @@ void RecordsWiring::openRecords() {
         w->keepToChild();
         connect(w, &records::RecordsWindow::loaded, this, &RecordsWiring::askPartial);
     }
-    // Centred like the program's other windows, not wherever the system puts a new one.
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    w->move(screen.center() - w->rect().center());
+    // Centred like the program's other windows, not wherever the system puts a new one; on a
+    // screen smaller than the window its title bar stays on the screen, to move it by.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen) w->move(screenfit::framePlace(w->size(), {}, screen->availableGeometry()));
     w->raise();
     w->activateWindow();
     connect(w, &records::RecordsWindow::repeatRequested, this, &RecordsWiring::repeat);
