@@ -351,6 +351,7 @@ CellRead DigitReader::read(const cv::Mat& cellIn) const {
                 r.leftOutHeight = std::max(r.leftOutHeight, double(box.height) / H);
             continue;
         }
+        if (box.x <= 1 || box.x + box.width >= W - 1) r.writingAtSide = true;
         if (box.height < 0.18 * H) continue;
         const cv::Moments m = cv::moments(labels(box) == i, true);
         mu11 += m.mu11;

@@ -44,6 +44,10 @@ struct CellRead {
     // The tallest piece of ink left out as a bit of the cell's edge or a speck (whole ruled
     // lines aside), of the cell's height: 0 when none. A digit taken for one is lost.
     double leftOutHeight = 0;
+    // Kept writing touches the cell's left or right line (or the cut's side, where none was
+    // found): in an empty cell, a neighbour's last or first digit written wholly over the line,
+    // read surely as a digit by both networks.
+    bool writingAtSide = false;
     // The kept writing's box, width over height: how many digits its ink has room for.
     double inkAspect = 0;
 

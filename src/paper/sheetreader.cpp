@@ -60,7 +60,7 @@ Mark markOf(const CellRead& read, const QString& expected) {
         if (!read.digits.isEmpty() && read.digits != expected && read.digits == read.wholeRead &&
             read.confidence >= agreedWrongAbove && read.wholeConfidence >= agreedWrongAbove &&
             std::max(p, q) <= agreedRuledOut && read.strayInk >= 1 && !leftOut &&
-            !answerShortened(read.digits, expected))
+            !read.writingAtSide && !answerShortened(read.digits, expected))
             return Mark::Wrong;
         if (q > 1 - wrongAbove) return Mark::Unsure;
     }

@@ -49,7 +49,8 @@ inline constexpr double bothRightAboveLeftOut = 0.90;
 // surely and both rule the answer out. Both see the same ink, so a digit lost before either
 // saw it (taken for the cell's edge, run into a neighbour) is lost to both: a reading that is
 // the answer with digits left out ("8" where 18 is wanted) is never called wrong, nor one
-// where specks or a piece of ink beside the writing were left out.
+// where specks or a piece of ink beside the writing were left out, nor writing against the
+// cell's left or right line (in an empty cell, a neighbour's digit written over it).
 inline constexpr double agreedWrongAbove = 0.60;  // each reader's confidence in its reading
 inline constexpr double agreedRuledOut = 0.05;    // each reader's P(answer) at most
 inline constexpr double timeAbove = 0.90;         // confidence in each number of the time box

@@ -187,25 +187,40 @@ private slots:
     // A wrong answer both readers read alike is marked wrong, whatever its length, so that
     // fewer cells wait for the teacher; but a reading that is the answer with a digit left out
     // is what a digit lost before either reader saw it (taken for the cell's edge) leaves, and
-    // a right answer must never be marked wrong for it.
+    // a right answer must never be marked wrong for it. Nor is ink against the cell's line: in
+    // an empty cell that is a neighbour's last digit written wholly over the line, which both
+    // readers read alike and surely.
     void wrongWhenBothReadersAgree_data() {
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("againstLine");
         QTest::addColumn<bool>("wrong");
-        QTest::newRow("off by one") << QStringLiteral("17") << QStringLiteral("18") << true;
-        QTest::newRow("off by ten, longer") << QStringLiteral("16") << QStringLiteral("6") << true;
-        QTest::newRow("off by one, shorter") << QStringLiteral("9") << QStringLiteral("10") << true;
-        QTest::newRow("swapped") << QStringLiteral("61") << QStringLiteral("16") << true;
-        QTest::newRow("the 1 of 18 lost") << QStringLiteral("8") << QStringLiteral("18") << false;
-        QTest::newRow("the 1 of 91 lost") << QStringLiteral("9") << QStringLiteral("91") << false;
+        const auto row = [](const char* name, const char* written, const char* answer,
+                            bool againstLine, bool wrong) {
+            QTest::newRow(name) << QString::fromLatin1(written) << QString::fromLatin1(answer)
+                                << againstLine << wrong;
+        };
+        row("off by one", "17", "18", false, true);
+        row("off by ten, longer", "16", "6", false, true);
+        row("off by one, shorter", "9", "10", false, true);
+        row("swapped", "61", "16", false, true);
+        row("the 1 of 18 lost", "8", "18", false, false);
+        row("the 1 of 91 lost", "9", "91", false, false);
+        row("a neighbour's 4 against the left line", "4", "188", true, false);
+        row("a neighbour's 5 against the left line", "5", "384", true, false);
     }
     void wrongWhenBothReadersAgree() {
         QFETCH(QString, written);
         QFETCH(QString, answer);
+        QFETCH(bool, againstLine);
         QFETCH(bool, wrong);
         for (int face = 0; face < 4; ++face) {
             drawncell::Style s;
             s.face = face;
+            if (againstLine) {
+                s.crossing = -1;  // the lines drawn, the digit's left end on the left one
+                s.across = 0;
+            }
             const paper::CellRead r = reader.read(drawncell::draw(written, s, 5));
             const paper::Mark mark = paper::markOf(r, answer);
             const QString where = QStringLiteral("face %1: read \"%2\" (%3), whole \"%4\" (%5): %6")
