@@ -306,6 +306,27 @@ QByteArray bytesOf(const List& runs, const QList<Child>& children) {
     for (const Child& c : children)
         names.insert(c.id, field(c.name).toUtf8() + ',' + field(QString::number(c.grade)).toUtf8());
     const QByteArray guest = field(QStringLiteral("ゲスト")).toUtf8() + ',';
+    // Found by place when the ids lie close together, as a class's do (given out in order);
+    // null for an id with no name.
+    std::vector<const QByteArray*> byPlace;
+    qint64 lowest = 0;
+    if (!names.isEmpty()) {
+        const auto [low, high] = std::minmax_element(names.keyBegin(), names.keyEnd());
+        if (*high - *low < 65536) {
+            lowest = *low;
+            byPlace.assign(std::size_t(*high - *low + 1), nullptr);
+            for (auto n = names.constBegin(); n != names.constEnd(); ++n)
+                byPlace[std::size_t(n.key() - lowest)] = &n.value();
+        }
+    }
+    const auto nameOf = [&](qint64 child) -> const QByteArray& {
+        if (!byPlace.empty()) {
+            const quint64 at = quint64(child - lowest);
+            return at < byPlace.size() && byPlace[at] ? *byPlace[at] : guest;
+        }
+        const auto name = names.constFind(child);
+        return name == names.constEnd() ? guest : *name;
+    };
     Cells<int, 32> units, endings, sources;
     auto clocks = std::make_unique<Cells<int, maxRunSeconds + 1>>();
     Cells<qint64, 0> counts;
@@ -313,6 +334,8 @@ QByteArray bytesOf(const List& runs, const QList<Child>& children) {
     const QByteArray no = field(QStringLiteral("いいえ")).toUtf8();
     QHash<quint32, QByteArray> facts;
     DayText days;
+    const QByteArray* count = nullptr;
+    qint64 countKey = 0;
 
     QStringList header;
     for (const QString& f : csvHeader()) header.append(field(f));
@@ -322,15 +345,20 @@ QByteArray bytesOf(const List& runs, const QList<Child>& children) {
         Out out(bytes);
         out.room(qsizetype(runs.size()) * 180);
         for (const auto& r : runs) {
-            const auto name = names.constFind(r.child);
-            out.put(name == names.constEnd() ? guest : *name);
+            out.put(nameOf(r.child));
             out.put(',');
             appendStart(out, days, r);
             out.put(',');
             out.put(units.once(r.unit, [&] { return history::unitName(r.unit); }));
             out.put(',');
-            out.put(counts.once(qint64(r.unit) << 32 | quint32(r.problems),
-                                [&] { return history::countText(r.unit, r.problems); }));
+            // Rows of one unit and count come together; the cell stays put until another key
+            // is added.
+            if (const qint64 key = qint64(r.unit) << 32 | quint32(r.problems);
+                !count || key != countKey) {
+                count = &counts.once(key, [&] { return history::countText(r.unit, r.problems); });
+                countKey = key;
+            }
+            out.put(*count);
             out.put(',');
             out.put(r.large ? yes : no);
             out.put(',');
