@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace records {
@@ -110,39 +111,70 @@ private:
     qsizetype used_;
 };
 
+// Two digits of each number below 100, for the start's parts.
+constexpr std::array<char, 200> kTwoDigits = [] {
+    std::array<char, 200> d{};
+    for (int i = 0; i < 100; ++i) {
+        d[std::size_t(2 * i)] = char('0' + i / 10);
+        d[std::size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return d;
+}();
+
+// The date part of the start, "yyyy-MM-dd ", made once a day: a year's rows come in start
+// order, sixty to a day.
+class DayText {
+public:
+    // Null when the date cannot be written so (its year not of four digits).
+    const char* of(QDate d) {
+        const qint64 julian = d.toJulianDay();
+        if (julian == day_) return text_;
+        int year = 0, month = 0, dayOfMonth = 0;
+        d.getDate(&year, &month, &dayOfMonth);
+        if (year < 1000 || year > 9999) return nullptr;
+        std::memcpy(text_, &kTwoDigits[std::size_t(2 * (year / 100))], 2);
+        std::memcpy(text_ + 2, &kTwoDigits[std::size_t(2 * (year % 100))], 2);
+        text_[4] = '-';
+        std::memcpy(text_ + 5, &kTwoDigits[std::size_t(2 * month)], 2);
+        text_[7] = '-';
+        std::memcpy(text_ + 8, &kTwoDigits[std::size_t(2 * dayOfMonth)], 2);
+        text_[10] = ' ';
+        day_ = julian;
+        return text_;
+    }
+
+private:
+    qint64 day_ = std::numeric_limits<qint64>::min();
+    char text_[11] = {};
+};
+
 // The start as "yyyy-MM-dd HH:mm:ss", from its date and time, which a local time holds as they
 // are: its text through QDateTime::toString works out the zone for every row.
 template <typename Whole>
-void appendStart(Out& bytes, bool valid, QDate d, QTime c, const Whole& whole) {
-    // The date's parts worked out once, not once for each.
-    int year = 0, month = 0, day = 0;
-    if (valid) d.getDate(&year, &month, &day);
-    if (!valid || year < 1000 || year > 9999) {
+void appendStart(Out& bytes, DayText& days, bool valid, QDate d, QTime c, const Whole& whole) {
+    const char* day = valid ? days.of(d) : nullptr;
+    if (!day) {
         bytes.put(field(whole().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).toUtf8());
         return;
     }
     char* text = bytes.room(19);
-    const int parts[] = {year, month, day, c.hour(), c.minute(), c.second()};
-    const int widths[] = {4, 2, 2, 2, 2, 2};
-    const char after[] = {'-', '-', ' ', ':', ':', '\0'};
-    int at = 0;
-    for (int i = 0; i < 6; ++i) {
-        for (int k = widths[i] - 1, v = parts[i]; k >= 0; --k, v /= 10)
-            text[at + k] = char('0' + v % 10);
-        at += widths[i];
-        if (after[i]) text[at++] = after[i];
-    }
-    bytes.wrote(at);
+    std::memcpy(text, day, 11);
+    std::memcpy(text + 11, &kTwoDigits[std::size_t(2 * c.hour())], 2);
+    text[13] = ':';
+    std::memcpy(text + 14, &kTwoDigits[std::size_t(2 * c.minute())], 2);
+    text[16] = ':';
+    std::memcpy(text + 17, &kTwoDigits[std::size_t(2 * c.second())], 2);
+    bytes.wrote(19);
 }
 
-void appendStart(Out& bytes, const Run& r) {
-    appendStart(bytes, r.started.isValid(), r.started.date(), r.started.time(),
+void appendStart(Out& bytes, DayText& days, const Run& r) {
+    appendStart(bytes, days, r.started.isValid(), r.started.date(), r.started.time(),
                 [&] { return r.started; });
 }
 
 template <typename R>
-void appendStart(Out& bytes, const R& r) {
-    appendStart(bytes, r.date.isValid() && r.time.isValid(), r.date, r.time,
+void appendStart(Out& bytes, DayText& days, const R& r) {
+    appendStart(bytes, days, r.date.isValid() && r.time.isValid(), r.date, r.time,
                 [&] { return QDateTime(r.date, r.time); });
 }
 
@@ -196,13 +228,28 @@ void appendField(Out& bytes, const QString& text) {
         bytes.put(field(text).toUtf8());
 }
 
+// Whether eight bytes are all printable ASCII other than a comma and a quote, all at once
+// (a run's id is 32 of them).
+bool plainEight(const char* at) {
+    quint64 v;
+    std::memcpy(&v, at, 8);
+    constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL,
+                      lows = 0x7f7f7f7f7f7f7f7fULL;
+    // Whether some byte of x is zero, exactly (no borrow from a neighbour).
+    const auto anyZero = [](quint64 x) { return ~(((x & lows) + lows) | x | lows) != 0; };
+    // Below 0x80, a byte from 0x20 up takes its high bit when 0x60 is added, with no carry out.
+    return (v & highs) == 0 && ((v + 0x60 * ones) & highs) == highs &&
+           !anyZero(v ^ (0x7f * ones)) && !anyZero(v ^ (',' * ones)) && !anyZero(v ^ ('"' * ones));
+}
+
 // The same of a text's UTF-8 bytes.
 void appendField(Out& bytes, QByteArrayView text) {
     const char* c = text.data();
     const qsizetype n = text.size();
     bool ascii = n > 0 && c[0] > ' ' && c[0] != '=' && c[0] != '+' && c[0] != '-' && c[0] != '@';
-    for (qsizetype i = 0; ascii && i < n; ++i)
-        ascii = c[i] >= ' ' && c[i] < 0x7f && c[i] != ',' && c[i] != '"';
+    qsizetype i = 0;
+    for (; ascii && i + 8 <= n; i += 8) ascii = plainEight(c + i);
+    for (; ascii && i < n; ++i) ascii = c[i] >= ' ' && c[i] < 0x7f && c[i] != ',' && c[i] != '"';
     if (ascii)
         bytes.put(c, n);
     else
@@ -259,12 +306,36 @@ QByteArray bytesOf(const List& runs, const QList<Child>& children) {
     for (const Child& c : children)
         names.insert(c.id, field(c.name).toUtf8() + ',' + field(QString::number(c.grade)).toUtf8());
     const QByteArray guest = field(QStringLiteral("ゲスト")).toUtf8() + ',';
+    // Found by place when the ids lie close together, as a class's do (given out in order);
+    // null for an id with no name.
+    std::vector<const QByteArray*> byPlace;
+    qint64 lowest = 0;
+    if (!names.isEmpty()) {
+        const auto [low, high] = std::minmax_element(names.keyBegin(), names.keyEnd());
+        if (*high - *low < 65536) {
+            lowest = *low;
+            byPlace.assign(std::size_t(*high - *low + 1), nullptr);
+            for (auto n = names.constBegin(); n != names.constEnd(); ++n)
+                byPlace[std::size_t(n.key() - lowest)] = &n.value();
+        }
+    }
+    const auto nameOf = [&](qint64 child) -> const QByteArray& {
+        if (!byPlace.empty()) {
+            const quint64 at = quint64(child - lowest);
+            return at < byPlace.size() && byPlace[at] ? *byPlace[at] : guest;
+        }
+        const auto name = names.constFind(child);
+        return name == names.constEnd() ? guest : *name;
+    };
     Cells<int, 32> units, endings, sources;
     auto clocks = std::make_unique<Cells<int, maxRunSeconds + 1>>();
     Cells<qint64, 0> counts;
     const QByteArray yes = field(QStringLiteral("はい")).toUtf8();
     const QByteArray no = field(QStringLiteral("いいえ")).toUtf8();
     QHash<quint32, QByteArray> facts;
+    DayText days;
+    const QByteArray* count = nullptr;
+    qint64 countKey = 0;
 
     QStringList header;
     for (const QString& f : csvHeader()) header.append(field(f));
@@ -274,15 +345,20 @@ QByteArray bytesOf(const List& runs, const QList<Child>& children) {
         Out out(bytes);
         out.room(qsizetype(runs.size()) * 180);
         for (const auto& r : runs) {
-            const auto name = names.constFind(r.child);
-            out.put(name == names.constEnd() ? guest : *name);
+            out.put(nameOf(r.child));
             out.put(',');
-            appendStart(out, r);
+            appendStart(out, days, r);
             out.put(',');
             out.put(units.once(r.unit, [&] { return history::unitName(r.unit); }));
             out.put(',');
-            out.put(counts.once(qint64(r.unit) << 32 | quint32(r.problems),
-                                [&] { return history::countText(r.unit, r.problems); }));
+            // Rows of one unit and count come together; the cell stays put until another key
+            // is added.
+            if (const qint64 key = qint64(r.unit) << 32 | quint32(r.problems);
+                !count || key != countKey) {
+                count = &counts.once(key, [&] { return history::countText(r.unit, r.problems); });
+                countKey = key;
+            }
+            out.put(*count);
             out.put(',');
             out.put(r.large ? yes : no);
             out.put(',');

@@ -1438,6 +1438,17 @@ private slots:
         r.wrongCount = 0;
         r.ending = Ending::Passed;
         runs << r;
+        // Ids that are read eight bytes at a time, with a byte that makes the cell quoted in
+        // each place: in the second eight, as the last of them, in the tail shorter than eight.
+        const char* const oddIds[] = {"abcdefgh\rabcdefgh", "abcdefghijklmno\"", "abcdefghi,klmnop",
+                                      "abcdefghijklmnopq\n"};
+        int oddAt = 0;
+        for (const char* id : oddIds) {
+            r = makeRun(hanako, 40 + oddAt, at(first.addDays(1), 13, 0, oddAt));
+            r.id = QString::fromUtf8(id);
+            ++oddAt;
+            runs << r;
+        }
         r = makeRun(taro, 80, at(first.addDays(-1), 23, 59, 59, 999));  // outside
         runs << r;
         r = makeRun(taro, 80, at(last.addDays(1), 0, 0, 0));
@@ -1458,7 +1469,7 @@ private slots:
         QVERIFY_OK(rows.result);
         QList<Run> read;
         for (const NamedRun& n : rows.value) read << n.run;
-        QCOMPARE(read.size(), 6 + 1 - notices);
+        QCOMPARE(read.size(), 6 + oddAt + 1 - notices);
         QBuffer before;
         QVERIFY(before.open(QIODevice::WriteOnly));
         QVERIFY_OK(writeCsv(before, read, teacher.names().value));
@@ -1472,6 +1483,8 @@ private slots:
         QCOMPARE(fresh.takeNotice().size(), notices);
         QVERIFY(before.data().contains("\"'=ゆき,\"\"2\"\"\",4,"));
         QVERIFY(before.data().contains("\"'=1,\"\"a\"\"\"\r\n"));
+        QVERIFY(before.data().contains(",\"abcdefghi,klmnop\"\r\n"));
+        QVERIFY(before.data().contains(",\"abcdefgh\rabcdefgh\"\r\n"));
     }
 
     // The most-missed facts counted from the lists the server sends are those it counts from
