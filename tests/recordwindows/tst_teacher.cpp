@@ -469,7 +469,7 @@ private slots:
     void screenshot() {
         window->findChild<QTabWidget*>()->setCurrentIndex(2);
         const QImage shot = window->grab().toImage();
-        QCOMPARE(shot.size(), window->size());
+        QCOMPARE(shot.deviceIndependentSize().toSize(), window->size());
         const QByteArray dir = qgetenv("HYAKUMASU_SHOTS");
         if (!dir.isEmpty())
             for (int i = 0; i < 5; ++i) {
