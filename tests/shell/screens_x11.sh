@@ -5,7 +5,7 @@
 # Qt scale factor:  screens_x11.sh TEST_BINARY WIDTHxHEIGHT PANEL_PIXELS SCALE [OUT_DIR]
 set -euo pipefail
 if [ -z "${SCREENS_INNER:-}" ]; then
-  SCREENS_INNER=1 exec xvfb-run -a -s "-screen 0 ${2}x24 -dpi 96" bash "$0" "$@"
+  SCREENS_INNER=1 exec xvfb-run -a -s "-screen 0 ${2}x24 -dpi 96 -noreset" bash "$0" "$@"
 fi
 test_binary=$1 panel=$3 scale=$4 out=${5:-}
 

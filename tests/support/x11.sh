@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the X11 scripts: run the program on a virtual display and look at its windows.
 # The caller sets $program and $0's arguments; sourcing re-executes the script under Xvfb.
+# -noreset: without it the server resets when its last client leaves, and a client that
+# connects just then (openbox after the program is closed) is refused.
 if [ -z "${X11_INNER:-}" ]; then
-  X11_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$0" "$@"
+  X11_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96 -noreset" bash "$0" "$@"
 fi
 
 pid=""
